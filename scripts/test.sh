@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Norvanta and runs every test: the whole suite, then the core libraries again under
+# AddressSanitizer and UndefinedBehaviorSanitizer together with the fuzz targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh; else sudo bash scripts/setup.sh; fi
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+    -DNORVANTA_GUI=OFF -DNORVANTA_SANITIZE=ON -DNORVANTA_FUZZ=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
