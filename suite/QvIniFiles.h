@@ -1,0 +1,101 @@
+// The three settings stores: one interface of sections and named entries.
+//   TIniFile          goes to the file at every call (the private-profile rules of the platform);
+//   TMemIniFile       reads the whole file once and never writes it;
+//   TRegistryIniFile  sections are subkeys, entries named values, under HKEY_CURRENT_USER.
+// Integers share the syntax of TryStrToInt; flags are stored as "1" and "0".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norvanta {
+
+using TStrings = std::vector<std::string>;
+
+class TCustomIniFile {
+public:
+    explicit TCustomIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+    virtual ~TCustomIniFile() = default;
+    TCustomIniFile(const TCustomIniFile&) = delete;
+    TCustomIniFile& operator=(const TCustomIniFile&) = delete;
+
+    // The file's full path, or the registry key path the store was opened on.
+    const std::string& FileName() const { return FFileName; }
+
+    virtual std::string ReadString(const std::string& section, const std::string& ident,
+                                   const std::string& defaultValue) = 0;
+    virtual void WriteString(const std::string& section, const std::string& ident,
+                             const std::string& value) = 0;
+    // The entry's text by the integer syntax; a missing entry or any other text gives the default.
+    virtual int32_t ReadInteger(const std::string& section, const std::string& ident,
+                                int32_t defaultValue);
+    // Writes the decimal text.
+    virtual void WriteInteger(const std::string& section, const std::string& ident, int32_t value);
+    bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue);
+    void WriteBool(const std::string& section, const std::string& ident, bool value);
+    // Empties the list and fills it with every section name, in file order.
+    virtual void ReadSections(TStrings& list) = 0;
+    // Fills the list with the entry names of one section, in file order.
+    virtual void ReadSection(const std::string& section, TStrings& list) = 0;
+
+private:
+    std::string FFileName;
+};
+
+class TIniFile : public TCustomIniFile {
+public:
+    explicit TIniFile(std::string fileName);
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& defaultValue) override;
+    // Raises EIniFileException "Unable to write to %s" when the write is refused.
+    void WriteString(const std::string& section, const std::string& ident,
+                     const std::string& value) override;
+    void ReadSections(TStrings& list) override;
+    void ReadSection(const std::string& section, TStrings& list) override;
+};
+
+class TMemIniFile : public TCustomIniFile {
+public:
+    // Reads the whole file; a missing file gives an empty store, a file that exists but cannot be
+    // opened raises EFOpenError "Cannot open file "%s". %s".
+    explicit TMemIniFile(std::string fileName);
+    // Parses bytes already in memory (tests, fuzzing); FileName() is `name`.
+    static std::unique_ptr<TMemIniFile> FromBytes(std::string name, const std::string& bytes);
+    ~TMemIniFile() override;
+
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& defaultValue) override;
+    // Changes the store in memory only; the file is never written.
+    void WriteString(const std::string& section, const std::string& ident,
+                     const std::string& value) override;
+    void ReadSections(TStrings& list) override;
+    void ReadSection(const std::string& section, TStrings& list) override;
+
+private:
+    struct Data;
+    TMemIniFile(std::string name, int);
+    std::unique_ptr<Data> FData;
+};
+
+class TRegistryIniFile : public TCustomIniFile {
+public:
+    // Opens `keyPath` below HKEY_CURRENT_USER for full access, creating it when missing; raises
+    // ERegistryException "Failed to create key %s" when that is refused.
+    explicit TRegistryIniFile(std::string keyPath);
+    ~TRegistryIniFile() override;
+
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& defaultValue) override;
+    void WriteString(const std::string& section, const std::string& ident,
+                     const std::string& value) override;
+    int32_t ReadInteger(const std::string& section, const std::string& ident,
+                        int32_t defaultValue) override;
+    void WriteInteger(const std::string& section, const std::string& ident,
+                      int32_t value) override;
+    void ReadSections(TStrings& list) override;
+    void ReadSection(const std::string& section, TStrings& list) override;
+};
+
+} // namespace norvanta
