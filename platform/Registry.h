@@ -20,9 +20,11 @@ namespace norvanta {
 
 enum class RootKey { CurrentUser, LocalMachine };
 
-enum class RegDataType { None, String, ExpandString, Integer, Binary };
+// Unknown: any other kind a hive file may hold (hex(N) with another N); kept as it is.
+enum class RegDataType { None, String, ExpandString, Integer, Binary, Unknown };
 
 // Points a hive at a file of the caller's choosing (tests); an empty path restores the default.
+// Hive paths are paths on disk (UTF-8 bytes), not program text.
 void SetHiveFile(RootKey root, const std::string& path);
 std::string HiveFile(RootKey root);
 

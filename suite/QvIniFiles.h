@@ -3,6 +3,7 @@
 //   TMemIniFile       reads the whole file once and never writes it;
 //   TRegistryIniFile  sections are subkeys, entries named values, under HKEY_CURRENT_USER.
 // Integers share the syntax of TryStrToInt; flags are stored as "1" and "0".
+// File names are program text (Windows-1252); they become UTF-8 only where they meet the system.
 #pragma once
 
 #include <cstdint>
