@@ -1,0 +1,78 @@
+// A location database file (.wdb): TLocationRecord after TLocationRecord, no header; record i at
+// byte 84 * i; the record count is the length divided by 84, rounded down (a shorter tail is
+// never read). Any number of readers and writers may have the same file open at once.
+//
+// Reads and appends are buffered; every failure raises EInOutError with the program's number
+// (2 "File not found", 3, 4, 5 "File access denied", 100 "Read beyond end of file", 101 "Disk
+// full", any other "I/O error %d").
+#pragma once
+
+#include "LocationRecord.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace norvanta {
+
+class TLocationFile {
+public:
+    // Creates the file anew (an existing file is cut to nothing), open for reading and writing.
+    static TLocationFile Create(const std::string& path);
+    // Opens an existing file for reading and writing, or for reading only when writing is refused
+    // (appending then raises EInOutError 5).
+    static TLocationFile Open(const std::string& path);
+
+    TLocationFile(TLocationFile&& other) noexcept;
+    TLocationFile& operator=(TLocationFile&& other) noexcept;
+    TLocationFile(const TLocationFile&) = delete;
+    TLocationFile& operator=(const TLocationFile&) = delete;
+    // Writes pending appends and closes, ignoring failures: call Close() to see them.
+    ~TLocationFile();
+
+    const std::string& FileName() const { return FFileName; }
+    bool ReadOnly() const { return FReadOnly; }
+
+    // Number of whole records in the file, pending appends written first.
+    int64_t Count();
+
+    // Record `index` (from 0); index beyond the last record raises EInOutError 100, a negative
+    // index EInOutError 131. Does not move the sequential position.
+    void Read(int64_t index, TLocationRecord& record);
+    TLocationRecord Read(int64_t index);
+
+    // Records first .. first + count - 1, read in big blocks; beyond the end raises EInOutError
+    // 100.
+    std::vector<TLocationRecord> ReadRange(int64_t first, int64_t count);
+    // Every record of the file.
+    std::vector<TLocationRecord> ReadAll();
+
+    // Sequential reading: Seek sets the next record to read (0 after opening); ReadNext puts it
+    // into `record` and returns true, or returns false at the end of the file. Buffered.
+    void Seek(int64_t index);
+    bool ReadNext(TLocationRecord& record);
+
+    // Adds the record after the last whole record of the file (a shorter tail is overwritten).
+    // Buffered: written when the buffer fills, and at Flush, Count, Read*, Close.
+    void Append(const TLocationRecord& record);
+    // Writes pending appends; raises EInOutError (101 "Disk full", ...) on failure.
+    void Flush();
+    // Flush, then close; raises EInOutError on failure. The object is closed afterwards either way.
+    void Close();
+
+private:
+    TLocationFile(int fd, std::string fileName, bool readOnly);
+    void CheckOpen() const;
+    int64_t FileRecords() const;
+
+    int FFd = -1;
+    std::string FFileName;
+    bool FReadOnly = false;
+    std::vector<unsigned char> FWriteBuffer;
+    int64_t FAppendRecord = -1; // record number of the next append; -1 = not yet known
+    std::vector<unsigned char> FReadBuffer;
+    int64_t FReadBufferFirst = 0; // record number of the first record in FReadBuffer
+    int64_t FNextRecord = 0;
+};
+
+} // namespace norvanta
