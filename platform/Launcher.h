@@ -1,0 +1,90 @@
+// Starting other programs and opening documents: the stand-in for the shell's "open" verb.
+// Every launch starts its program directly (never through a shell), detached from this process,
+// so nothing waits for it and no zombie is left. Paths and arguments are the system's own bytes
+// (UTF-8 here); callers holding Windows-1252 text convert it with AnsiToUtf8 first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace norvanta {
+
+// The outcome of one launch. Error is 0 when the program was started, otherwise the errno of the
+// failure (also one detected in the child, such as a failed exec or working-folder change), and
+// Message is the system's text for it (SysErrorMessage).
+struct TLaunchResult {
+    int Error = 0;
+    std::string Message;
+
+    bool Ok() const { return Error == 0; }
+    static TLaunchResult Success() { return {}; }
+    static TLaunchResult Failure(int error);
+};
+
+class ILauncher {
+public:
+    virtual ~ILauncher() = default;
+
+    // Starts the program `path` with `args` (not counting the program's own name) in the folder
+    // `workingDir` (empty: this process's current folder). A path with a "/" names the file
+    // (a relative one from this process's current folder); a bare name is looked up on PATH.
+    virtual TLaunchResult StartProgram(const std::string& path,
+                                       const std::vector<std::string>& args,
+                                       const std::string& workingDir) = 0;
+
+    // Opens a document or an address with the desktop's default application (xdg-open). A local
+    // path that does not exist fails with ENOENT; a relative path is made absolute first.
+    virtual TLaunchResult OpenDocument(const std::string& pathOrUrl) = 0;
+
+    // Opens `path` in the desktop's default application for plain text (what
+    // "xdg-mime query default text/plain" names), falling back to xdg-open when that application
+    // cannot be found or runs in a terminal. An empty path starts the editor without a file.
+    virtual TLaunchResult OpenInTextEditor(const std::string& path) = 0;
+};
+
+// The launcher the program uses.
+class TSystemLauncher : public ILauncher {
+public:
+    TLaunchResult StartProgram(const std::string& path, const std::vector<std::string>& args,
+                               const std::string& workingDir) override;
+    TLaunchResult OpenDocument(const std::string& pathOrUrl) override;
+    TLaunchResult OpenInTextEditor(const std::string& path) override;
+};
+
+// A launcher for tests: records every request instead of starting anything, and answers with
+// Result (success unless a test sets a failure).
+class TRecordingLauncher : public ILauncher {
+public:
+    enum class TKind { Program, Document, TextEditor };
+    struct TLaunch {
+        TKind Kind;
+        std::string Path; // the program, the document or address, or the text file
+        std::vector<std::string> Args;
+        std::string WorkingDir;
+    };
+
+    TLaunchResult StartProgram(const std::string& path, const std::vector<std::string>& args,
+                               const std::string& workingDir) override;
+    TLaunchResult OpenDocument(const std::string& pathOrUrl) override;
+    TLaunchResult OpenInTextEditor(const std::string& path) override;
+
+    std::vector<TLaunch> Launches;
+    TLaunchResult Result;
+};
+
+// Splits a Windows parameter text into arguments by the rules of the Microsoft C runtime from
+// 2008 on (those of CommandLineToArgvW for every argument after the program name): blanks and
+// tabs separate arguments outside double quotes; a double quote starts or ends a quoted part
+// and is dropped; inside a quoted part two double quotes give one literal double quote and the
+// part goes on; 2n backslashes before a double quote give n backslashes and the quote keeps its
+// meaning, 2n+1 give n backslashes and a literal double quote; other backslashes are literal.
+// An empty quoted part ("") is an empty argument.
+std::vector<std::string> SplitCommandLine(const std::string& params);
+
+// The command of a .desktop file's Exec value for opening `path`: the value split by the
+// desktop-entry quoting rules, %f %F %u %U replaced by the path (dropped when the path is
+// empty), "%%" by "%", other field codes dropped, and the path appended when no field code
+// asked for it. Returns an empty list for an empty or unbalanced value.
+std::vector<std::string> DesktopExecCommand(const std::string& exec, const std::string& path);
+
+} // namespace norvanta
