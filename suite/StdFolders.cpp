@@ -1,0 +1,229 @@
+#include "suite/StdFolders.h"
+
+#include "data/Ansi.h"
+#include "data/Errors.h"
+#include "platform/Registry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace norvanta {
+
+namespace {
+
+TStdFolders GStdFolders;
+
+const char* const CurrentVersionKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+
+// An environment variable as program text; empty when unset.
+std::string EnvAnsi(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? Utf8ToAnsi(value) : std::string();
+}
+
+std::string UserConfigFolder() {
+    std::string config = EnvAnsi("XDG_CONFIG_HOME");
+    if (!config.empty() && config.front() == '/')
+        return config;
+    std::string home = EnvAnsi("HOME");
+    return home.empty() ? std::string() : JoinPath(home, ".config");
+}
+
+// One entry of the freedesktop user-dirs.dirs file: `key="$HOME/Folder"` or `key="/abs/path"`.
+// Any other form is not a valid entry and gives empty text, as does a missing file.
+std::string UserDirsEntry(const std::string& key) {
+    std::string config = UserConfigFolder();
+    if (config.empty())
+        return {};
+    std::ifstream in(AnsiToUtf8(JoinPath(config, "user-dirs.dirs")), std::ios::binary);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        size_t eq = line.find('=', start);
+        if (eq == std::string::npos || line.compare(start, eq - start, key) != 0)
+            continue;
+        std::string raw = line.substr(eq + 1);
+        while (!raw.empty() && (raw.back() == '\r' || raw.back() == ' ' || raw.back() == '\t'))
+            raw.pop_back();
+        if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"')
+            continue;
+        std::string value;
+        for (size_t i = 1; i + 1 < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 2 < raw.size())
+                ++i;
+            value += raw[i];
+        }
+        value = Utf8ToAnsi(value);
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+            std::string home = EnvAnsi("HOME");
+            if (home.empty())
+                continue;
+            found = home + value.substr(5);
+        } else if (!value.empty() && value.front() == '/') {
+            found = value;
+        }
+    }
+    return found;
+}
+
+// An XDG user folder: the environment first, then user-dirs.dirs, then a folder below HOME.
+std::string XdgUserFolder(const char* key, const char* fallbackName) {
+    std::string folder = EnvAnsi(key);
+    if (folder.empty())
+        folder = UserDirsEntry(key);
+    if (folder.empty()) {
+        std::string home = EnvAnsi("HOME");
+        if (!home.empty())
+            folder = JoinPath(home, fallbackName);
+    }
+    return folder;
+}
+
+// The machine-wide folder named by `valueName`, as GetProgramFilesFolder describes it. Any failure
+// of the registry leaves the default: at start-up a missing folder setting is not an error.
+std::string MachineFolder(const char* valueName, const std::string& defaultFolder) {
+    std::string result = defaultFolder;
+    try {
+        TRegistry reg(RootKey::LocalMachine);
+        if (reg.OpenKey(CurrentVersionKey, false)) {
+            try {
+                std::string value = reg.ReadString(valueName);
+                if (!value.empty())
+                    result = value + "/";
+            } catch (const Exception&) {
+            }
+            reg.CloseKey();
+        }
+    } catch (const Exception&) {
+    }
+    return result;
+}
+
+// Finds `word` (upper case) in `text` comparing a-z without regard to case; npos when absent.
+size_t FindIgnoringAsciiCase(const std::string& text, const std::string& word) {
+    std::string upper = text;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper.find(word);
+}
+
+bool EnsureFolder(const std::string& folder) {
+    std::filesystem::path path(AnsiToUtf8(folder));
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return true;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
+
+std::string ExtractBaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string ExtractFolder(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string AddBackslash(const std::string& text) {
+    if (text.empty() || text.back() == '/')
+        return text;
+    return text + "/";
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    // Windows-1252 has no double-byte characters, so the last byte is the last character.
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string GetDesktopFolder() {
+    return AddBackslash(XdgUserFolder("XDG_DESKTOP_DIR", "Desktop"));
+}
+
+std::string GetWindowsFolder() {
+    return {};
+}
+
+std::string GetSystemFolder() {
+    return {};
+}
+
+std::string GetProgramFilesFolder() {
+    return MachineFolder("ProgramFilesDir", "/opt/");
+}
+
+std::string GetCommonFilesFolder() {
+    return MachineFolder("CommonFilesDir", "/opt/Common Files/");
+}
+
+std::string GetMyDocumentsFolder() {
+    std::string folder = XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
+    if (folder.empty())
+        throw Exception("Could not find My Documents folder location.");
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string GetMakerFolder(const std::string& programFolder,
+                           const std::string& programFilesFolder) {
+    // The program folder keeps its own spelling: on a file system that tells case apart, an
+    // upper-cased path would name a folder that does not exist.
+    for (const std::string word : {"QUORVANE", "7QS"}) {
+        size_t at = FindIgnoringAsciiCase(programFolder, word);
+        if (at != std::string::npos)
+            return programFolder.substr(0, at + word.size()) + "/";
+    }
+    return programFilesFolder + MakerFolderName;
+}
+
+std::string RunningExecutablePath() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : Utf8ToAnsi(exe.string());
+}
+
+TStdFolders ComputeStdFolders(const std::string& exePath) {
+    TStdFolders f;
+    f.ExecutablePath = exePath;
+    f.DesktopFolder = GetDesktopFolder();
+    f.WindowsFolder = GetWindowsFolder();
+    f.SystemFolder = GetSystemFolder();
+    f.ProgramFilesFolder = GetProgramFilesFolder();
+    f.CommonFilesFolder = GetCommonFilesFolder();
+    f.ProgramBaseName = ExtractBaseName(exePath);
+    f.ProgramFolder = ExtractFolder(exePath);
+    f.MyDocumentsFolder = AddBackslash(GetMyDocumentsFolder());
+    f.UserDataFolder = f.MyDocumentsFolder + MakerFolderName + f.ProgramBaseName + "/";
+    if (!EnsureFolder(f.UserDataFolder))
+        f.UserDataFolder = f.ProgramFolder;
+    f.MakerFolder = GetMakerFolder(f.ProgramFolder, f.ProgramFilesFolder);
+    f.SharedDataFolder = f.MakerFolder + "Common Files/";
+    return f;
+}
+
+std::string SharedDataFolderFor(const std::string& programFolder) {
+    return GetMakerFolder(AddBackslash(programFolder), GetProgramFilesFolder()) + "Common Files/";
+}
+
+void InitStdFolders(const std::string& exePath) {
+    GStdFolders = ComputeStdFolders(exePath);
+}
+
+const TStdFolders& StdFolders() {
+    return GStdFolders;
+}
+
+} // namespace norvanta
