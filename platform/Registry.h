@@ -61,6 +61,8 @@ public:
     // A missing value raises "Failed to get data for '%s'"; a value of another type raises
     // "Invalid data type for '%s'".
     int32_t ReadInteger(const std::string& name) const;
+    // A missing value raises "Failed to get data for '%s'"; a text or number raises "Invalid data
+    // type for '%s'".
     std::vector<uint8_t> ReadBinaryData(const std::string& name) const;
 
     // Writes raise "Failed to set data for '%s'" when the key is not open for full access or the
@@ -69,9 +71,12 @@ public:
     void WriteExpandString(const std::string& name, const std::string& value);
     void WriteInteger(const std::string& name, int32_t value);
     void WriteBinaryData(const std::string& name, const std::vector<uint8_t>& value);
+    // False when the value does not exist or the key is not open for full access.
     bool DeleteValue(const std::string& name);
 
 private:
+    void SetValue(const std::string& name, uint32_t kind, const std::string& data);
+
     struct State;
     RootKey FRoot;
     bool FFullAccess;

@@ -1,0 +1,187 @@
+#include "SaveFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norvanta {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// A symbolic link is replaced through its target, as an editor saving "through" the link would.
+std::string ResolveLink(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool Writable(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+} // namespace
+
+int ReadWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return err;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    // Asking for one byte more than the size tells in the same call whether the file ended there.
+    size_t capacity = static_cast<size_t>(st.st_size) + 1;
+    size_t used = 0;
+    bytes.resize(capacity);
+    for (;;) {
+        ssize_t n = ::read(fd, bytes.data() + used, capacity - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            bytes.clear();
+            return err;
+        }
+        if (n == 0)
+            break;
+        used += static_cast<size_t>(n);
+        if (used < capacity)
+            break;
+        capacity *= 2; // the file grew while we read it
+        bytes.resize(capacity);
+    }
+    ::close(fd);
+    bytes.resize(used);
+    return 0;
+}
+
+int SaveFileAtomic(const std::string& requested, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    std::string path = ResolveLink(requested);
+    std::string folder = FolderOf(path);
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+
+    struct stat old;
+    bool exists = ::stat(path.c_str(), &old) == 0;
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
+               std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+
+    int err = 0;
+    if (!WriteAll(fd, bytes))
+        err = errno;
+    if (!err && exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+        err = errno;
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(temp.c_str(), path.c_str()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    // Make the rename itself durable; a failure here does not undo the replacement.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
+bool MayReplaceFile(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !Writable(path))
+        return false;
+    std::string folder = FolderOf(path);
+    while (::stat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT || folder == "/" || folder == ".")
+            return false;
+        folder = FolderOf(folder);
+    }
+    return S_ISDIR(st.st_mode) && Writable(folder) &&
+           ::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+TFileLock::TFileLock(const std::string& path, bool create) {
+    int flags = O_RDONLY | O_CLOEXEC;
+    if (create)
+        flags |= O_CREAT;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        FError = errno;
+        return;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            FError = errno;
+            ::close(fd);
+            return;
+        }
+    }
+    FFd = fd;
+}
+
+TFileLock::~TFileLock() {
+    if (FFd >= 0)
+        ::close(FFd); // closing the last descriptor releases the lock
+}
+
+} // namespace norvanta

@@ -1,0 +1,49 @@
+// Whole-file reading and atomic replacement of small settings files (registry hives, INI files),
+// and the advisory lock that keeps two programs from interleaving their read-change-write cycles.
+// Paths here are paths on disk (UTF-8 bytes).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norvanta {
+
+// Reads the whole regular file at `path` into `bytes` with one open, one fstat and (as a rule)
+// one read. Returns 0, or the errno of the failure: ENOENT for a missing file, EISDIR for a
+// folder, EINVAL for anything else that is not a regular file (a FIFO or device never blocks us).
+int ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Replaces the file at `path` by `bytes` atomically: a temporary file in the same folder is
+// written, flushed to disk and renamed over the target, so a reader sees the old file or the new
+// one, never half of one. An existing target keeps its permission bits; a new file gets 0666 less
+// the umask. A symbolic link is followed and its target replaced. Returns 0 or the errno; on
+// failure the target is as it was and no temporary file is left.
+int SaveFileAtomic(const std::string& path, std::string_view bytes);
+
+// Whether this user may replace the file at `path` (which need not exist): the file, when present,
+// and its folder, or the nearest folder above it that exists, must each carry a write permission
+// bit for someone and pass the system's own write-access check. The bit test matters for root,
+// whom the access check never refuses: a hive in a folder without any write bit stays read-only
+// even then.
+bool MayReplaceFile(const std::string& path);
+
+// An exclusive advisory lock (flock) on `path`, held for the life of the object and released
+// when it ends. With `create`, a missing file is created empty; a folder can be locked as well.
+// Blocks until the lock is had.
+class TFileLock {
+public:
+    TFileLock(const std::string& path, bool create);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+    bool Locked() const { return FFd >= 0; }
+    // The errno of a failed lock, 0 when locked.
+    int Error() const { return FError; }
+
+private:
+    int FFd = -1;
+    int FError = 0;
+};
+
+} // namespace norvanta
