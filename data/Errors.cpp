@@ -59,6 +59,9 @@ int InOutErrorCode(int err, const std::string& path) {
     case ENOSPC:
     case EDQUOT:
         return 101;
+    case EIO:
+        // Its number would read as "File access denied"; the platform calls it a read fault.
+        return 30;
     default:
         return err;
     }

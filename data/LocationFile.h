@@ -52,12 +52,14 @@ public:
     void Seek(int64_t index);
     bool ReadNext(TLocationRecord& record);
 
-    // Adds the record after the last whole record of the file (a shorter tail is overwritten).
+    // Adds a record. The first append goes after the last whole record of the file (a shorter
+    // tail is overwritten), each further one after the one before.
     // Buffered: written when the buffer fills, and at Flush, Count, Read*, Close.
     void Append(const TLocationRecord& record);
     // Writes pending appends; raises EInOutError (101 "Disk full", ...) on failure.
     void Flush();
-    // Flush, then close; raises EInOutError on failure. The object is closed afterwards either way.
+    // Flush, then close; raises EInOutError on failure. The object is closed afterwards either way,
+    // and any later call but Close raises EInOutError 103.
     void Close();
 
 private:

@@ -22,7 +22,7 @@ int32_t StrToInt(std::string_view text);
 
 enum class TFloatResult { Ok, NotANumber, Overflow };
 
-// The float syntax of the source fields: optional blanks (code <= 32), an optional "+" or "-",
+// The float syntax of the source fields: optional blanks (" "), an optional "+" or "-",
 // digits with an optional "." and fraction digits (".5" and "5." too, but not "."), an optional
 // exponent ("E" or "e", optional sign, digits), optional blanks. The value is rounded to the
 // nearest extended (64-bit mantissa) value, then to the nearest 4-byte float; a value too small

@@ -42,7 +42,6 @@ private:
     TSourceReader() = default;
     bool Fill();
 
-    std::string_view FMemory;
     std::istream* FStream = nullptr;
     int FFd = -1;
     std::string FPath;

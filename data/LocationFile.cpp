@@ -1,0 +1,267 @@
+#include "LocationFile.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace norvanta {
+
+namespace {
+
+constexpr int64_t kRecordSize = static_cast<int64_t>(kLocationRecordSize);
+constexpr size_t kBufferRecords = 4096; // 336 KiB per system call
+constexpr int kNegativeSeek = 131;
+constexpr int kReadBeyondEnd = 100;
+constexpr int kAccessDenied = 5;
+constexpr int kDiskFull = 101;
+
+// Reads exactly `size` bytes at `offset`; false when the file ends first.
+bool ReadAt(int fd, const std::string& path, unsigned char* data, size_t size, int64_t offset) {
+    while (size > 0) {
+        ssize_t r = ::pread(fd, data, size, offset);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError::FromErrno(errno, path);
+        }
+        if (r == 0)
+            return false;
+        data += r;
+        size -= static_cast<size_t>(r);
+        offset += r;
+    }
+    return true;
+}
+
+void WriteAt(int fd, const std::string& path, const unsigned char* data, size_t size,
+             int64_t offset) {
+    while (size > 0) {
+        ssize_t r = ::pwrite(fd, data, size, offset);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError::FromErrno(errno, path);
+        }
+        if (r == 0)
+            throw EInOutError(kDiskFull);
+        data += r;
+        size -= static_cast<size_t>(r);
+        offset += r;
+    }
+}
+
+} // namespace
+
+TLocationFile::TLocationFile(int fd, std::string fileName, bool readOnly)
+    : FFd(fd), FFileName(std::move(fileName)), FReadOnly(readOnly) {}
+
+TLocationFile TLocationFile::Create(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw EInOutError::FromErrno(errno, path);
+    return TLocationFile(fd, path, false);
+}
+
+TLocationFile TLocationFile::Open(const std::string& path) {
+    bool readOnly = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
+        readOnly = true;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        throw EInOutError::FromErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw EInOutError(kAccessDenied);
+    }
+    return TLocationFile(fd, path, readOnly);
+}
+
+TLocationFile::TLocationFile(TLocationFile&& other) noexcept
+    : FFd(other.FFd), FFileName(std::move(other.FFileName)), FReadOnly(other.FReadOnly),
+      FWriteBuffer(std::move(other.FWriteBuffer)), FAppendRecord(other.FAppendRecord),
+      FReadBuffer(std::move(other.FReadBuffer)), FReadBufferFirst(other.FReadBufferFirst),
+      FNextRecord(other.FNextRecord) {
+    other.FFd = -1;
+}
+
+TLocationFile& TLocationFile::operator=(TLocationFile&& other) noexcept {
+    // The file this object held goes to `other`, which closes it when it ends.
+    std::swap(FFd, other.FFd);
+    std::swap(FFileName, other.FFileName);
+    std::swap(FReadOnly, other.FReadOnly);
+    std::swap(FWriteBuffer, other.FWriteBuffer);
+    std::swap(FAppendRecord, other.FAppendRecord);
+    std::swap(FReadBuffer, other.FReadBuffer);
+    std::swap(FReadBufferFirst, other.FReadBufferFirst);
+    std::swap(FNextRecord, other.FNextRecord);
+    return *this;
+}
+
+TLocationFile::~TLocationFile() {
+    if (FFd < 0)
+        return;
+    try {
+        Flush();
+    } catch (const Exception&) {
+        // A destructor cannot report; Close() is the way to learn of a failed write.
+    }
+    ::close(FFd);
+}
+
+void TLocationFile::CheckOpen() const {
+    if (FFd < 0)
+        throw EInOutError(103); // "File not open", as the platform numbers it
+}
+
+int64_t TLocationFile::FileRecords() const {
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0)
+        throw EInOutError::FromErrno(errno, FFileName);
+    return st.st_size / kRecordSize;
+}
+
+int64_t TLocationFile::Count() {
+    CheckOpen();
+    Flush();
+    return FileRecords();
+}
+
+void TLocationFile::Read(int64_t index, TLocationRecord& record) {
+    CheckOpen();
+    Flush();
+    if (index < 0)
+        throw EInOutError(kNegativeSeek);
+    unsigned char bytes[kLocationRecordSize];
+    if (!ReadAt(FFd, FFileName, bytes, sizeof bytes, index * kRecordSize))
+        throw EInOutError(kReadBeyondEnd);
+    DecodeLocationRecord(bytes, record);
+}
+
+TLocationRecord TLocationFile::Read(int64_t index) {
+    TLocationRecord record;
+    Read(index, record);
+    return record;
+}
+
+std::vector<TLocationRecord> TLocationFile::ReadRange(int64_t first, int64_t count) {
+    CheckOpen();
+    Flush();
+    if (first < 0 || count < 0)
+        throw EInOutError(kNegativeSeek);
+    if (count > FileRecords() - first)
+        throw EInOutError(kReadBeyondEnd);
+    std::vector<TLocationRecord> records(static_cast<size_t>(count));
+    std::vector<unsigned char> block(kBufferRecords * kLocationRecordSize);
+    for (int64_t done = 0; done < count;) {
+        int64_t n = std::min<int64_t>(count - done, kBufferRecords);
+        if (!ReadAt(FFd, FFileName, block.data(), static_cast<size_t>(n * kRecordSize),
+                    (first + done) * kRecordSize))
+            throw EInOutError(kReadBeyondEnd);
+        for (int64_t k = 0; k < n; ++k)
+            DecodeLocationRecord(block.data() + k * kRecordSize,
+                                 records[static_cast<size_t>(done + k)]);
+        done += n;
+    }
+    return records;
+}
+
+std::vector<TLocationRecord> TLocationFile::ReadAll() {
+    return ReadRange(0, Count());
+}
+
+void TLocationFile::Seek(int64_t index) {
+    CheckOpen();
+    if (index < 0)
+        throw EInOutError(kNegativeSeek);
+    FNextRecord = index;
+    FReadBuffer.clear();
+}
+
+bool TLocationFile::ReadNext(TLocationRecord& record) {
+    CheckOpen();
+    Flush();
+    int64_t held = static_cast<int64_t>(FReadBuffer.size()) / kRecordSize;
+    if (FNextRecord < FReadBufferFirst || FNextRecord >= FReadBufferFirst + held) {
+        // Whole records only: a shorter tail at the end of the file is never read.
+        FReadBuffer.resize(kBufferRecords * kLocationRecordSize);
+        size_t got = 0;
+        int64_t offset = FNextRecord * kRecordSize;
+        while (got < FReadBuffer.size()) {
+            ssize_t r = ::pread(FFd, FReadBuffer.data() + got, FReadBuffer.size() - got,
+                                offset + static_cast<int64_t>(got));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                FReadBuffer.clear();
+                throw EInOutError::FromErrno(errno, FFileName);
+            }
+            if (r == 0)
+                break;
+            got += static_cast<size_t>(r);
+        }
+        FReadBuffer.resize(got - got % kLocationRecordSize);
+        FReadBufferFirst = FNextRecord;
+        if (FReadBuffer.empty())
+            return false;
+    }
+    DecodeLocationRecord(FReadBuffer.data() + (FNextRecord - FReadBufferFirst) * kRecordSize,
+                         record);
+    ++FNextRecord;
+    return true;
+}
+
+void TLocationFile::Append(const TLocationRecord& record) {
+    CheckOpen();
+    if (FReadOnly)
+        throw EInOutError(kAccessDenied);
+    if (FAppendRecord < 0)
+        FAppendRecord = FileRecords();
+    size_t at = FWriteBuffer.size();
+    FWriteBuffer.resize(at + kLocationRecordSize);
+    EncodeLocationRecord(record, FWriteBuffer.data() + at);
+    if (FWriteBuffer.size() >= kBufferRecords * kLocationRecordSize)
+        Flush();
+}
+
+void TLocationFile::Flush() {
+    if (FWriteBuffer.empty())
+        return;
+    CheckOpen();
+    // The buffer is dropped even when the write fails, so a failure is reported once.
+    std::vector<unsigned char> pending;
+    pending.swap(FWriteBuffer);
+    int64_t at = FAppendRecord;
+    FAppendRecord = -1;
+    WriteAt(FFd, FFileName, pending.data(), pending.size(), at * kRecordSize);
+    FAppendRecord = at + static_cast<int64_t>(pending.size()) / kRecordSize;
+    // Records read ahead may have been overwritten (a shorter tail, another writer's records).
+    FReadBuffer.clear();
+    pending.clear();
+    FWriteBuffer.swap(pending);
+}
+
+void TLocationFile::Close() {
+    if (FFd < 0)
+        return;
+    int fd = FFd;
+    try {
+        Flush();
+    } catch (...) {
+        FFd = -1;
+        ::close(fd);
+        throw;
+    }
+    FFd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        throw EInOutError::FromErrno(errno, FFileName);
+}
+
+} // namespace norvanta

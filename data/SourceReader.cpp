@@ -1,0 +1,114 @@
+#include "SourceReader.h"
+
+#include "Errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norvanta {
+
+namespace {
+
+constexpr size_t kChunkSize = 1 << 20;
+constexpr char kCtrlZ = 26;
+
+// Appends `part` to `line` without its carriage returns.
+void AppendWithoutCR(std::string& line, std::string_view part) {
+    for (size_t cr; (cr = part.find('\r')) != std::string_view::npos;) {
+        line.append(part.substr(0, cr));
+        part.remove_prefix(cr + 1);
+    }
+    line.append(part);
+}
+
+} // namespace
+
+TSourceReader::TSourceReader(std::string_view text)
+    : FChunk(text), FSourceDone(true), FSize(static_cast<int64_t>(text.size())) {}
+
+TSourceReader::TSourceReader(std::istream& stream)
+    : FStream(&stream), FBuffer(new char[kChunkSize]) {}
+
+std::unique_ptr<TSourceReader> TSourceReader::OpenFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EInOutError::FromErrno(errno, path);
+    std::unique_ptr<TSourceReader> reader(new TSourceReader());
+    reader->FFd = fd;
+    reader->FPath = path;
+    reader->FBuffer.reset(new char[kChunkSize]);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        reader->FSize = st.st_size;
+    return reader;
+}
+
+TSourceReader::~TSourceReader() {
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+// Reads the next chunk into the buffer; false when the source has no more bytes.
+bool TSourceReader::Fill() {
+    if (FSourceDone)
+        return false;
+    size_t got = 0;
+    if (FFd >= 0) {
+        ssize_t r;
+        do
+            r = ::read(FFd, FBuffer.get(), kChunkSize);
+        while (r < 0 && errno == EINTR);
+        if (r < 0)
+            throw EInOutError::FromErrno(errno, FPath);
+        got = static_cast<size_t>(r);
+    } else {
+        FStream->read(FBuffer.get(), static_cast<std::streamsize>(kChunkSize));
+        got = static_cast<size_t>(FStream->gcount());
+        if (FStream->bad())
+            throw EInOutError(InOutErrorCode(EIO, FPath));
+    }
+    if (got == 0) {
+        FSourceDone = true;
+        return false;
+    }
+    FChunk = std::string_view(FBuffer.get(), got);
+    return true;
+}
+
+bool TSourceReader::ReadLine(std::string& line) {
+    line.clear();
+    if (FEnded)
+        return false;
+    bool any = false; // a line has begun: at least one byte of it was consumed
+    for (;;) {
+        if (FChunk.empty() && !Fill()) {
+            FEnded = true;
+            return any;
+        }
+        size_t nl = FChunk.find('\n');
+        std::string_view part = FChunk.substr(0, nl);
+        size_t z = part.find(kCtrlZ);
+        if (z != std::string_view::npos) {
+            part = part.substr(0, z);
+            AppendWithoutCR(line, part);
+            FConsumed += part.size();
+            FChunk = {};
+            FEnded = true;
+            return any || !part.empty();
+        }
+        AppendWithoutCR(line, part);
+        if (nl != std::string_view::npos) {
+            FConsumed += nl + 1;
+            FChunk.remove_prefix(nl + 1);
+            return true;
+        }
+        FConsumed += part.size();
+        FChunk = {};
+        any = any || !part.empty();
+    }
+}
+
+} // namespace norvanta
