@@ -1,0 +1,64 @@
+// TMapiControl: the mail component. It holds one message's settings as properties, hands the
+// message to the mail system with SendMail and reports the outcome through exactly one event.
+#pragma once
+
+#include "mail/MapiSender.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace norvanta {
+
+class TMapiControl;
+
+// Raised with the component and the code of a failed send (any code but 0 and 1).
+using TMapiErrEvent = std::function<void(TMapiControl& Sender, int32_t ErrCode)>;
+
+class TMapiControl {
+public:
+    using TNotifyEvent = std::function<void(TMapiControl& Sender)>;
+
+    // Builds the component with every property empty or False and no events. `sender` is the mail
+    // system the component sends through; it must outlive the component. The default is the
+    // system's own (DefaultMailSender()).
+    TMapiControl();
+    explicit TMapiControl(IMapiSender& sender);
+    TMapiControl(const TMapiControl&) = delete;
+    TMapiControl& operator=(const TMapiControl&) = delete;
+
+    // Texts are Windows-1252. Lists hold one entry per line; assigning copies the lines.
+    std::string Subject;
+    std::string Body;
+    std::string FromName;
+    std::string FromAdress;
+    std::vector<std::string> Recipients;
+    std::vector<std::string> CopyTo;
+    std::vector<std::string> BlindCopyTo;
+    std::vector<std::string> AttachedFiles;
+    bool ShowDialog = false;
+    // Kept for the caller; a send does not consult it.
+    bool UseAppHandle = false;
+    TNotifyEvent OnUserAbort;
+    TMapiErrEvent OnMapiError;
+    TNotifyEvent OnSuccess;
+
+    // The file-name part of each attachment path of the last send that had attachments.
+    const std::vector<std::string>& DisplayFileName() const { return FDisplayFileName; }
+
+    // Builds the message from the properties, hands it to the mail system and raises OnSuccess
+    // (code 0), OnUserAbort (code 1, also when no mail system is available) or OnMapiError (any
+    // other code) if assigned. Raises nothing for a failed send; an exception from an event handler
+    // reaches the caller after everything built for the send has been released.
+    void SendMail();
+
+private:
+    IMapiSender* FSender;
+    std::vector<std::string> FDisplayFileName;
+};
+
+// The file-name part of a path: the text after the last "/", the whole path when it has none.
+std::string ExtractMailFileName(const std::string& path);
+
+} // namespace norvanta
