@@ -20,22 +20,35 @@ std::string_view TrimLeftControl(std::string_view text) {
 } // namespace
 
 void SplitFields(std::string_view line, char delimiter, TStrings& list) {
-    // The list's strings are reused rather than rebuilt: the build calls this a million times.
+    // The build calls this a million times: one pass over the bytes, and the list's strings are
+    // reused rather than rebuilt. The end of the line is trimmed once; trimming the rest again
+    // after each delimiter could only remove more at its front.
+    std::string_view trimmed = TrimControl(line);
+    const char* p = trimmed.data();
+    const char* const end = p + trimmed.size();
     size_t count = 0;
-    auto append = [&](std::string_view field) {
-        if (count < list.size())
-            list[count].assign(field);
-        else
-            list.emplace_back(field);
+    auto append = [&](const char* from, const char* to) {
+        if (count < list.size()) {
+            // clear + append copies straight into the kept storage; assign takes a slower path.
+            list[count].clear();
+            list[count].append(from, static_cast<size_t>(to - from));
+        } else
+            list.emplace_back(from, static_cast<size_t>(to - from));
         ++count;
     };
-    std::string_view rest = TrimControl(line);
-    for (size_t pos; (pos = rest.find(delimiter)) != std::string_view::npos;) {
-        append(rest.substr(0, pos));
-        rest = TrimControl(rest.substr(pos + 1));
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != delimiter)
+            ++q;
+        if (q == end) {
+            append(p, end);
+            break;
+        }
+        append(p, q);
+        p = q + 1;
+        while (p < end && static_cast<unsigned char>(*p) <= 32)
+            ++p;
     }
-    if (!rest.empty())
-        append(rest);
     list.resize(count);
 }
 
