@@ -72,6 +72,14 @@ public:
     TLaunchResult Result;
 };
 
+// The full path of the first executable regular file called `name` in the folders of PATH
+// (empty entries, which would mean the current folder, are skipped); empty when there is none.
+std::string FindOnPath(const std::string& name);
+
+// True when `text` begins with an address scheme of two or more characters and a colon
+// ("https:", "mailto:"), as opposed to a file path (a one-letter scheme would be a drive).
+bool LooksLikeAddress(const std::string& text);
+
 // Splits a Windows parameter text into arguments by the rules of the Microsoft C runtime from
 // 2008 on (those of CommandLineToArgvW for every argument after the program name): blanks and
 // tabs separate arguments outside double quotes; a double quote starts or ends a quoted part

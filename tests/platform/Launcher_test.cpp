@@ -1,0 +1,191 @@
+#include "platform/Launcher.h"
+
+#include "TempHome.h"
+#include "data/Errors.h"
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace norvanta;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Waits for the dump of a started argdump and splits it: working folder first, then arguments.
+Args WaitForDump(const std::string& path) {
+    for (int i = 0; i < 500 && !fs::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string bytes = TempHome::Read(path);
+    Args parts;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+        parts.push_back(bytes.substr(start, end - start));
+    return parts;
+}
+
+struct SplitCase {
+    const char* params;
+    Args args;
+};
+
+} // namespace
+
+TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
+    const SplitCase cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"a b\tc", {"a", "b", "c"}},
+        {"  lead and trail  ", {"lead", "and", "trail"}},
+        {R"("C:\Program Files\Norvanta\Regions.idx")",
+         {R"(C:\Program Files\Norvanta\Regions.idx)"}},
+        {R"("/opt/Quorvane/My Norvanta/Norvanta.csv")", {"/opt/Quorvane/My Norvanta/Norvanta.csv"}},
+        {R"(a"b c"d e)", {"ab cd", "e"}},
+        {R"("")", {""}},
+        {R"(a "" b)", {"a", "", "b"}},
+        {R"("unterminated quote)", {"unterminated quote"}},
+        // Backslashes are literal unless they precede a double quote.
+        {R"(a\b c\\d)", {R"(a\b)", R"(c\\d)"}},
+        {R"(trailing\)", {R"(trailing\)"}},
+        {R"("folder\\")", {R"(folder\)"}},
+        {R"(a\"b)", {R"(a"b)"}},
+        {R"(a\\\"b)", {R"(a\"b)"}},
+        {R"(a\\\\"b c")", {R"(a\\b c)"}},
+        {R"("a\\\"b c")", {R"(a\"b c)"}},
+        // Two double quotes inside a quoted part: one literal quote, and the part goes on.
+        {R"("say ""hi"" now")", {R"(say "hi" now)"}},
+        {R"("a""b c")", {R"(a"b c)"}},
+        {R"("""")", {R"(")"}},
+        // Outside a quoted part two double quotes open and close an empty one.
+        {R"(a""b)", {"ab"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        EXPECT_EQ(SplitCommandLine(c.params), c.args);
+    }
+}
+
+TEST(DesktopExecCommand, ExpandsTheFileFieldCodes) {
+    struct Case {
+        const char* exec;
+        const char* path;
+        Args command;
+    };
+    const Case cases[] = {
+        {"gedit %U", "/a b/c.idx", {"gedit", "/a b/c.idx"}},
+        {"gedit --new-window %f", "/x", {"gedit", "--new-window", "/x"}},
+        {"mousepad", "/x", {"mousepad", "/x"}},
+        {"kate -b %U %i %c %k", "/x", {"kate", "-b", "/x"}},
+        {R"("/opt/my editor/bin/ed" --file=%f)", "/x", {"/opt/my editor/bin/ed", "--file=/x"}},
+        {R"(sh "quote \" inside" 100%%)", "/x", {"sh", R"(quote " inside)", "100%", "/x"}},
+        {"gedit %F", "", {"gedit"}},
+        {R"(ed "unbalanced)", "/x", {}},
+        {"", "/x", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exec);
+        EXPECT_EQ(DesktopExecCommand(c.exec, c.path), c.command);
+    }
+}
+
+class SystemLauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("ARGDUMP_OUT", Dump.c_str(), 1); }
+    void TearDown() override { ::unsetenv("ARGDUMP_OUT"); }
+
+    TempHome Home;
+    std::string Dump = Home.Path("dump");
+    TSystemLauncher Launcher;
+};
+
+TEST_F(SystemLauncherTest, PassesEveryArgumentLiterallyWithoutAShell) {
+    std::string folder = Home.Path("My Folder; with $HOME");
+    fs::create_directories(folder);
+    const Args args = {"plain",       "two words",        "a;b", "$(touch x)",
+                       "`touch x`",   "\"quoted\" 'too'", "",    "*.csv",
+                       "back\\slash", "-o > out"};
+
+    TLaunchResult result = Launcher.StartProgram(ARGDUMP_PATH, args, folder);
+    ASSERT_TRUE(result.Ok()) << result.Message;
+
+    Args dump = WaitForDump(Dump);
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(dump.front(), folder);
+    EXPECT_EQ(Args(dump.begin() + 1, dump.end()), args);
+    EXPECT_FALSE(fs::exists(folder + "/x"));
+    EXPECT_FALSE(fs::exists("x"));
+    EXPECT_FALSE(fs::exists(folder + "/out"));
+}
+
+TEST_F(SystemLauncherTest, LeavesNoChildToWaitFor) {
+    ASSERT_TRUE(Launcher.StartProgram(ARGDUMP_PATH, {}, {}).Ok());
+    WaitForDump(Dump);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(SystemLauncherTest, ReportsFailuresWithTheSystemsMessage) {
+    std::string plain = Home.Write("bin/not-a-program", "text");
+    std::string script = Home.Write("bin/no-interpreter", "no shebang here\n");
+    ::chmod(script.c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::string program, folder;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing path", Home.Path("bin/missing"), "", ENOENT},
+        {"missing bare name", "norvanta-no-such-program", "", ENOENT},
+        {"not executable", plain, "", EACCES},
+        {"not a program the system can run", script, "", ENOEXEC},
+        {"missing working folder", ARGDUMP_PATH, Home.Path("no such folder"), ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLaunchResult result = Launcher.StartProgram(c.program, {"arg"}, c.folder);
+        EXPECT_EQ(result.Error, c.error);
+        EXPECT_EQ(result.Message, SysErrorMessage(c.error));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(Dump));
+}
+
+TEST_F(SystemLauncherTest, FindsABareNameOnThePath) {
+    fs::create_directories(Home.Path("bin"));
+    fs::copy_file(ARGDUMP_PATH, Home.Path("bin/my-editor"));
+    EXPECT_EQ(FindOnPath("my-editor"), "");
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", ("::" + Home.Path("nothing") + ":" + Home.Path("bin")).c_str(), 1);
+    EXPECT_EQ(FindOnPath("my-editor"), Home.Path("bin/my-editor"));
+    TLaunchResult result = Launcher.StartProgram("my-editor", {"file"}, Home.Root());
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(result.Ok()) << result.Message;
+    EXPECT_EQ(WaitForDump(Dump), (Args{Home.Root().string(), "file"}));
+}
+
+TEST_F(SystemLauncherTest, AMissingDocumentIsAFailureAndStartsNothing) {
+    TLaunchResult result = Launcher.OpenDocument(Home.Path("index.htm"));
+    EXPECT_EQ(result.Error, ENOENT);
+    EXPECT_EQ(result.Message, SysErrorMessage(ENOENT));
+}
+
+TEST_F(SystemLauncherTest, OpensTextInTheDesktopsPlainTextApplication) {
+    Home.Write(".config/mimeapps.list",
+               "[Default Applications]\ntext/plain=norvanta-test.desktop\n");
+    Home.Write(".local/share/applications/norvanta-test.desktop",
+               std::string("[Desktop Entry]\nType=Application\nName=Test editor\nExec=") +
+                   ARGDUMP_PATH + " --new-window %U\n\n[Desktop Action New]\nExec=wrong\n");
+    std::string file = Home.Write("My Folder/Regions.idx", "[+All]\n");
+    TLaunchResult result = Launcher.OpenInTextEditor(file);
+    ASSERT_TRUE(result.Ok()) << result.Message;
+    Args dump = WaitForDump(Dump);
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(Args(dump.begin() + 1, dump.end()), (Args{"--new-window", file}));
+}
