@@ -35,9 +35,9 @@ using RegisterMessageFunc = std::function<int(const std::string& name)>;
 TMakerInfo DefaultMakerInfo(const std::string& commonFilesFolder);
 
 // Reads the twelve values as text from the section "Quorvane" of the registry store on
-// "Software\", in the order of the struct, each with its default (GetCommonFilesFolder is asked for
-// the logo's). Raises the store's ERegistryException for a value of another type than text, or
-// when the key cannot be opened for writing.
+// "Software" (HKEY_CURRENT_USER\Software\Quorvane), in the order of the struct, each with its
+// default (GetCommonFilesFolder is asked for the logo's). Raises the store's ERegistryException for
+// a value of another type than text, or when the key cannot be opened for writing.
 TMakerInfo ReadMakerInfo();
 
 // The suite library's start-up, in this order: the number format (LC_NUMERIC becomes "C"; the
