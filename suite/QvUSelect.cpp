@@ -1,0 +1,148 @@
+#include "suite/QvUSelect.h"
+
+#include "data/Ansi.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace norvanta {
+
+namespace {
+
+QString FromAnsi(const std::string& text) {
+    return QString::fromStdString(AnsiToUtf8(text));
+}
+
+} // namespace
+
+TUSelect::TUSelect(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Select"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setFixedHeight(23);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    AcceptBtn = new QToolButton(ToolBar);
+    AcceptBtn->setObjectName(QStringLiteral("AcceptBtn"));
+    AcceptBtn->setText(QStringLiteral("Accept"));
+    AcceptBtn->setAutoRaise(true);
+    AcceptBtn->setFixedSize(41, 21);
+    ToolBar->addWidget(AcceptBtn);
+
+    ListBox = new QListWidget(this);
+    ListBox->setObjectName(QStringLiteral("ListBox"));
+    ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox->setSortingEnabled(false);
+    // Any double click in the list accepts, also one below the last item, as with a list box.
+    ListBox->viewport()->installEventFilter(this);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setFixedHeight(19);
+    StatusBar->setSizeGripEnabled(false);
+    FStatusText = new QLabel(QStringLiteral("Ready..."), StatusBar);
+    StatusBar->addWidget(FStatusText, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar);
+    layout->addWidget(ListBox, 1);
+    layout->addWidget(StatusBar);
+
+    // 237 x 292 outside with the ordinary border: the list's 229 x 223 between tool and status bar.
+    resize(229, 23 + 223 + 19);
+    move(299, 169);
+
+    connect(AcceptBtn, &QToolButton::clicked, this, &TUSelect::AcceptBtnClick);
+}
+
+void TUSelect::SetItems(const std::vector<std::string>& items) {
+    FItems = items;
+    ListBox->clear();
+    for (const auto& item : FItems)
+        ListBox->addItem(FromAnsi(item));
+}
+
+void TUSelect::SetStatusText(const std::string& text) {
+    FStatusText->setText(FromAnsi(text));
+}
+
+QString TUSelect::StatusText() const {
+    return FStatusText->text();
+}
+
+void TUSelect::FormActivate() {
+    int row = FItems.empty() ? -1 : 0;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (AnsiSameText(FItems[i], FSelectedText)) {
+            row = static_cast<int>(i);
+            break;
+        }
+    }
+    ListBox->setCurrentRow(row);
+    ListBox->viewport()->update();
+}
+
+void TUSelect::AcceptBtnClick() {
+    int row = ListBox->currentRow();
+    bool selected = row >= 0 && ListBox->item(row)->isSelected();
+    // Nothing selected in a non-empty list (a Ctrl+click can clear the selection) counts as an
+    // empty choice rather than an error.
+    FSelectedText = selected ? FItems[static_cast<size_t>(row)] : std::string();
+    accept();
+}
+
+void TUSelect::ListBoxDblClick() {
+    AcceptBtnClick();
+}
+
+void TUSelect::done(int result) {
+    if (result == QDialog::Rejected)
+        FSelectedText.clear();
+    QDialog::done(result);
+}
+
+void TUSelect::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+bool TUSelect::eventFilter(QObject* watched, QEvent* event) {
+    // Queued, so that the list first handles the click itself and selects the item under it.
+    if (watched == ListBox->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        QMetaObject::invokeMethod(this, &TUSelect::ListBoxDblClick, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TUSelectDlg::Execute(QWidget* parent) {
+    auto form = std::make_unique<TUSelect>(parent);
+    FForm = form.get();
+    struct TClearForm {
+        TUSelect*& Form;
+        ~TClearForm() { Form = nullptr; }
+    } clearForm{FForm};
+    form->SetSelectedText(FSelectedItem);
+    form->SetItems(FItems);
+    if (!FPrompt.empty())
+        form->SetStatusText(FPrompt);
+    int result = form->exec();
+    FSelectedItem = form->SelectedText();
+    return result == QDialog::Accepted;
+}
+
+} // namespace norvanta

@@ -1,0 +1,189 @@
+// Drives the real selection list dialog: each case acts on the form from a timer while Execute
+// runs its modal loop, then checks what Execute handed back.
+#include "suite/QvUSelect.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+
+using namespace norvanta;
+using Items = std::vector<std::string>;
+
+Q_DECLARE_METATYPE(Items)
+
+namespace {
+
+// Runs Execute and calls `act` with the shown form. A form left open is cancelled after a few
+// seconds, so a missing close fails the test instead of hanging it.
+bool ExecuteWith(TUSelectDlg& dlg, std::function<void(TUSelect&)> act) {
+    QTimer::singleShot(0, [&dlg, act] {
+        TUSelect* form = dlg.Form();
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QTimer::singleShot(5000, form, [form] { form->reject(); });
+        act(*form);
+    });
+    return dlg.Execute();
+}
+
+QString CurrentText(const TUSelect& form) {
+    auto* item = form.ListBox->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+void Accept(TUSelect& form) {
+    QTest::mouseClick(form.AcceptBtn, Qt::LeftButton);
+}
+
+} // namespace
+
+class QvUSelectTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void FormLayout() {
+        TUSelectDlg dlg;
+        dlg.SetItems({"b", "a", "C"});
+        QString caption, statusText;
+        QStringList shown;
+        QPoint place;
+        QSize size;
+        bool named = false;
+        ExecuteWith(dlg, [&](TUSelect& form) {
+            caption = form.windowTitle();
+            statusText = form.StatusText();
+            for (int i = 0; i < form.ListBox->count(); ++i)
+                shown << form.ListBox->item(i)->text();
+            place = form.pos();
+            size = form.size();
+            named =
+                form.findChild<QToolBar*>("ToolBar") && form.findChild<QListWidget*>("ListBox") &&
+                form.findChild<QToolButton*>("AcceptBtn") &&
+                form.findChild<QStatusBar*>("StatusBar") && form.AcceptBtn->text() == "Accept" &&
+                form.ListBox->selectionMode() == QAbstractItemView::SingleSelection;
+            form.reject();
+        });
+        QCOMPARE(caption, QString("Select"));
+        QCOMPARE(statusText, QString("Ready..."));
+        QCOMPARE(shown, QStringList({"b", "a", "C"}));
+        QCOMPARE(place, QPoint(299, 169));
+        QCOMPARE(size, QSize(229, 265));
+        QVERIFY(named);
+        QVERIFY(!dlg.Form());
+    }
+
+    void Prompt() {
+        TUSelectDlg dlg;
+        dlg.SetItems({"a"});
+        dlg.SetPrompt("Please select the Editor program you want to use \xB0...");
+        QString statusText;
+        ExecuteWith(dlg, [&](TUSelect& form) {
+            statusText = form.StatusText();
+            form.reject();
+        });
+        QCOMPARE(statusText,
+                 QString::fromUtf8("Please select the Editor program you want to use °..."));
+    }
+
+    void Preselection_data() {
+        QTest::addColumn<Items>("items");
+        QTest::addColumn<QByteArray>("selected");
+        QTest::addColumn<QString>("preselected");
+        QTest::addColumn<QByteArray>("chosen");
+        QTest::newRow("other case")
+            << Items{"/usr/bin/gedit", "/opt/GEDIT/gedit", "/opt/gedit/gedit"}
+            << QByteArray("/OPT/gedit/GEDIT") << QString("/opt/GEDIT/gedit")
+            << QByteArray("/opt/GEDIT/gedit");
+        QTest::newRow("accented letters in other case")
+            << Items{"/usr/bin/ed", "/home/Jos\xE9/ed"} << QByteArray("/HOME/JOS\xC9/ED")
+            << QString::fromUtf8("/home/José/ed") << QByteArray("/home/Jos\xE9/ed");
+        QTest::newRow("no match takes the first")
+            << Items{"b", "a"} << QByteArray("z") << QString("b") << QByteArray("b");
+        QTest::newRow("empty selection takes the first")
+            << Items{"b", "a"} << QByteArray() << QString("b") << QByteArray("b");
+    }
+    void Preselection() {
+        QFETCH(Items, items);
+        QFETCH(QByteArray, selected);
+        QFETCH(QString, preselected);
+        QFETCH(QByteArray, chosen);
+        TUSelectDlg dlg;
+        dlg.SetItems(items);
+        dlg.SetSelectedItem(selected.toStdString());
+        QString seen;
+        bool accepted = ExecuteWith(dlg, [&](TUSelect& form) {
+            seen = CurrentText(form);
+            Accept(form);
+        });
+        QCOMPARE(seen, preselected);
+        QVERIFY(accepted);
+        QCOMPARE(QByteArray::fromStdString(dlg.SelectedItem()), chosen);
+    }
+
+    void TheLastChoiceIsPreselectedNextTime() {
+        TUSelectDlg dlg;
+        dlg.SetItems({"a", "b", "c"});
+        QVERIFY(ExecuteWith(dlg, [](TUSelect& form) {
+            form.ListBox->setCurrentRow(2);
+            Accept(form);
+        }));
+        QCOMPARE(dlg.SelectedItem(), std::string("c"));
+        QString seen;
+        ExecuteWith(dlg, [&](TUSelect& form) {
+            seen = CurrentText(form);
+            form.close();
+        });
+        QCOMPARE(seen, QString("c"));
+    }
+
+    void CloseButtonCancelsAndEmptiesTheChoice() {
+        TUSelectDlg dlg;
+        dlg.SetItems({"a", "b"});
+        dlg.SetSelectedItem("b");
+        bool accepted = ExecuteWith(dlg, [](TUSelect& form) { form.close(); });
+        QVERIFY(!accepted);
+        QCOMPARE(dlg.SelectedItem(), std::string());
+        QString seen;
+        ExecuteWith(dlg, [&](TUSelect& form) {
+            seen = CurrentText(form);
+            form.close();
+        });
+        QCOMPARE(seen, QString("a"));
+    }
+
+    void AcceptOnAnEmptyList() {
+        TUSelectDlg dlg;
+        dlg.SetSelectedItem("stale");
+        QVERIFY(ExecuteWith(dlg, Accept));
+        QCOMPARE(dlg.SelectedItem(), std::string());
+    }
+
+    void AcceptWithNothingSelected() {
+        TUSelectDlg dlg;
+        dlg.SetItems({"a", "b"});
+        QVERIFY(ExecuteWith(dlg, [](TUSelect& form) {
+            form.ListBox->clearSelection();
+            Accept(form);
+        }));
+        QCOMPARE(dlg.SelectedItem(), std::string());
+    }
+
+    void DoubleClickAccepts() {
+        TUSelectDlg dlg;
+        dlg.SetItems({"a", "b", "c"});
+        bool accepted = ExecuteWith(dlg, [](TUSelect& form) {
+            QRect rect = form.ListBox->visualItemRect(form.ListBox->item(1));
+            QTest::mouseDClick(form.ListBox->viewport(), Qt::LeftButton, {}, rect.center());
+        });
+        QVERIFY(accepted);
+        QCOMPARE(dlg.SelectedItem(), std::string("b"));
+    }
+};
+
+QTEST_MAIN(QvUSelectTest)
+#include "QvUSelect_qtest.moc"
