@@ -46,7 +46,6 @@ int InOutErrorCode(int err, const std::string& path) {
     case ENOTDIR:
     case ENAMETOOLONG:
     case EINVAL:
-    case EISDIR:
         return 3;
     case EMFILE:
     case ENFILE:
@@ -55,6 +54,7 @@ int InOutErrorCode(int err, const std::string& path) {
     case EPERM:
     case EROFS:
     case ETXTBSY:
+    case EISDIR: // opening a folder as a file is refused access on the original platform
         return 5;
     case ENOSPC:
     case EDQUOT:

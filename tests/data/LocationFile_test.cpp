@@ -1,0 +1,189 @@
+// Location database files: creating, counting whole records, reading by index, in ranges and in
+// sequence, buffered appends, several openers at once, and the error numbers.
+#include "TempHome.h"
+#include "data/Errors.h"
+#include "data/LocationFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace norvanta;
+
+namespace {
+
+TLocationRecord Record(int i) {
+    TLocationRecord r;
+    r.RegionNumber = i % 7;
+    r.SubRegionNumber = i;
+    r.PlaceName = "Place " + std::to_string(i);
+    r.Latitude = static_cast<float>(i) / 4;
+    r.DryBulbRange = static_cast<float>(-i);
+    return r;
+}
+
+int ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EInOutError& e) {
+        return e.ErrorCode();
+    }
+    return 0;
+}
+
+class LocationFileTest : public ::testing::Test {
+protected:
+    TempHome FHome;
+    std::string FPath = FHome.Path("+All.wdb");
+
+    void WriteRecords(int count) {
+        TLocationFile file = TLocationFile::Create(FPath);
+        for (int i = 0; i < count; ++i)
+            file.Append(Record(i));
+        file.Close();
+    }
+};
+
+TEST_F(LocationFileTest, AppendThenReadEveryWay) {
+    const int n = 10000; // more than one buffer
+    WriteRecords(n);
+    EXPECT_EQ(std::filesystem::file_size(FPath), 84u * n);
+    TLocationFile file = TLocationFile::Open(FPath);
+    EXPECT_FALSE(file.ReadOnly());
+    ASSERT_EQ(file.Count(), n);
+    EXPECT_EQ(file.Read(0), Record(0));
+    EXPECT_EQ(file.Read(n - 1), Record(n - 1));
+    EXPECT_EQ(file.Read(4567), Record(4567));
+    std::vector<TLocationRecord> all = file.ReadAll();
+    ASSERT_EQ(all.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(all[i], Record(i)) << i;
+    std::vector<TLocationRecord> range = file.ReadRange(4095, 3);
+    ASSERT_EQ(range.size(), 3u);
+    EXPECT_EQ(range[2], Record(4097));
+    EXPECT_TRUE(file.ReadRange(n, 0).empty());
+    TLocationRecord r;
+    int seen = 0;
+    while (file.ReadNext(r))
+        ASSERT_EQ(r, Record(seen++));
+    EXPECT_EQ(seen, n);
+    file.Seek(n - 2);
+    ASSERT_TRUE(file.ReadNext(r));
+    EXPECT_EQ(r, Record(n - 2));
+}
+
+TEST_F(LocationFileTest, ShortTailIsNeverRead) {
+    WriteRecords(2);
+    std::filesystem::resize_file(FPath, 170);
+    TLocationFile file = TLocationFile::Open(FPath);
+    EXPECT_EQ(file.Count(), 2);
+    EXPECT_EQ(file.ReadAll().size(), 2u);
+    EXPECT_EQ(ErrorOf([&] { file.Read(2); }), 100);
+    TLocationRecord r;
+    int seen = 0;
+    while (file.ReadNext(r))
+        ++seen;
+    EXPECT_EQ(seen, 2);
+    // An append goes over the tail, so the records stay in step with their offsets.
+    file.Append(Record(2));
+    EXPECT_EQ(file.Count(), 3);
+    EXPECT_EQ(std::filesystem::file_size(FPath), 252u);
+    EXPECT_EQ(file.Read(2), Record(2));
+}
+
+TEST_F(LocationFileTest, ReadErrors) {
+    WriteRecords(3);
+    TLocationFile file = TLocationFile::Open(FPath);
+    EXPECT_EQ(ErrorOf([&] { file.Read(3); }), 100);
+    EXPECT_EQ(ErrorOf([&] { file.Read(-1); }), 131);
+    EXPECT_EQ(ErrorOf([&] { file.ReadRange(2, 2); }), 100);
+    EXPECT_EQ(ErrorOf([&] { file.Seek(-1); }), 131);
+    EXPECT_EQ(ErrorOf([&] { TLocationFile::Open(FHome.Path("missing.wdb")); }), 2);
+    EXPECT_EQ(ErrorOf([&] { TLocationFile::Open(FHome.Path("no/folder/x.wdb")); }), 3);
+    EXPECT_EQ(ErrorOf([&] { TLocationFile::Create(FHome.Path("no/folder/x.wdb")); }), 3);
+    EXPECT_EQ(ErrorOf([&] { TLocationFile::Open(FHome.Root().string()); }), 5);
+    file.Close();
+    EXPECT_EQ(ErrorOf([&] { file.Count(); }), 103);
+}
+
+TEST_F(LocationFileTest, CreateCutsAnExistingFile) {
+    WriteRecords(5);
+    TLocationFile file = TLocationFile::Create(FPath);
+    EXPECT_EQ(file.Count(), 0);
+    EXPECT_EQ(std::filesystem::file_size(FPath), 0u);
+}
+
+TEST_F(LocationFileTest, AppendsAreSeenByReadsOfTheSameFile) {
+    TLocationFile file = TLocationFile::Create(FPath);
+    file.Append(Record(0));
+    file.Append(Record(1));
+    EXPECT_EQ(file.Count(), 2);
+    EXPECT_EQ(file.Read(1), Record(1));
+    file.Append(Record(2));
+    TLocationRecord r;
+    file.Seek(2);
+    ASSERT_TRUE(file.ReadNext(r));
+    EXPECT_EQ(r, Record(2));
+}
+
+TEST_F(LocationFileTest, SeveralOpenersAtOnce) {
+    TLocationFile writer = TLocationFile::Create(FPath);
+    TLocationFile reader = TLocationFile::Open(FPath);
+    TLocationFile other = TLocationFile::Open(FPath);
+    writer.Append(Record(0));
+    writer.Flush();
+    EXPECT_EQ(reader.Count(), 1);
+    EXPECT_EQ(other.Read(0), Record(0));
+    writer.Append(Record(1));
+    writer.Close();
+    EXPECT_EQ(reader.ReadAll().size(), 2u);
+}
+
+TEST_F(LocationFileTest, DestructorWritesPendingRecords) {
+    {
+        TLocationFile file = TLocationFile::Create(FPath);
+        file.Append(Record(0));
+    }
+    EXPECT_EQ(std::filesystem::file_size(FPath), 84u);
+}
+
+TEST_F(LocationFileTest, ReadOnlyFallback) {
+    WriteRecords(1);
+    ::chmod(FPath.c_str(), 0444);
+    std::string path = FPath;
+    if (::geteuid() == 0) {
+        // Root may write any ordinary file; the kernel's notes refuse even root.
+        path = "/sys/kernel/notes";
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << "no file that refuses writing here";
+    }
+    TLocationFile file = TLocationFile::Open(path);
+    EXPECT_TRUE(file.ReadOnly());
+    if (path == FPath) {
+        EXPECT_EQ(file.Read(0), Record(0));
+    }
+    EXPECT_EQ(ErrorOf([&] { file.Append(Record(1)); }), 5);
+}
+
+TEST(LocationFile, DiskFullIsReportedByClose) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP();
+    TLocationFile file = TLocationFile::Create("/dev/full");
+    file.Append(Record(0));
+    EXPECT_EQ(ErrorOf([&] { file.Close(); }), 101);
+}
+
+TEST(LocationFile, MoveKeepsTheFileOpen) {
+    TempHome home;
+    TLocationFile a = TLocationFile::Create(home.Path("a.wdb"));
+    a.Append(Record(0));
+    TLocationFile b = std::move(a);
+    b.Append(Record(1));
+    EXPECT_EQ(b.Count(), 2);
+    a = TLocationFile::Create(home.Path("c.wdb"));
+    EXPECT_EQ(a.Count(), 0);
+}
+
+} // namespace
