@@ -48,11 +48,19 @@ private:
 class TIniFile : public TCustomIniFile {
 public:
     explicit TIniFile(std::string fileName);
+    // Reads go to the file at every call; a blank section or entry name gives the default without
+    // reading it. A missing or unreadable file reads as empty.
     std::string ReadString(const std::string& section, const std::string& ident,
                            const std::string& defaultValue) override;
-    // Raises EIniFileException "Unable to write to %s" when the write is refused.
+    // Changes only the one entry's line (or adds it) and replaces the file atomically, under an
+    // advisory lock on its folder so that two programs never lose each other's writes. Raises
+    // EIniFileException "Unable to write to %s" when the system refuses the write, and for a
+    // section, name or value holding CR, LF or NUL, a blank section or name, or a name that would
+    // read back as something else (holding "=", beginning with ";" or "[").
     void WriteString(const std::string& section, const std::string& ident,
                      const std::string& value) override;
+    // Listings go through a 16,384-byte buffer as the platform's do: later names are lost. Names
+    // that are empty are left out. ReadSection with a blank section name leaves the list as it was.
     void ReadSections(TStrings& list) override;
     void ReadSection(const std::string& section, TStrings& list) override;
 };
@@ -87,14 +95,17 @@ public:
     explicit TRegistryIniFile(std::string keyPath);
     ~TRegistryIniFile() override;
 
+    // Reads never create a subkey. A value that is no text raises "Invalid data type for '%s'".
     std::string ReadString(const std::string& section, const std::string& ident,
                            const std::string& defaultValue) override;
+    // Raises "Failed to create key %s" (the section) or "Failed to set data for '%s'".
     void WriteString(const std::string& section, const std::string& ident,
                      const std::string& value) override;
+    // Text (expandable text included) by the integer syntax, a 32-bit number as it is; any other
+    // kind raises "Invalid data type for '%s'". An existing text value is rewritten as text.
     int32_t ReadInteger(const std::string& section, const std::string& ident,
                         int32_t defaultValue) override;
-    void WriteInteger(const std::string& section, const std::string& ident,
-                      int32_t value) override;
+    void WriteInteger(const std::string& section, const std::string& ident, int32_t value) override;
     void ReadSections(TStrings& list) override;
     void ReadSection(const std::string& section, TStrings& list) override;
 };
