@@ -80,12 +80,14 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
 
     // On a file system that heeds case, "+all" names the same database as "+All", as it did where
     // names ignore case: the installed copy keeps the index's spelling.
+    std::vector<std::pair<std::string, std::string>> copies;
     for (const std::string& section : settings.RegionSections) {
         std::string name = RegionFileName(section);
         std::string from = IsAllSection(section) ? "+All.wdb" : name;
-        CopyFileReplace(folder + from, settings.SharedDataFolder + name);
+        copies.emplace_back(folder + from, settings.SharedDataFolder + name);
     }
-    CopyFileReplace(folder + "Regions.idx", settings.SharedDataFolder + "Regions.idx");
+    copies.emplace_back(folder + "Regions.idx", settings.SharedDataFolder + "Regions.idx");
+    CopyFilesReplace(copies);
 
     char status[96];
     std::snprintf(status, sizeof status, "%lld records, %d regions processed...",

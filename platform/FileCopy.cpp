@@ -1,5 +1,6 @@
 #include "platform/FileCopy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,36 +89,75 @@ std::string FolderOf(const std::string& path) {
 
 } // namespace
 
-bool CopyFileReplace(const std::string& source, const std::string& target) {
+namespace {
+
+// Copies `source` into a new temporary file beside `target`, not yet flushed; returns the
+// temporary file's name, or empty text (and nothing left behind) on failure.
+std::string StageCopy(const std::string& source, const std::string& target) {
     TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
-        return false;
+        return {};
     struct stat st {};
     if (::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+        return {};
 
-    const std::string folder = FolderOf(target);
     // A short name of its own, so that a target name near the length limit still copies.
-    std::string temp = folder + "/.norvanta-copy.XXXXXX";
+    std::string temp = FolderOf(target) + "/.norvanta-copy.XXXXXX";
     TFd out(::mkostemp(temp.data(), O_CLOEXEC));
     if (out.Get() < 0)
-        return false;
-
+        return {};
     bool ok = ::fchmod(out.Get(), (st.st_mode & 0777) | S_IWUSR) == 0 &&
-              CopyContents(in.Get(), out.Get()) && ::fsync(out.Get()) == 0;
+              CopyContents(in.Get(), out.Get());
     ok = ::close(out.Release()) == 0 && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return {};
     }
-    // Make the new name itself durable; the copy already succeeded, so a refusal here changes
-    // nothing for the caller.
+    return temp;
+}
+
+void SyncFolder(const std::string& folder, bool wholeFileSystem) {
     TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0)
-        ::fsync(dir.Get());
-    return true;
+        wholeFileSystem ? ::syncfs(dir.Get()) : ::fsync(dir.Get());
+}
+
+} // namespace
+
+std::vector<bool> CopyFilesReplace(const std::vector<std::pair<std::string, std::string>>& copies) {
+    std::vector<std::string> temps;
+    temps.reserve(copies.size());
+    std::vector<std::string> folders;
+    for (const auto& [source, target] : copies) {
+        temps.push_back(StageCopy(source, target));
+        std::string folder = FolderOf(target);
+        if (!temps.back().empty() &&
+            std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    // One flush of each file system makes every staged copy durable before any of them replaces
+    // its target: a crash never leaves a target renamed over an empty file, and a build with
+    // hundreds of regions does not wait for hundreds of separate flushes.
+    for (const auto& folder : folders)
+        SyncFolder(folder, true);
+
+    std::vector<bool> done(copies.size(), false);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (temps[i].empty())
+            continue;
+        done[i] = ::rename(temps[i].c_str(), copies[i].second.c_str()) == 0;
+        if (!done[i])
+            ::unlink(temps[i].c_str());
+    }
+    // Make the new names themselves durable; the copies already succeeded, so a refusal here
+    // changes nothing for the caller.
+    for (const auto& folder : folders)
+        SyncFolder(folder, false);
+    return done;
+}
+
+bool CopyFileReplace(const std::string& source, const std::string& target) {
+    return CopyFilesReplace({{source, target}}).front();
 }
 
 } // namespace norvanta

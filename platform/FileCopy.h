@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace norvanta {
 
@@ -13,5 +15,10 @@ namespace norvanta {
 // no temporary file left behind, when anything fails: a missing or unreadable source, a source
 // that is not a regular file, a missing or read-only target folder, a full disk. Never raises.
 bool CopyFileReplace(const std::string& source, const std::string& target);
+
+// CopyFileReplace for many (source, target) pairs at once, with one flush to disk for all of them
+// instead of one per file; gives each copy's success in order. Every target is still replaced by
+// a rename of a complete file.
+std::vector<bool> CopyFilesReplace(const std::vector<std::pair<std::string, std::string>>& copies);
 
 } // namespace norvanta
