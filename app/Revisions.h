@@ -1,0 +1,44 @@
+// The work of the Post action: the user's revisions (the lines of Norvanta.csv that the
+// installation copy bak/Norvanta.csv does not hold) written to MyLocations.csv, Regions.idx copied
+// to MyRegions.idx, and both mailed to the maker. Needs no window: the window hands in its
+// progress bar, its status line and its mail component.
+#pragma once
+
+#include "mail/MapiControl.h"
+
+#include <functional>
+#include <string>
+
+namespace norvanta {
+
+// The progress bar and the window's event processing, as the revisions file drives them.
+struct TRevisionsProgress {
+    std::function<void(int maximum)> Show;   // set the maximum and show the bar
+    std::function<void(int position)> Step;  // set the position
+    std::function<void()> Hide;              // hide the bar
+    std::function<void()> ProcessEvents;     // let the window process its pending messages
+};
+
+// Writes MyLocations.csv and MyRegions.idx in `programFolder` (ends with "/") and gives the
+// number of revision lines. Raises EFOpenError when Norvanta.csv cannot be opened, EInOutError
+// when bak/Norvanta.csv cannot be opened or read, EFCreateError when MyLocations.csv cannot be
+// created; nothing is written then.
+int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgress& progress);
+
+struct TPostSettings {
+    std::string ProgramFolder;    // ends with "/"
+    std::string OwnerName;        // may be empty
+    std::string OrganisationName; // may be empty
+    std::string UserMailAddress;  // may be empty
+    std::string MakerEmail;       // the recipient
+};
+
+// The Post action: sets "Building database revisions file..." through `setStatus`, builds the
+// revisions file and, when there are revisions, sets up `mapi` (recipient, subject, body,
+// attachments) and sends; with none, sets "You have not yet made any changes...". A failed send
+// reaches the caller only through the component's events. Raises as BuildRevisionsFile does.
+void PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
+                   const TRevisionsProgress& progress,
+                   const std::function<void(const std::string&)>& setStatus);
+
+} // namespace norvanta
