@@ -116,10 +116,11 @@ std::string StageCopy(const std::string& source, const std::string& target) {
     return temp;
 }
 
-void SyncFolder(const std::string& folder, bool wholeFileSystem) {
+bool SyncFolder(const std::string& folder, bool wholeFileSystem) {
     TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0)
-        wholeFileSystem ? ::syncfs(dir.Get()) : ::fsync(dir.Get());
+    if (dir.Get() < 0)
+        return false;
+    return (wholeFileSystem ? ::syncfs(dir.Get()) : ::fsync(dir.Get())) == 0;
 }
 
 } // namespace
@@ -138,13 +139,20 @@ std::vector<bool> CopyFilesReplace(const std::vector<std::pair<std::string, std:
     // One flush of each file system makes every staged copy durable before any of them replaces
     // its target: a crash never leaves a target renamed over an empty file, and a build with
     // hundreds of regions does not wait for hundreds of separate flushes.
+    std::vector<std::string> unsynced;
     for (const auto& folder : folders)
-        SyncFolder(folder, true);
+        if (!SyncFolder(folder, true))
+            unsynced.push_back(folder);
 
     std::vector<bool> done(copies.size(), false);
     for (size_t i = 0; i < copies.size(); ++i) {
         if (temps[i].empty())
             continue;
+        if (std::find(unsynced.begin(), unsynced.end(), FolderOf(copies[i].second)) !=
+            unsynced.end()) {
+            ::unlink(temps[i].c_str());
+            continue;
+        }
         done[i] = ::rename(temps[i].c_str(), copies[i].second.c_str()) == 0;
         if (!done[i])
             ::unlink(temps[i].c_str());
