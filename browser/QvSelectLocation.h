@@ -1,0 +1,143 @@
+// The Select Location dialog: browse the installed location database (database, sub-region,
+// place) and hand back one line "place, area". Created once, hidden; shown modally any number of
+// times. Texts are Windows-1252 program text; they become Unicode only on screen.
+//
+// Use:
+//   TSelectLocationForm form(mainWindow);     // FormCreate: placement and remembered selection
+//   form.SetLocationText(statusText);          // preselects place and area
+//   if (form.exec() == QDialog::Accepted)      // FormActivate on showing, FormClose on closing
+//       statusText = form.LocationText();
+//
+// Every handler catches what it raises and shows it in the standard error report (by default a
+// critical message box with the caption "Norvanta"); nothing leaves a slot.
+//
+// The unit keeps, for all forms and the whole run: the program settings key, the open location
+// database file, the in-memory region index and the two one-entry name caches (never cleared;
+// ResetNameCaches exists for test isolation only).
+#pragma once
+
+#include "browser/PlaceListModel.h"
+#include "data/LocationRecord.h"
+#include "suite/QvIniFiles.h"
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QListView;
+class QStatusBar;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+namespace norvanta {
+
+// The application title, caption of the dialog's message boxes.
+inline constexpr const char* ApplicationTitle = "Norvanta";
+
+class TSelectLocationForm : public QDialog {
+public:
+    // Builds the controls and runs FormCreate. Raises what the registry store raises when the
+    // program settings key cannot be opened (ERegistryException).
+    explicit TSelectLocationForm(QWidget* parent = nullptr);
+    ~TSelectLocationForm() override;
+
+    // Sets LocationText to `text`, SelectedPlace to its first comma-separated field and
+    // SelectedRegion to its second (NthField). Call before showing.
+    void SetLocationText(const std::string& text);
+    // The place-and-area text: set by SetLocationText and by every record shown; the result after
+    // an accepted exec().
+    const std::string& LocationText() const { return FLocationText; }
+
+    // Hooks for tests. The shared data folder (program text, with or without a trailing "/"):
+    // empty means StdFolders().SharedDataFolder, read at each use.
+    void SetSharedDataFolder(std::string folder) { FSharedDataFolder = std::move(folder); }
+    std::string SharedDataFolder() const;
+    // Receives a text to show (Windows-1252). The error report gets ErrorReportText(message) and
+    // defaults to a critical message box; the info box gets the "not installed" text and
+    // defaults to a plain message box with one OK button. Both boxes carry ApplicationTitle.
+    using TShowText = std::function<void(const std::string& text)>;
+    void SetErrorReport(TShowText report) { FErrorReport = std::move(report); }
+    void SetInfoBox(TShowText box) { FInfoBox = std::move(box); }
+
+    // Empties the region and sub-region name caches of the unit (tests only: the program never
+    // clears them).
+    static void ResetNameCaches();
+
+    // The handlers. Each raises what its steps raise (EInOutError for the database file,
+    // EFOpenError for an unreadable region index, ERegistryException for the registry); the
+    // signal connections, showEvent and done() catch and report.
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ListBox1Click();
+    void ListBox1DblClick();
+    void ComboBox1Click();
+    void ComboBox2Click();
+
+    void OpenDatabase();
+    void FillPlaces();
+    void ShowSelectedPlace();
+    void ShowRecord();
+    std::string RegionName(int32_t regionNumber);
+    std::string SubRegionName(const std::string& regionName, int32_t subRegionNumber);
+
+    // The texts of ComboBox1 and ComboBox2 (Windows-1252; empty when nothing is selected), the
+    // text of the selected place (empty when none) and the text of a status bar panel (0 or 1).
+    std::string ComboBox1Text() const;
+    std::string ComboBox2Text() const;
+    std::string SelectedPlaceText() const;
+    QString StatusPanelText(int panel) const;
+
+    // Selects a row of the place list as the dialog itself does: no ListBox1Click. -1: none.
+    void SelectPlaceRow(int row);
+
+    // Controls, named as their objectName.
+    QToolBar* ToolBar1;
+    QToolButton* ToolButton1;
+    QToolButton* ToolButton2;
+    QWidget* Panel2;
+    QWidget* Panel1;
+    QComboBox* ComboBox1;
+    QComboBox* ComboBox2;
+    QListView* ListBox1; // over PlaceList
+    QTableWidget* StringGrid1;
+    QStatusBar* StatusBar1;
+    TPlaceListModel* PlaceList;
+
+    // Fields.
+    std::string DatabaseFileName; // program text, full path of the database file chosen last
+    TStrings RegionNames;
+    TStrings SubRegionNames;
+    TLocationRecord CurrentRecord;
+    std::string SelectedDatabase;
+    std::string SelectedRegion;
+    std::string SelectedPlace;
+
+    // Runs FormClose (reporting what it raises), then closes with `result`.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Runs `step`, showing anything it raises in the error report.
+    void Guarded(const std::function<void()>& step);
+    void FillComboBox(QComboBox* box, const TStrings& names);
+    void SelectComboBoxText(QComboBox* box, const std::string& text, int otherwise);
+
+    std::string FLocationText;
+    std::string FSharedDataFolder;
+    TShowText FErrorReport;
+    TShowText FInfoBox;
+    QLabel* FPanel[2];
+    int FInternalSelection = 0; // > 0 while the dialog selects a place itself
+};
+
+} // namespace norvanta
