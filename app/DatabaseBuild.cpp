@@ -16,7 +16,9 @@ namespace norvanta {
 
 namespace {
 
-bool IsAllSection(const std::string& name) { return SameText(name, AllRegionsSection); }
+bool IsAllSection(const std::string& name) {
+    return SameText(name, AllRegionsSection);
+}
 
 // The records of +All.wdb grouped by region number, each group in file order, so every region
 // takes its own records without reading all of them again.

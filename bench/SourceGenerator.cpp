@@ -8,7 +8,9 @@ namespace norvanta::bench {
 
 namespace {
 
-std::string RegionName(int r) { return "Region " + std::to_string(r); }
+std::string RegionName(int r) {
+    return "Region " + std::to_string(r);
+}
 
 } // namespace
 
@@ -28,17 +30,17 @@ std::string GenerateSource(int64_t places, int regions, int subRegions, uint32_t
             out += ',';
             out += FloatToFixed(value / (decimals ? 10.0 : 1.0), decimals);
         };
-        number(tenths(random), 1);       // latitude
-        number(tenths(random) * 2, 1);   // longitude
-        number(tenths(random) / 75, 0);  // time zone
-        number(small(random) * 10, 0);   // altitude
-        number(temp(random), 1);         // cooling dry bulb
-        number(temp(random) / 2, 1);     // cooling wet bulb
-        number(-small(random), 1);       // heating
-        number(small(random) / 2, 1);    // wind
-        number(temp(random), 0);         // max dry bulb
-        number(-small(random) / 4, 0);   // min dry bulb
-        number(small(random) / 10, 1);   // range
+        number(tenths(random), 1);      // latitude
+        number(tenths(random) * 2, 1);  // longitude
+        number(tenths(random) / 75, 0); // time zone
+        number(small(random) * 10, 0);  // altitude
+        number(temp(random), 1);        // cooling dry bulb
+        number(temp(random) / 2, 1);    // cooling wet bulb
+        number(-small(random), 1);      // heating
+        number(small(random) / 2, 1);   // wind
+        number(temp(random), 0);        // max dry bulb
+        number(-small(random) / 4, 0);  // min dry bulb
+        number(small(random) / 10, 1);  // range
         out += "\r\n";
     }
     return out;
@@ -51,8 +53,8 @@ std::string GenerateRegionIndex(int regions, int subRegions) {
     for (int r = 1; r <= regions; ++r) {
         out += "\r\n[" + RegionName(r) + "]\r\n+All=0\r\n";
         for (int s = 1; s <= subRegions; ++s)
-            out += "Zone " + std::to_string(r) + "." + std::to_string(s) + "=" +
-                   std::to_string(s) + "\r\n";
+            out += "Zone " + std::to_string(r) + "." + std::to_string(s) + "=" + std::to_string(s) +
+                   "\r\n";
     }
     return out;
 }

@@ -12,11 +12,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace norvanta;
@@ -129,8 +129,8 @@ int Build(const TArguments& args) {
 int Check(const TArguments& args) {
     if (args.Positional.size() > 1)
         throw EUsage("check takes at most one file name");
-    std::string file = args.Positional.empty() ? ProgramFolder(args) + "Norvanta.csv"
-                                               : args.Positional[0];
+    std::string file =
+        args.Positional.empty() ? ProgramFolder(args) + "Norvanta.csv" : args.Positional[0];
     auto reader = TSourceReader::OpenFile(file);
     std::string line;
     TStrings fields;
@@ -146,8 +146,7 @@ int Check(const TArguments& args) {
             std::cout << file << ':' << lineNumber << ": " << e.Message() << '\n';
         }
     }
-    std::cout << lineNumber << (lineNumber == 1 ? " line, " : " lines, ") << bad
-              << " bad" << '\n';
+    std::cout << lineNumber << (lineNumber == 1 ? " line, " : " lines, ") << bad << " bad" << '\n';
     return bad == 0 ? 0 : 1;
 }
 
@@ -180,9 +179,9 @@ int Dump(const TArguments& args) {
         out += std::to_string(r.SubRegionNumber);
         out += ',';
         out += r.PlaceName;
-        for (float v : {r.Latitude, r.Longitude, r.TimeZone, r.Altitude, r.CoolingDryBulb,
-                        r.CoolingWetBulb, r.HeatingTemperature, r.WindSpeed, r.MaxDryBulb,
-                        r.MinDryBulb, r.DryBulbRange}) {
+        for (float v :
+             {r.Latitude, r.Longitude, r.TimeZone, r.Altitude, r.CoolingDryBulb, r.CoolingWetBulb,
+              r.HeatingTemperature, r.WindSpeed, r.MaxDryBulb, r.MinDryBulb, r.DryBulbRange}) {
             out += ',';
             out += FloatToShortText(v);
         }

@@ -1,0 +1,147 @@
+// norvanta-db as a maintainer runs it: its output, its exit status and the files it leaves.
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+// Runs the companion directly (no shell) with the given arguments.
+TRun RunDb(const TempHome& home, std::vector<std::string> args) {
+    args.insert(args.begin(), NORVANTA_DB);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string out = home.Path("stdout"), err = home.Path("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    TRun run;
+    if (posix_spawn(&pid, NORVANTA_DB, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = TempHome::Read(out);
+    run.Err = TempHome::Read(err);
+    return run;
+}
+
+class NorvantaDb : public ::testing::Test {
+protected:
+    TempHome FHome;
+    std::string FProgram = FHome.Path("Quorvane/Norvanta");
+    std::string FShared = FHome.Path("Quorvane/Common Files");
+
+    void SetUp() override { fs::create_directories(FShared); }
+
+    void Sources(const std::string& csv) {
+        FHome.Write("Quorvane/Norvanta/Norvanta.csv", csv);
+        FHome.Write("Quorvane/Norvanta/Regions.idx", "[+All]\nNorway=3\n[Norway]\n");
+    }
+};
+
+TEST_F(NorvantaDb, BuildInstallsIntoTheMakersSharedFolderAndPrintsTheStatus) {
+    Sources("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n");
+    TRun run = RunDb(FHome, {"build", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "1 records, 1 regions processed...\n");
+    EXPECT_EQ(fs::file_size(FShared + "/Norway.wdb"), 84u);
+
+    fs::path other = FHome.Path("elsewhere");
+    fs::create_directories(other);
+    run = RunDb(FHome, {"build", "--program-folder", FProgram, "--shared-folder", other.string()});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(other / "+All.wdb"));
+}
+
+TEST_F(NorvantaDb, BuildFailureGivesTheErrorReportTextAndStatusOne) {
+    Sources("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n3,1 "
+            ",Bad,1,2,3,4,5,6,7,8,9,10,11\n");
+    TRun run = RunDb(FHome, {"build", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "'1 ' is not a valid integer value.\n");
+}
+
+TEST_F(NorvantaDb, CheckListsEveryBadLineWithItsNumber) {
+    Sources("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+            "3,1,Short,1,2\r\n"
+            "\r\n"
+            "3,1,Ok,1,2,3,4,5,6,7,8,9,10,11\r\n"
+            "x,1,Bad,1,2,3,4,5,6,7,8,9,10,11\r\n");
+    std::string file = FProgram + "/Norvanta.csv";
+    TRun run = RunDb(FHome, {"check", file});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, file + ":2: List index out of bounds (5)\n" + file +
+                           ":3: List index out of bounds (0)\n" + file +
+                           ":5: 'x' is not a valid integer value\n" + "5 lines, 3 bad\n");
+
+    Sources("3,1,Ok,1,2,3,4,5,6,7,8,9,10,11\n");
+    run = RunDb(FHome, {"check", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "1 line, 0 bad\n");
+}
+
+TEST_F(NorvantaDb, DumpOfABuildBuildsTheSameBytes) {
+    // Values chosen to be awkward: long fractions, the extremes of the float range, subnormals,
+    // negative zero, exponents, a name with Windows-1252 letters and a trailing blank.
+    Sources("3,1,Troms\xF8 ,69.6492,18.9553,1,10,19.5,14,-14,6,27,-18,6\n"
+            "-7,0x10,Far,0.1,-0.0,3.4028234e38,1e-45,1.17549435e-38,-2.5e-3,.5,5.,+7,1E3,-1e-40\n"
+            "3,2,Name of exactly thirty bytes!,1,2,3,4,5,6,7,8,9,10,11\n");
+    ASSERT_EQ(RunDb(FHome, {"build", "--program-folder", FProgram}).Status, 0);
+    const std::string built = TempHome::Read(FProgram + "/+All.wdb");
+
+    TRun dump = RunDb(FHome, {"dump", FProgram + "/+All.wdb"});
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    Sources(dump.Out);
+    ASSERT_EQ(RunDb(FHome, {"build", "--program-folder", FProgram}).Status, 0);
+    EXPECT_EQ(TempHome::Read(FProgram + "/+All.wdb"), built);
+    EXPECT_EQ(dump.Out.substr(0, dump.Out.find('\r')),
+              "3,1,Troms\xF8 ,69.6492,18.9553,1,10,19.5,14,-14,6,27,-18,6");
+}
+
+TEST_F(NorvantaDb, UsageErrorsAndMissingFilesAreClear) {
+    TRun run = RunDb(FHome, {"build", "--colour", "red"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("unknown option --colour"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Usage: norvanta-db build"), std::string::npos);
+
+    run = RunDb(FHome, {"frobnicate"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("unknown command 'frobnicate'"), std::string::npos);
+
+    run = RunDb(FHome, {"dump", FHome.Path("missing.wdb")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "File not found.\n");
+
+    run = RunDb(FHome, {"check", FHome.Path("missing.csv")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "File not found.\n");
+
+    for (const char* command : {"build", "check", "dump"}) {
+        run = RunDb(FHome, {command, "--help"});
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out.rfind(std::string("Usage: norvanta-db ") + command, 0), 0u) << command;
+    }
+}
+
+} // namespace
