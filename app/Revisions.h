@@ -11,18 +11,24 @@
 
 namespace norvanta {
 
-// The progress bar and the window's event processing, as the revisions file drives them.
+// The progress bar and the window's event processing, as the revisions file drives them. Any of
+// them may be left empty (the command-line companion has no window). Step is called only when the
+// position changes, so at most once per 128-byte block of the installation copy.
 struct TRevisionsProgress {
-    std::function<void(int maximum)> Show;   // set the maximum and show the bar
-    std::function<void(int position)> Step;  // set the position
-    std::function<void()> Hide;              // hide the bar
-    std::function<void()> ProcessEvents;     // let the window process its pending messages
+    std::function<void(int maximum)> Show;  // set the maximum and show the bar
+    std::function<void(int position)> Step; // set the position
+    std::function<void()> Hide;             // hide the bar
+    std::function<void()> ProcessEvents;    // let the window process its pending messages
 };
 
 // Writes MyLocations.csv and MyRegions.idx in `programFolder` (ends with "/") and gives the
-// number of revision lines. Raises EFOpenError when Norvanta.csv cannot be opened, EInOutError
-// when bak/Norvanta.csv cannot be opened or read, EFCreateError when MyLocations.csv cannot be
-// created; nothing is written then.
+// number of revision lines: the lines of Norvanta.csv left after each line of bak/Norvanta.csv has
+// cancelled the first equal line not yet cancelled. Lines are equal when they match whole with
+// Windows-1252 case folding (AnsiUpperChar). MyLocations.csv gets the lines left, in source order,
+// each followed by CR LF, and replaces any earlier file atomically; a failed copy of Regions.idx
+// is ignored. Raises EFOpenError when Norvanta.csv cannot be opened or read, EInOutError when
+// bak/Norvanta.csv cannot be opened or read, EFCreateError when MyLocations.csv cannot be written;
+// nothing is written then, and the progress bar is hidden again.
 int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgress& progress);
 
 struct TPostSettings {
