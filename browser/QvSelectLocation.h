@@ -125,19 +125,22 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs `step`, showing anything it raises in the error report.
     void Guarded(const std::function<void()>& step);
     void FillComboBox(QComboBox* box, const TStrings& names);
     void SelectComboBoxText(QComboBox* box, const std::string& text, int otherwise);
+    void ReportError(const std::string& message);
 
     std::string FLocationText;
     std::string FSharedDataFolder;
     TShowText FErrorReport;
     TShowText FInfoBox;
     QLabel* FPanel[2];
-    int FInternalSelection = 0; // > 0 while the dialog selects a place itself
+    int FInternalSelection = 0;  // > 0 while the dialog selects a place itself
+    int64_t FRecordPosition = 0; // one-based position of CurrentRecord in its file
 };
 
 } // namespace norvanta

@@ -1,0 +1,575 @@
+#include "browser/QvSelectLocation.h"
+
+#include "browser/ListCollation.h"
+#include "browser/QtFormPlacement.h"
+#include "data/Ansi.h"
+#include "data/Errors.h"
+#include "data/LocationFile.h"
+#include "data/NumberText.h"
+#include "data/RegionIndex.h"
+#include "data/SourceLine.h"
+#include "suite/ProgramKey.h"
+#include "suite/StdFolders.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace norvanta {
+
+namespace {
+
+constexpr const char* FormSection = "SelectLocationForm";
+constexpr int FileNotOpen = 103;
+
+// What the unit holds for every use of the dialog during the whole run.
+struct TUnitState {
+    std::string ProgramKey;
+    std::optional<TLocationFile> LocationFile;
+    std::unique_ptr<TCustomIniFile> RegionIndex;
+    int32_t RegionCacheNumber = -1;
+    std::string RegionCacheName;
+    std::string SubRegionCacheRegion;
+    int32_t SubRegionCacheNumber = -1;
+    std::string SubRegionCacheName;
+};
+
+TUnitState& Unit() {
+    static TUnitState state;
+    return state;
+}
+
+// The region index as it stands; an empty one when none was loaded (a failed load included), so
+// a handler after a failed showing finds no names instead of nothing at all.
+TCustomIniFile& RegionIndex() {
+    auto& index = Unit().RegionIndex;
+    if (!index)
+        index = TMemIniFile::FromBytes({}, {});
+    return *index;
+}
+
+TLocationFile& LocationFile() {
+    auto& file = Unit().LocationFile;
+    if (!file)
+        throw EInOutError(FileNotOpen);
+    return *file;
+}
+
+void CloseLocationFile() {
+    auto& file = Unit().LocationFile;
+    if (!file)
+        return;
+    try {
+        file->Close();
+    } catch (const Exception&) {
+        // Closing a file that was only read cannot lose anything.
+    }
+    file.reset();
+}
+
+QString FromAnsi(const std::string& text) {
+    return QString::fromStdString(AnsiToUtf8(text));
+}
+
+// The name with the text from its last "." replaced by `extension`, or with `extension` added.
+std::string ChangeFileExt(const std::string& name, const std::string& extension) {
+    size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+}
+
+// A database name from the installed index becomes a file name in the shared folder; a name
+// that would reach another folder is no installed database.
+bool IsFileName(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
+           name != "." && name != "..";
+}
+
+bool FileExists(const std::string& ansiPath) {
+    std::error_code ec;
+    std::filesystem::path path(AnsiToUtf8(ansiPath));
+    return std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
+}
+
+// Keeps a counter up for the life of the object.
+struct TCount {
+    explicit TCount(int& count) : FCount(count) { ++FCount; }
+    ~TCount() { --FCount; }
+    TCount(const TCount&) = delete;
+    TCount& operator=(const TCount&) = delete;
+    int& FCount;
+};
+
+} // namespace
+
+TSelectLocationForm::TSelectLocationForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("SelectLocationForm"));
+    setWindowTitle(QStringLiteral("Select Location"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(383, 303);
+    move(302, 214);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setGeometry(0, 0, 383, 21);
+    ToolBar1->setMovable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar1->setContentsMargins(0, 0, 0, 0);
+    auto makeButton = [this](const char* name, const char* caption) {
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(QString::fromLatin1(caption));
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFixedSize(52, 19);
+        button->setFocusPolicy(Qt::NoFocus);
+        ToolBar1->addWidget(button);
+        return button;
+    };
+    ToolButton1 = makeButton("ToolButton1", "&Accept");
+    ToolButton2 = makeButton("ToolButton2", "&Cancel");
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(0, 21, 185, 263);
+    Panel1 = new QWidget(Panel2);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 185, 68);
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(3, 7, 181, 21);
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setGeometry(2, 39, 181, 21);
+
+    PlaceList = new TPlaceListModel(this);
+    ListBox1 = new QListView(Panel2);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setGeometry(0, 68, 185, 195);
+    // Uniform rows let the view lay out a million places without measuring each one.
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setModel(PlaceList);
+    ListBox1->viewport()->installEventFilter(this);
+
+    StringGrid1 = new QTableWidget(10, 3, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(185, 21, 198, 263);
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(90);
+    StringGrid1->verticalHeader()->setMinimumSectionSize(1);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
+    StringGrid1->setShowGrid(false);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setFocusPolicy(Qt::NoFocus);
+    QPalette gridPalette = StringGrid1->palette();
+    const QColor background(240, 202, 166);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        gridPalette.setColor(group, QPalette::Base, background);
+        // A disabled grid still shows its values in the ordinary text colour.
+        gridPalette.setColor(group, QPalette::Text,
+                             gridPalette.color(QPalette::Active, QPalette::Text));
+    }
+    StringGrid1->setPalette(gridPalette);
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 3; ++col)
+            StringGrid1->setItem(row, col, new QTableWidgetItem);
+    StringGrid1->setEnabled(false);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(0, 284, 383, 19);
+    StatusBar1->setSizeGripEnabled(false);
+    const int panelWidths[2] = {110, 200};
+    for (int i = 0; i < 2; ++i) {
+        FPanel[i] = new QLabel(StatusBar1);
+        FPanel[i]->setFixedWidth(panelWidths[i]);
+        StatusBar1->addWidget(FPanel[i]);
+    }
+
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, ListBox1);
+
+    connect(ToolButton1, &QToolButton::clicked, this,
+            [this] { Guarded([this] { ToolButton1Click(); }); });
+    connect(ToolButton2, &QToolButton::clicked, this,
+            [this] { Guarded([this] { ToolButton2Click(); }); });
+    // activated() comes from the user only; the dialog's own choices go through setCurrentIndex.
+    connect(ComboBox1, &QComboBox::activated, this,
+            [this] { Guarded([this] { ComboBox1Click(); }); });
+    connect(ComboBox2, &QComboBox::activated, this,
+            [this] { Guarded([this] { ComboBox2Click(); }); });
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (FInternalSelection == 0)
+            Guarded([this] { ListBox1Click(); });
+    });
+
+    FormCreate();
+}
+
+TSelectLocationForm::~TSelectLocationForm() = default;
+
+void TSelectLocationForm::SetLocationText(const std::string& text) {
+    FLocationText = text;
+    SelectedPlace = NthField(1, ',', text);
+    SelectedRegion = NthField(2, ',', text);
+}
+
+std::string TSelectLocationForm::SharedDataFolder() const {
+    return FSharedDataFolder.empty() ? StdFolders().SharedDataFolder
+                                     : AddBackslash(FSharedDataFolder);
+}
+
+void TSelectLocationForm::ResetNameCaches() {
+    auto& unit = Unit();
+    unit.RegionCacheNumber = -1;
+    unit.RegionCacheName.clear();
+    unit.SubRegionCacheRegion.clear();
+    unit.SubRegionCacheNumber = -1;
+    unit.SubRegionCacheName.clear();
+}
+
+void TSelectLocationForm::FormCreate() {
+    auto& unit = Unit();
+    unit.ProgramKey = GetProgramKey({});
+    TQtFormPlacement placement(*this);
+    RestoreFormPlacement(placement, false, false, TQtScreen(), unit.ProgramKey);
+    {
+        TRegistryIniFile store(unit.ProgramKey);
+        SelectedDatabase = store.ReadString(FormSection, "Database", {});
+        SelectedRegion = store.ReadString(FormSection, "Region", {});
+        SelectedPlace = store.ReadString(FormSection, "Place", {});
+    }
+    // The third column lies beyond the visible width, so its focus highlight never shows.
+    StringGrid1->setColumnWidth(0, 100);
+    StringGrid1->setColumnWidth(1, StringGrid1->width() - 104);
+    StringGrid1->setCurrentCell(0, 2);
+}
+
+void TSelectLocationForm::FormActivate() {
+    auto& unit = Unit();
+    unit.RegionIndex.reset();
+    std::string folder = SharedDataFolder();
+    unit.RegionIndex = std::make_unique<TMemIniFile>(folder + "Regions.idx");
+    FillComboBox(ComboBox1, ReadRegionSections(*unit.RegionIndex));
+    RegionNames = ReadRegionEntries(*unit.RegionIndex, AllRegionsSection);
+    if (!SelectedDatabase.empty())
+        SelectComboBoxText(ComboBox1, SelectedDatabase, -1);
+    else
+        ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    SelectedDatabase = ComboBox1Text();
+    OpenDatabase();
+    ShowSelectedPlace();
+}
+
+void TSelectLocationForm::OpenDatabase() {
+    const std::string database = ComboBox1Text();
+    const bool isFileName = IsFileName(database);
+    if (isFileName)
+        DatabaseFileName = SharedDataFolder() + ChangeFileExt(database, ".wdb");
+    if (!isFileName || !FileExists(DatabaseFileName)) {
+        // The file open so far stays open, so the lists and the grid still match what is read.
+        std::string text = "The " + database +
+                           " Database has not been installed...\r\n"
+                           "Please install the Quorvane Norvanta Database.";
+        if (FInfoBox) {
+            FInfoBox(text);
+        } else {
+            QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+                            FromAnsi(text), QMessageBox::Ok, this);
+            box.exec();
+        }
+        return;
+    }
+    CloseLocationFile();
+    Unit().LocationFile = TLocationFile::Open(AnsiToUtf8(DatabaseFileName));
+
+    FillComboBox(ComboBox2, ReadRegionEntries(RegionIndex(), database));
+    if (SelectedRegion.empty())
+        ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
+    else
+        SelectComboBoxText(ComboBox2, SelectedRegion, 0);
+    SelectedRegion = ComboBox2Text();
+    FillPlaces();
+}
+
+void TSelectLocationForm::FillPlaces() {
+    const std::string database = ComboBox1Text();
+    const int32_t filter = RegionIndex().ReadInteger(database, ComboBox2Text(), 0);
+    TLocationFile& file = LocationFile();
+    file.Seek(0);
+
+    TCount internal(FInternalSelection);
+    const bool byRegion = AnsiSameText(database, AllRegionsSection);
+    PlaceList->BeginFill();
+    try {
+        TLocationRecord record;
+        int32_t index = 0;
+        while (file.ReadNext(record)) {
+            int32_t number = byRegion ? record.RegionNumber : record.SubRegionNumber;
+            if (filter == 0 || number == filter)
+                PlaceList->Add(record.PlaceName, index);
+            ++index;
+        }
+    } catch (...) {
+        PlaceList->EndFill(ListCollator());
+        throw;
+    }
+    PlaceList->EndFill(ListCollator());
+
+    int row = PlaceList->Find(SelectedPlace);
+    if (row < 0 && PlaceList->Count() > 0)
+        row = 0;
+    SelectPlaceRow(row);
+    ShowSelectedPlace();
+}
+
+void TSelectLocationForm::ShowSelectedPlace() {
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    // Records released at the last closing belong to no open file any more.
+    const TLocRec* rec = PlaceList->Rec(selected.first().row());
+    if (!rec)
+        return;
+    TLocationFile& file = LocationFile();
+    file.Seek(0);
+    file.Read(rec->RecordIndex, CurrentRecord);
+    FRecordPosition = int64_t{rec->RecordIndex} + 1;
+    ShowRecord();
+}
+
+void TSelectLocationForm::ShowRecord() {
+    const TLocationRecord& r = CurrentRecord;
+    const std::string rows[10][2] = {
+        {"Latitude", FormatHemisphere(r.Latitude, "N", "S", "%0.2f")},
+        {"Longitude", FormatHemisphere(r.Longitude, "E", "W", "%0.2f")},
+        {"TimeZone", FormatHemisphere(r.TimeZone, "E", "W", "%0.0f")},
+        {"Altitude", FormatFixed("%0.0f m", {r.Altitude})},
+        {"Cooling", FormatFixed("%0.1f/%0.1f \260C", {r.CoolingDryBulb, r.CoolingWetBulb})},
+        {"Heating", FormatFixed("%0.1f \260C", {r.HeatingTemperature})},
+        {"Wind Speed", FormatFixed("%0.1f m/s", {r.WindSpeed})},
+        {"Max DryBulb", FormatFixed("%0.1f \260C", {r.MaxDryBulb})},
+        {"Min DryBulb", FormatFixed("%0.1f \260C", {r.MinDryBulb})},
+        {"DB Range", FormatFixed("%0.1f \260C", {r.DryBulbRange})},
+    };
+    for (int row = 0; row < 10; ++row) {
+        StringGrid1->item(row, 0)->setText(FromAnsi(rows[row][0]));
+        StringGrid1->item(row, 1)->setText(FromAnsi(rows[row][1]));
+    }
+
+    std::string area = RegionName(r.RegionNumber);
+    if (r.SubRegionNumber != 0)
+        area = SubRegionName(area, r.SubRegionNumber);
+    SelectedRegion = area;
+    FLocationText = r.PlaceName + ", " + area;
+    FPanel[0]->setText(QStringLiteral("Record %1 of %2")
+                           .arg(FRecordPosition)
+                           .arg(static_cast<qlonglong>(LocationFile().Count())));
+    FPanel[1]->setText(FromAnsi(FLocationText));
+}
+
+std::string TSelectLocationForm::RegionName(int32_t regionNumber) {
+    const std::string database = ComboBox1Text();
+    if (database != AllRegionsSection)
+        return database;
+    auto& unit = Unit();
+    if (regionNumber == unit.RegionCacheNumber)
+        return unit.RegionCacheName;
+    TCustomIniFile& index = RegionIndex();
+    for (const std::string& name : RegionNames) {
+        if (index.ReadInteger(AllRegionsSection, name, 0) == regionNumber) {
+            unit.RegionCacheNumber = regionNumber;
+            unit.RegionCacheName = name;
+            return name;
+        }
+    }
+    return {};
+}
+
+std::string TSelectLocationForm::SubRegionName(const std::string& regionName,
+                                               int32_t subRegionNumber) {
+    const std::string subRegion = ComboBox2Text();
+    if (subRegion != AllRegionsSection)
+        return subRegion;
+    auto& unit = Unit();
+    if (regionName == unit.SubRegionCacheRegion && subRegionNumber == unit.SubRegionCacheNumber)
+        return unit.SubRegionCacheName;
+    TCustomIniFile& index = RegionIndex();
+    SubRegionNames = ReadRegionEntries(index, regionName);
+    for (const std::string& name : SubRegionNames) {
+        if (index.ReadInteger(regionName, name, 0) == subRegionNumber) {
+            unit.SubRegionCacheRegion = regionName;
+            unit.SubRegionCacheNumber = subRegionNumber;
+            unit.SubRegionCacheName = name;
+            return name;
+        }
+    }
+    return {};
+}
+
+void TSelectLocationForm::FormClose() {
+    SelectedDatabase = ComboBox1Text();
+    SelectedRegion = ComboBox2Text();
+    SelectedPlace = SelectedPlaceText();
+
+    // The file and the index are released also when the registry refuses the writes.
+    struct TRelease {
+        TSelectLocationForm& Form;
+        ~TRelease() {
+            CloseLocationFile();
+            Unit().RegionIndex.reset();
+            Form.PlaceList->ReleaseRecords();
+            Form.RegionNames.clear();
+            Form.SubRegionNames.clear();
+        }
+    } release{*this};
+
+    const std::string& key = Unit().ProgramKey;
+    SaveFormPlacement(TQtFormPlacement(*this), key);
+    TRegistryIniFile store(key);
+    store.WriteString(FormSection, "Database", SelectedDatabase);
+    store.WriteString(FormSection, "Region", SelectedRegion);
+    store.WriteString(FormSection, "Place", SelectedPlace);
+}
+
+void TSelectLocationForm::ToolButton1Click() {
+    accept();
+}
+
+void TSelectLocationForm::ToolButton2Click() {
+    reject();
+}
+
+void TSelectLocationForm::ListBox1Click() {
+    ShowSelectedPlace();
+}
+
+void TSelectLocationForm::ListBox1DblClick() {
+    accept();
+}
+
+void TSelectLocationForm::ComboBox1Click() {
+    OpenDatabase();
+}
+
+void TSelectLocationForm::ComboBox2Click() {
+    FillPlaces();
+}
+
+std::string TSelectLocationForm::ComboBox1Text() const {
+    return ComboBox1->currentData().toByteArray().toStdString();
+}
+
+std::string TSelectLocationForm::ComboBox2Text() const {
+    return ComboBox2->currentData().toByteArray().toStdString();
+}
+
+std::string TSelectLocationForm::SelectedPlaceText() const {
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
+    return selected.isEmpty() ? std::string() : PlaceList->Name(selected.first().row());
+}
+
+QString TSelectLocationForm::StatusPanelText(int panel) const {
+    return FPanel[panel]->text();
+}
+
+void TSelectLocationForm::SelectPlaceRow(int row) {
+    TCount internal(FInternalSelection);
+    if (row < 0 || row >= PlaceList->Count()) {
+        ListBox1->selectionModel()->clear();
+        return;
+    }
+    QModelIndex index = PlaceList->index(row);
+    ListBox1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    ListBox1->scrollTo(index);
+}
+
+void TSelectLocationForm::done(int result) {
+    if (isVisible())
+        Guarded([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TSelectLocationForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A window that comes back from the minimised state is no new showing.
+    if (!event->spontaneous())
+        Guarded([this] { FormActivate(); });
+}
+
+bool TSelectLocationForm::eventFilter(QObject* watched, QEvent* event) {
+    // Queued, so that the list first handles the click itself and selects the item under it.
+    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { ListBox1DblClick(); }); }, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSelectLocationForm::Guarded(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const Exception& e) {
+        ReportError(e.Message());
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+}
+
+void TSelectLocationForm::ReportError(const std::string& message) {
+    std::string text = ErrorReportText(message);
+    if (FErrorReport)
+        FErrorReport(text);
+    else
+        QMessageBox::critical(this, QString::fromLatin1(ApplicationTitle), FromAnsi(text));
+}
+
+void TSelectLocationForm::FillComboBox(QComboBox* box, const TStrings& names) {
+    std::vector<std::pair<QString, const std::string*>> items;
+    items.reserve(names.size());
+    for (const std::string& name : names)
+        items.emplace_back(FromAnsi(name), &name);
+    const QCollator collator = ListCollator();
+    std::stable_sort(items.begin(), items.end(), [&collator](const auto& a, const auto& b) {
+        return collator.compare(a.first, b.first) < 0;
+    });
+    box->clear();
+    for (const auto& [text, name] : items)
+        box->addItem(text, QByteArray::fromStdString(*name));
+    box->setCurrentIndex(-1);
+}
+
+void TSelectLocationForm::SelectComboBoxText(QComboBox* box, const std::string& text,
+                                             int otherwise) {
+    int index = otherwise;
+    for (int i = 0; i < box->count(); ++i) {
+        if (AnsiSameText(box->itemData(i).toByteArray().toStdString(), text)) {
+            index = i;
+            break;
+        }
+    }
+    box->setCurrentIndex(index < box->count() ? index : -1);
+}
+
+} // namespace norvanta
