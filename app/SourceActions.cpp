@@ -76,7 +76,17 @@ std::string ActionEdit(const TSourceActionContext& context, const std::string& e
     }
 
     const std::string folder = ExtractFolder(editor);
-    TFileRun run(*context.Launcher, context.ShowBrowseDlg, context.ReportError);
+    // A chosen editor works in its own folder: the folder of the old path may be gone, and
+    // starting there would fail although the user picked a program that exists.
+    TFileRun* chooser = nullptr;
+    auto showBrowseDlg = [&context, &chooser](TBrowseDlg& dlg) {
+        if (!context.ShowBrowseDlg || !context.ShowBrowseDlg(dlg))
+            return false;
+        chooser->SetDirectory(ExtractFolder(dlg.FileName())); // "/" is the same byte in UTF-8
+        return true;
+    };
+    TFileRun run(*context.Launcher, showBrowseDlg, context.ReportError);
+    chooser = &run;
     run.SetFileName(AnsiToUtf8(ExtractFileName(editor)));
     run.SetDirectory(AnsiToUtf8(folder));
     run.SetParameters(QuoteParameter(AnsiToUtf8(context.ProgramFolder + "Norvanta.csv")));
