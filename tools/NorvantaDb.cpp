@@ -1,6 +1,8 @@
 // norvanta-db: the command-line companion. Runs the same build as the Build button, checks a
-// source file line by line, and dumps a database file back to source lines.
+// source file line by line, dumps a database file back to source lines, and writes the revisions
+// file as the Post button does.
 #include "app/DatabaseBuild.h"
+#include "app/Revisions.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
@@ -27,9 +29,10 @@ const char* kUsage =
     "Usage: norvanta-db COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  build     build the location databases and install them, as the Build button does\n"
-    "  check     convert every line of a source file and list the lines that fail\n"
-    "  dump      print every record of a database file as a source line\n"
+    "  build      build the location databases and install them, as the Build button does\n"
+    "  check      convert every line of a source file and list the lines that fail\n"
+    "  dump       print every record of a database file as a source line\n"
+    "  revisions  write the revisions file and MyRegions.idx, as Post does, without mailing\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command.\n";
 
@@ -55,6 +58,16 @@ const char* kDumpUsage =
     "Prints every record of a location database file as a source line. Each number is written in\n"
     "the shortest text that reads back to the same value, so building the output again gives the\n"
     "same bytes.\n";
+
+const char* kRevisionsUsage =
+    "Usage: norvanta-db revisions [--program-folder DIR]\n"
+    "\n"
+    "Writes the lines of Norvanta.csv that bak/Norvanta.csv does not hold (compared without "
+    "regard\n"
+    "to case) to MyLocations.csv and copies Regions.idx to MyRegions.idx, in the program folder,\n"
+    "as the Post button does, but mails nothing. Prints the number of revision lines.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the folder of this program)\n";
 
 struct TArguments {
     std::map<std::string, std::string> Options;
@@ -197,6 +210,18 @@ int Dump(const TArguments& args) {
     return lossy == 0 ? 0 : 1;
 }
 
+int Revisions(const TArguments& args) {
+    if (!args.Positional.empty())
+        throw EUsage("revisions takes no file names");
+    const std::string folder = ProgramFolder(args);
+    if (!IsFolder(folder))
+        throw EUsage("no such program folder: " + folder);
+    const int lines = BuildRevisionsFile(folder, {});
+    std::cout << lines << (lines == 1 ? " revision line" : " revision lines")
+              << " written to MyLocations.csv\n";
+    return 0;
+}
+
 struct TCommand {
     const char* Name;
     const char* Usage;
@@ -211,6 +236,7 @@ int main(int argc, char** argv) {
         {"build", kBuildUsage, {"program-folder", "shared-folder"}, Build},
         {"check", kCheckUsage, {"program-folder"}, Check},
         {"dump", kDumpUsage, {}, Dump},
+        {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;

@@ -1,0 +1,152 @@
+// The Post action the whole way: the revisions file is built from a program folder, the mail
+// component hands the message to a real MTA (msmtp acting as sendmail), which relays it over SMTP
+// to a real server on the loopback interface; the test reads back what the server received.
+#include "app/Revisions.h"
+#include "mail/MailSender.h"
+
+#include "../mail/MimeReader.h"
+#include "TempHome.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace norvanta;
+
+namespace {
+
+const char* const Msmtp = "/usr/bin/msmtp";
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The first Python that has aiosmtpd; the system's own comes first, since a Python of the user's
+// PATH may not see Debian's packages.
+std::string PythonWithAiosmtpd() {
+    for (const char* python : {"/usr/bin/python3", "python3"}) {
+        const pid_t pid = Spawn({python, "-c", "import aiosmtpd.smtp"});
+        if (pid > 0 && Wait(pid) == 0)
+            return python;
+    }
+    return {};
+}
+
+// The SMTP server, running from construction to destruction.
+class SmtpSink {
+public:
+    SmtpSink(const std::string& python, const std::string& folder) : FFolder(folder) {
+        std::filesystem::create_directories(FFolder);
+        FPid = Spawn({python, NORVANTA_SMTP_SINK, FFolder, FFolder + "/port"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (FPid > 0 && !std::filesystem::exists(FFolder + "/port") &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string port = TempHome::Read(FFolder + "/port");
+        FPort = port.empty() ? 0 : std::stoi(port);
+    }
+    ~SmtpSink() {
+        if (FPid > 0) {
+            ::kill(FPid, SIGTERM);
+            Wait(FPid);
+        }
+    }
+    SmtpSink(const SmtpSink&) = delete;
+    SmtpSink& operator=(const SmtpSink&) = delete;
+
+    int Port() const { return FPort; }
+    std::string Received(int n, const char* ext) const {
+        return TempHome::Read(FFolder + "/" + std::to_string(n) + "." + ext);
+    }
+    bool HasReceived(int n) const {
+        return std::filesystem::exists(FFolder + "/" + std::to_string(n) + ".eml");
+    }
+
+private:
+    std::string FFolder;
+    pid_t FPid = -1;
+    int FPort = 0;
+};
+
+TEST(PostEndToEnd, RevisionsReachTheMakerThroughMsmtpAndSmtp) {
+    if (::access(Msmtp, X_OK) != 0)
+        GTEST_SKIP() << "msmtp is not installed (Debian package msmtp)";
+    const std::string python = PythonWithAiosmtpd();
+    if (python.empty())
+        GTEST_SKIP() << "python3 -m aiosmtpd is not available (Debian package python3-aiosmtpd)";
+
+    TempHome home;
+    SmtpSink sink(python, home.Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << "the SMTP server did not start";
+    // msmtp reads its settings from ~/.msmtprc, which must be private to its owner.
+    const std::string rc = home.Write(
+        ".msmtprc", "defaults\nauth off\ntls off\nsyslog off\nlogfile " + home.Path("msmtp.log") +
+                        "\n\naccount default\nhost 127.0.0.1\nport " + std::to_string(sink.Port()) +
+                        "\nfrom norvanta@sender.test\n");
+    ::chmod(rc.c_str(), 0600);
+
+    // One line changed (only in its case: no revision), one changed for real, one added.
+    const std::string regions = "[+All]\r\nEurope=1\r\n[Europe]\r\nNorway=3\r\n";
+    home.Write("prog/bak/Norvanta.csv", "1,3,Oslo,59.9,10.7,1,17,22,16,-20,5,28,-24,8\r\n"
+                                        "1,3,Bergen,60.4,5.3,1,12,20,15,-10,8,24,-12,6\r\n");
+    home.Write("prog/Norvanta.csv", "1,3,OSLO,59.9,10.7,1,17,22,16,-20,5,28,-24,8\r\n"
+                                    "1,3,Bergen,60.4,5.3,1,12,20,15,-11,8,24,-12,6\r\n"
+                                    "1,3,Troms\xF8,69.7,18.9,1,17,15,12,-15,9,25,-18,5\r\n");
+    home.Write("prog/Regions.idx", regions);
+
+    TMailSender sender(Msmtp);
+    TMapiControl mapi(sender);
+    mapi.UseAppHandle = true;
+    mapi.Subject = "Norvanta Database";
+    int32_t code = -1;
+    mapi.OnSuccess = [&](TMapiControl&) { code = 0; };
+    mapi.OnUserAbort = [&](TMapiControl&) { code = 1; };
+    mapi.OnMapiError = [&](TMapiControl&, int32_t e) { code = e; };
+    const TPostSettings settings{home.Path("prog") + "/", "Jo Smith", "Caf\xE9 S\xE0rl",
+                                 "jo@sender.test", "maker@receiver.test"};
+    std::vector<std::string> status;
+    PostRevisions(mapi, settings, {}, [&](const std::string& text) { status.push_back(text); });
+    ASSERT_EQ(code, 0) << TempHome::Read(home.Path("msmtp.log"));
+    EXPECT_EQ(status, std::vector<std::string>{"Building database revisions file..."});
+
+    ASSERT_TRUE(sink.HasReceived(1));
+    EXPECT_FALSE(sink.HasReceived(2));
+    EXPECT_EQ(sink.Received(1, "rcpt"), "maker@receiver.test\n");
+    const std::string raw = sink.Received(1, "eml");
+    const ReadMessage read = ReadMime(raw);
+    ASSERT_TRUE(read.Parsed) << raw;
+    EXPECT_EQ(read.To, "maker@receiver.test");
+    EXPECT_EQ(read.Subject, "Norvanta Database");
+    EXPECT_EQ(read.Body, "Please update the norvanta database to include my revisions\r\n"
+                         "Jo Smith\r\nCaf\xE9 S\xE0rl\r\njo@sender.test");
+    ASSERT_EQ(read.Attachments.size(), 2u) << raw;
+    EXPECT_EQ(read.Attachments[0].FileName, "MyRegions.idx");
+    EXPECT_EQ(read.Attachments[0].Bytes, regions);
+    EXPECT_EQ(read.Attachments[1].FileName, "MyLocations.csv");
+    EXPECT_EQ(read.Attachments[1].Bytes, "1,3,Bergen,60.4,5.3,1,12,20,15,-11,8,24,-12,6\r\n"
+                                         "1,3,Troms\xF8,69.7,18.9,1,17,15,12,-15,9,25,-18,5\r\n");
+}
+
+} // namespace
