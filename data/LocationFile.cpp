@@ -159,7 +159,8 @@ std::vector<TLocationRecord> TLocationFile::ReadRange(int64_t first, int64_t cou
     if (count > FileRecords() - first)
         throw EInOutError(kReadBeyondEnd);
     std::vector<TLocationRecord> records(static_cast<size_t>(count));
-    std::vector<unsigned char> block(kBufferRecords * kLocationRecordSize);
+    std::vector<unsigned char> block(static_cast<size_t>(std::min<int64_t>(count, kBufferRecords)) *
+                                     kLocationRecordSize);
     for (int64_t done = 0; done < count;) {
         int64_t n = std::min<int64_t>(count - done, kBufferRecords);
         if (!ReadAt(FFd, FFileName, block.data(), static_cast<size_t>(n * kRecordSize),
