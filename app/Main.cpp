@@ -1,0 +1,469 @@
+#include "app/Main.h"
+
+#include "app/DatabaseBuild.h"
+#include "app/QtText.h"
+#include "app/Revisions.h"
+#include "browser/QvSelectLocation.h"
+#include "controls/RingNotebook.h"
+#include "controls/RolloverImage.h"
+#include "controls/URLLabel.h"
+#include "data/Ansi.h"
+#include "data/Errors.h"
+#include "data/RegionIndex.h"
+#include "mail/MailSender.h"
+#include "platform/Launcher.h"
+#include "platform/Sound.h"
+#include "suite/MakerInfo.h"
+#include "suite/StdFolders.h"
+#include "suite/SysInfo.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <algorithm>
+
+// Q_INIT_RESOURCE must be used outside any namespace. The pictures sit in a static library, so
+// nothing would otherwise pull their registration into the program.
+static void InitImageResources() {
+    Q_INIT_RESOURCE(images);
+}
+
+namespace norvanta {
+
+namespace {
+
+constexpr const char* SettingsFileName = "Norvanta.ini";
+constexpr const char* SettingsSection = "Settings";
+constexpr const char* EditorKey = "Editor";
+
+const char* const IndexHint =
+    "The index file allows you to subdivide the world into regions and sub-regions.  Normally the "
+    "regions would be countries and the sub-regions would be local zones.  Just follow the format "
+    "of our file and remember to save your changes before closing the NotePad.";
+const char* const EditHint =
+    "Each record contains weather information about a location.  You can edit this data in your "
+    "standard text editor by pressing this button.  Remember to save your revisions and post the "
+    "changes to Quorvane once tested.";
+const char* const BuildHint =
+    "When you click the build button, the entire database will be re-build.  After building, "
+    "press the test button to make sure that all is in order.";
+const char* const HelpHint =
+    "View help file.  We take you through a simple example of how to update the database.";
+const char* const TestHint =
+    "After making any changes, test the database.  You must go to all the places that you "
+    "revised to ensure that all is correct.";
+const char* const PostHint =
+    "If you have made changes, please post them to us.  We will then add these to the main "
+    "database source so that everyone can get the benefit of your work.";
+const char* const UndoHint =
+    "If you make any mistakes, press this button and we will restore the initial database and "
+    "your changes will be lost.  So, if you want to keep the revisions that you have made, make a "
+    "backup.";
+
+// "MS Sans Serif" is not on a Linux desktop; the style hint makes fontconfig give the system's
+// sans serif in its place.
+QFont SansSerifFont(int pixelSize) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Comic Neue stands in for Comic Sans MS where that is not installed.
+QFont ComicFont(int pixelSize, bool bold = false) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")});
+    font.setStyleHint(QFont::Cursive);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void SetTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+QLabel* CreateLabel(QWidget* parent, const char* name, const QRect& geometry, const char* text,
+                    const QFont& font) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPixmap Picture(const char* name) {
+    return QPixmap(QStringLiteral(":/norvanta/images/") + QString::fromLatin1(name));
+}
+
+} // namespace
+
+TLocationDlg::TLocationDlg(TLocationDlgServices services, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      MapiControl1(services.MailSender ? *services.MailSender
+                                       : static_cast<IMapiSender&>(DefaultMailSender())),
+      FServices(std::move(services)) {
+    InitImageResources();
+    if (FServices.SoundPlayer) {
+        FSoundPlayer = FServices.SoundPlayer;
+    } else {
+        FOwnSoundPlayer = std::make_unique<TCanberraSoundPlayer>();
+        FSoundPlayer = FOwnSoundPlayer.get();
+    }
+    if (FServices.Launcher) {
+        FLauncher = FServices.Launcher;
+    } else {
+        FOwnLauncher = std::make_unique<TSystemLauncher>();
+        FLauncher = FOwnLauncher.get();
+    }
+
+    CreateControls();
+
+    MapiControl1.ShowDialog = false;
+    MapiControl1.UseAppHandle = true;
+    MapiControl1.Subject = "Norvanta Database";
+    MapiControl1.OnMapiError = [this](TMapiControl& Sender, int32_t ErrCode) {
+        MapiControl1MapiError(Sender, ErrCode);
+    };
+
+    FormCreate();
+}
+
+TLocationDlg::~TLocationDlg() {
+    FormDestroy();
+}
+
+void TLocationDlg::CreateControls() {
+    setObjectName(QStringLiteral("LocationDlg"));
+    setWindowTitle(QStringLiteral("Norvanta  Version 1.0.0.0"));
+    setWindowIcon(QIcon(Picture("norvanta.png")));
+    setFont(SansSerifFont(11));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setFixedSize(449, 350);
+    move(310, 211);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 8, 43, 40);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(Picture("sun-cloud.png"));
+
+    Label2 = CreateLabel(this, "Label2", {64, 8, 188, 35}, "Norvanta", ComicFont(24, true));
+    Label3 = CreateLabel(this, "Label3", {64, 46, 126, 23}, "Database Builder", ComicFont(16));
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(366, 8, 75, 44);
+    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image2->setPixmap(
+        Picture("logo.png").scaled(75, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    URLLabel1 = new TURLLabel(this);
+    URLLabel1->setObjectName(QStringLiteral("URLLabel1"));
+    URLLabel1->setGeometry(360, 55, 81, 13);
+    URLLabel1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QFont linkFont = SansSerifFont(11);
+    linkFont.setUnderline(true);
+    URLLabel1->setFont(linkFont);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setGeometry(8, 75, 435, 3);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    Index = CreateButton("Index", 88, "btn-index.png", "btn-index-hover.png", IndexHint);
+    Edit = CreateButton("Edit", 120, "btn-edit.png", "btn-edit-hover.png", EditHint);
+    Build = CreateButton("Build", 152, "btn-build.png", "btn-build-hover.png", BuildHint);
+    Help = CreateButton("Help", 184, "btn-help.png", "btn-help-hover.png", HelpHint);
+    Test = CreateButton("Test", 216, "btn-test.png", "btn-test-hover.png", TestHint);
+    Post = CreateButton("Post", 248, "btn-post.png", "btn-post-hover.png", PostHint);
+    Undo = CreateButton("Undo", 280, "btn-undo.png", "btn-undo-hover.png", UndoHint);
+
+    RingNotebook1 = new TRingNotebook(this);
+    RingNotebook1->setObjectName(QStringLiteral("RingNotebook1"));
+    RingNotebook1->setGeometry(96, 88, 345, 209);
+    RingNotebook1->SetShowRingBinder(false);
+    RingNotebook1->SetShowHoles(false);
+    RingNotebook1->SetPaperColor(Qt::white);
+    RingNotebook1->SetLineSpace(23);
+    RingNotebook1->SetLineColor(TColorToQColor(16166053));
+    RingNotebook1->SetMarginPosition(60);
+    RingNotebook1->SetMarginColor(TColorToQColor(9408511));
+    RingNotebook1->SetHolePosition(40);
+    RingNotebook1->SetBinderColor(QColor(128, 0, 0));
+
+    Label4 = CreateLabel(RingNotebook1, "Label4", {72, 1, 265, 208},
+                         "This program will allow you to manually edit the norvanta database to "
+                         "suit your needs.",
+                         ComicFont(16));
+    Label4->setWordWrap(true);
+    SetTextColor(Label4, QColor(128, 128, 128));
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(96, 298, 345, 9);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    StatusLabel = CreateLabel(this, "StatusLabel", {8, 320, 431, 18}, "Ready...", ComicFont(13));
+    SetTextColor(StatusLabel, QColor(0, 0, 128));
+
+    ActionIndex = CreateAction("ActionIndex", Qt::Key_I, &TLocationDlg::ActionIndexExecute);
+    ActionEdit = CreateAction("ActionEdit", Qt::Key_E, &TLocationDlg::ActionEditExecute);
+    ActionBuild = CreateAction("ActionBuild", Qt::Key_B, &TLocationDlg::ActionBuildExecute);
+    ActionHelp = CreateAction("ActionHelp", Qt::Key_H, &TLocationDlg::ActionHelpExecute);
+    ActionTest = CreateAction("ActionTest", Qt::Key_T, &TLocationDlg::ActionTestExecute);
+    ActionPost = CreateAction("ActionPost", Qt::Key_P, &TLocationDlg::ActionPostExecute);
+    ActionUndo = CreateAction("ActionUndo", Qt::Key_U, &TLocationDlg::ActionUndoExecute);
+
+    connect(Index, &TRolloverImage::OnClick, this, &TLocationDlg::IndexClick);
+    connect(Edit, &TRolloverImage::OnClick, this, &TLocationDlg::EditClick);
+    connect(Build, &TRolloverImage::OnClick, this, &TLocationDlg::BuildClick);
+    connect(Help, &TRolloverImage::OnClick, this, &TLocationDlg::HelpClick);
+    connect(Test, &TRolloverImage::OnClick, this, &TLocationDlg::TestClick);
+    connect(Post, &TRolloverImage::OnClick, this, &TLocationDlg::PostClick);
+    connect(Undo, &TRolloverImage::OnClick, this, &TLocationDlg::UndoClick);
+}
+
+TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* picture,
+                                           const char* hoverPicture, const char* hint) {
+    auto* button = new TRolloverImage(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(8, y, 76, 28);
+    button->SetPicture(Picture(picture));
+    button->SetPicture2(Picture(hoverPicture));
+    button->setCursor(Qt::PointingHandCursor);
+    // The hint is the notebook's text, never a tooltip.
+    button->setProperty("Hint", QString::fromLatin1(hint));
+    connect(button, &TRolloverImage::OnMouseEnter, this, &TLocationDlg::EnterButton);
+    return button;
+}
+
+QAction* TLocationDlg::CreateAction(const char* name, Qt::Key key,
+                                    void (TLocationDlg::*execute)()) {
+    auto* action = new QAction(QString::fromLatin1(name), this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(QKeySequence(Qt::ALT | key));
+    addAction(action);
+    connect(action, &QAction::triggered, this, execute);
+    return action;
+}
+
+void TLocationDlg::ReportError(const std::string& text) {
+    if (FServices.ReportError)
+        FServices.ReportError(text);
+    else
+        ShowErrorReport(this, text);
+}
+
+void TLocationDlg::Guarded(const std::function<void()>& body) {
+    Guard([this](const std::string& text) { ReportError(text); }, body);
+}
+
+std::string TLocationDlg::StatusText() const {
+    return QStringToAnsi(StatusLabel->text());
+}
+
+void TLocationDlg::SetStatusText(const std::string& text) {
+    StatusLabel->setText(AnsiToQString(text));
+}
+
+void TLocationDlg::FormCreate() {
+    // Each step is reported on its own, so that the state of the later ones exists for the actions
+    // even when an earlier one fails (a registry value of the wrong type, say).
+    Guarded([&] {
+        FProgramFolder = AddBackslash(FServices.ProgramFolder.empty() ? StdFolders().ProgramFolder
+                                                                      : FServices.ProgramFolder);
+        FSharedDataFolder =
+            AddBackslash(FServices.SharedDataFolder.empty() ? StdFolders().SharedDataFolder
+                                                            : FServices.SharedDataFolder);
+    });
+    Guarded([&] {
+        TIniFile settings(FProgramFolder + SettingsFileName);
+        FEditorPath = settings.ReadString(SettingsSection, EditorKey, FEditorPath);
+    });
+    Guarded([&] { GetRegisteredUser(FOwnerName, FOrganisationName); });
+    Guarded([&] { FUserMailAddress = GetDefaultMailAddress(); });
+    Guarded([&] {
+        FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
+        FRegionSections = ReadRegionSections(*FRegionIndex);
+    });
+    Guarded([&] {
+        URLLabel1->SetURL(AnsiToQString(MakerInfo().web));
+        URLLabel1->SetCaption(AnsiToQString(MakerInfo().web));
+    });
+    SetStatusText("Ready...");
+}
+
+void TLocationDlg::FormClose() {
+    Guarded([&] {
+        TIniFile settings(FProgramFolder + SettingsFileName);
+        settings.WriteString(SettingsSection, EditorKey, FEditorPath);
+    });
+}
+
+void TLocationDlg::FormDestroy() {
+    FRegionIndex.reset();
+    FRegionSections.clear();
+}
+
+void TLocationDlg::closeEvent(QCloseEvent* event) {
+    // A settings file that cannot be written has been reported; the program still ends, since
+    // keeping the window open would not make the file writable.
+    FormClose();
+    event->accept();
+}
+
+void TLocationDlg::EnterButton(QObject* Sender) {
+    Guarded([&] {
+        FSoundPlayer->PlayAlias("QSMouseOver");
+        Label4->setText(Sender->property("Hint").toString());
+    });
+}
+
+void TLocationDlg::IndexClick() {
+    ActionIndexExecute();
+}
+
+void TLocationDlg::EditClick() {
+    ActionEditExecute();
+}
+
+void TLocationDlg::BuildClick() {
+    ActionBuildExecute();
+}
+
+void TLocationDlg::HelpClick() {
+    ActionHelpExecute();
+}
+
+void TLocationDlg::TestClick() {
+    ActionTestExecute();
+}
+
+void TLocationDlg::PostClick() {
+    ActionPostExecute();
+}
+
+void TLocationDlg::UndoClick() {
+    Guarded([&] { FSoundPlayer->PlayAlias("QSMouseClick"); });
+    ActionUndoExecute();
+}
+
+TSourceActionContext TLocationDlg::SourceActionContext() {
+    TSourceActionContext context;
+    context.ProgramFolder = FProgramFolder;
+    context.Launcher = FLauncher;
+    context.ShowBrowseDlg = FServices.ShowBrowseDlg
+                                ? FServices.ShowBrowseDlg
+                                : [this](TBrowseDlg& dlg) { return ShowOpenFileDialog(dlg); };
+    context.ReportError = [this](const std::string& message) {
+        ReportError(ErrorReportText(message));
+    };
+    context.SelectFromList = [this](const std::string& prompt, const TStrings& items,
+                                    std::string& selected) {
+        USelectDlg1.SetPrompt(prompt);
+        USelectDlg1.SetItems(items);
+        // The dialog remembers its last choice and preselects it, unless told another.
+        if (!selected.empty())
+            USelectDlg1.SetSelectedItem(selected);
+        if (!USelectDlg1.Execute(this))
+            return false;
+        selected = USelectDlg1.SelectedItem();
+        return true;
+    };
+    return context;
+}
+
+bool TLocationDlg::ShowOpenFileDialog(TBrowseDlg& dlg) {
+    // The run-a-file action hands the dialog the system's own (UTF-8) paths.
+    QFileDialog dialog(this, QString::fromStdString(dlg.Title()),
+                       QString::fromStdString(dlg.InitialDir()));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!dlg.FileName().empty())
+        dialog.selectFile(QString::fromStdString(dlg.FileName()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    dlg.SetFileName(dialog.selectedFiles().constFirst().toStdString());
+    return true;
+}
+
+void TLocationDlg::ActionIndexExecute() {
+    Guarded([&] { norvanta::ActionIndex(SourceActionContext()); });
+}
+
+void TLocationDlg::ActionEditExecute() {
+    Guarded([&] { FEditorPath = norvanta::ActionEdit(SourceActionContext(), FEditorPath); });
+}
+
+void TLocationDlg::ActionBuildExecute() {
+    Guarded([&] {
+        SetStatusText("Converting...");
+        StatusLabel->repaint();
+        if (!FRegionIndex)
+            FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
+        const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
+        SetStatusText(BuildDatabase(settings, *FRegionIndex));
+    });
+}
+
+void TLocationDlg::ActionHelpExecute() {
+    Guarded([&] { norvanta::ActionHelp(SourceActionContext()); });
+}
+
+void TLocationDlg::ActionTestExecute() {
+    Guarded([&] {
+        if (!FSelectLocationForm) {
+            FSelectLocationForm = new TSelectLocationForm(this);
+            FSelectLocationForm->SetErrorReport(
+                [this](const std::string& text) { ReportError(text); });
+        }
+        FSelectLocationForm->SetLocationText(StatusText());
+        if (FSelectLocationForm->exec() == QDialog::Accepted)
+            SetStatusText(FSelectLocationForm->LocationText());
+    });
+}
+
+void TLocationDlg::ActionPostExecute() {
+    Guarded([&] {
+        const TPostSettings settings{FProgramFolder, FOwnerName, FOrganisationName,
+                                     FUserMailAddress, MakerInfo().email};
+        TRevisionsProgress progress;
+        progress.Show = [this](int maximum) {
+            // A range of 0 to 0 would make Qt's bar a busy indicator; an empty bar is meant.
+            ProgressBar1->setRange(0, std::max(maximum, 1));
+            ProgressBar1->setValue(0);
+            ProgressBar1->show();
+        };
+        progress.Step = [this](int position) { ProgressBar1->setValue(position); };
+        progress.Hide = [this] { ProgressBar1->hide(); };
+        progress.ProcessEvents = [] { QCoreApplication::processEvents(); };
+        PostRevisions(MapiControl1, settings, progress, [this](const std::string& text) {
+            SetStatusText(text);
+            StatusLabel->repaint();
+        });
+    });
+}
+
+void TLocationDlg::ActionUndoExecute() {
+    Guarded([&] { SetStatusText(norvanta::ActionUndo(FProgramFolder)); });
+}
+
+void TLocationDlg::MapiControl1MapiError(TMapiControl&, int32_t) {
+    FSoundPlayer->PlayAlias("Program Error");
+    SetStatusText("Error sending email...");
+}
+
+} // namespace norvanta

@@ -1,0 +1,167 @@
+// TLocationDlg, the program's main window: a heading, seven picture buttons with their Alt
+// shortcuts, a ruled notebook that explains the button under the mouse, a progress bar and the
+// status line. The window reads its state at creation, holds it for the actions and writes the
+// editor path back to Norvanta.ini when it closes. The actions' work lives in functions that need
+// no window (DatabaseBuild.h, Revisions.h, SourceActions.h); the handlers call them and show the
+// outcome. No handler lets an exception out: each shows it in the standard error report.
+#pragma once
+
+#include "app/ErrorReport.h"
+#include "app/SourceActions.h"
+#include "mail/MapiControl.h"
+#include "platform/FileRun.h"
+#include "suite/QvIniFiles.h"
+#include "suite/QvUSelect.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+namespace norvanta {
+
+class ILauncher;
+class IMapiSender;
+class ISoundPlayer;
+class TRingNotebook;
+class TRolloverImage;
+class TSelectLocationForm;
+class TURLLabel;
+
+// What the window takes from outside. Every member has a real default, so the program passes
+// nothing; tests inject temporary folders and recorders. Injected objects must outlive the window.
+struct TLocationDlgServices {
+    // The program folder, program text ending in "/"; empty: the executable's folder
+    // (StdFolders().ProgramFolder).
+    std::string ProgramFolder;
+    // The shared data folder the build installs into; empty: StdFolders().SharedDataFolder.
+    std::string SharedDataFolder;
+    ISoundPlayer* SoundPlayer = nullptr; // null: the desktop's event sounds
+    ILauncher* Launcher = nullptr;       // null: the system launcher
+    IMapiSender* MailSender = nullptr;   // null: the system's mail hand-off
+    // The open-file dialog of the Edit action; empty: a Qt file dialog over the window.
+    TBrowseDlg::TShowFunction ShowBrowseDlg;
+    // The standard error report; empty: a critical message box over the window.
+    TErrorReporter ReportError;
+};
+
+class TLocationDlg : public QWidget {
+    Q_OBJECT
+
+public:
+    // The editor path before Norvanta.ini is read, and the value a missing file or key gives.
+    // gedit stands in for the original's WordPad.
+    static constexpr const char* DefaultEditorPath = "/usr/bin/gedit";
+
+    // Builds the controls and runs FormCreate. A step of the creation that fails is reported and
+    // the later steps still run, so the window always comes up usable.
+    explicit TLocationDlg(TLocationDlgServices services = {}, QWidget* parent = nullptr);
+    ~TLocationDlg() override;
+
+    // The Select Location dialog the Test action shows (the program creates it after the window,
+    // as a child of it); without one, the Test action creates it at its first run.
+    void SetSelectLocationForm(TSelectLocationForm* form) { FSelectLocationForm = form; }
+
+    // Window state, program text (Windows-1252).
+    const std::string& ProgramFolder() const { return FProgramFolder; }
+    const std::string& SharedDataFolder() const { return FSharedDataFolder; }
+    const std::string& EditorPath() const { return FEditorPath; }
+    void SetEditorPath(std::string path) { FEditorPath = std::move(path); }
+    const std::string& OwnerName() const { return FOwnerName; }
+    const std::string& OrganisationName() const { return FOrganisationName; }
+    const std::string& UserMailAddress() const { return FUserMailAddress; }
+    const TStrings& RegionSections() const { return FRegionSections; }
+
+    // The status line's text as program text.
+    std::string StatusText() const;
+    void SetStatusText(const std::string& text);
+
+    // The handlers, bound to the controls and actions of the same names. None raises.
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    void EnterButton(QObject* Sender);
+    void IndexClick();
+    void EditClick();
+    void BuildClick();
+    void HelpClick();
+    void TestClick();
+    void PostClick();
+    void UndoClick();
+    void ActionIndexExecute();
+    void ActionEditExecute();
+    void ActionBuildExecute();
+    void ActionHelpExecute();
+    void ActionTestExecute();
+    void ActionPostExecute();
+    void ActionUndoExecute();
+    void MapiControl1MapiError(TMapiControl& Sender, int32_t ErrCode);
+
+    // Controls, each also named by its objectName.
+    QLabel* Image1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Image2;
+    TURLLabel* URLLabel1;
+    QFrame* Bevel1;
+    TRolloverImage* Index;
+    TRolloverImage* Edit;
+    TRolloverImage* Build;
+    TRolloverImage* Help;
+    TRolloverImage* Test;
+    TRolloverImage* Post;
+    TRolloverImage* Undo;
+    TRingNotebook* RingNotebook1;
+    QLabel* Label4;
+    QProgressBar* ProgressBar1;
+    QLabel* StatusLabel;
+    QAction* ActionIndex;
+    QAction* ActionEdit;
+    QAction* ActionBuild;
+    QAction* ActionHelp;
+    QAction* ActionTest;
+    QAction* ActionPost;
+    QAction* ActionUndo;
+
+    // The non-visual components.
+    TMapiControl MapiControl1;
+    TUSelectDlg USelectDlg1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    TRolloverImage* CreateButton(const char* name, int y, const char* picture,
+                                 const char* hoverPicture, const char* hint);
+    QAction* CreateAction(const char* name, Qt::Key key, void (TLocationDlg::*execute)());
+    void Guarded(const std::function<void()>& body);
+    void ReportError(const std::string& text);
+    bool ShowOpenFileDialog(TBrowseDlg& dlg);
+    TSourceActionContext SourceActionContext();
+
+    TLocationDlgServices FServices;
+    std::unique_ptr<ISoundPlayer> FOwnSoundPlayer;
+    std::unique_ptr<ILauncher> FOwnLauncher;
+    ISoundPlayer* FSoundPlayer;
+    ILauncher* FLauncher;
+
+    std::string FProgramFolder;
+    std::string FSharedDataFolder;
+    std::string FEditorPath = DefaultEditorPath;
+    std::string FOwnerName;
+    std::string FOrganisationName;
+    std::string FUserMailAddress;
+    TStrings FRegionSections;
+    std::unique_ptr<TIniFile> FRegionIndex;
+
+    TSelectLocationForm* FSelectLocationForm = nullptr;
+};
+
+} // namespace norvanta

@@ -1,0 +1,440 @@
+// Drives the real main window over a fixture program folder in a temporary home: its layout, the
+// hints and sounds of the buttons, the Build and Test actions through their shortcuts, the
+// settings file, and the error report of failures at creation, during an action and at closing.
+#include "app/Main.h"
+#include "browser/QvSelectLocation.h"
+#include "controls/RingNotebook.h"
+#include "controls/RolloverImage.h"
+#include "controls/URLLabel.h"
+#include "platform/Launcher.h"
+#include "platform/Registry.h"
+#include "platform/Sound.h"
+#include "suite/MakerInfo.h"
+#include "suite/QvIniFiles.h"
+
+#include "TempHome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+using namespace norvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const ThreeLines = "1,1,Alpha,59.9,10.7,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "2,1,Beta,59.3,18.1,1,44,26,18,-18,4,32,-23,9\r\n"
+                               "1,2,Gamma,60.4,5.3,1,12,24,17,-12,5,29,-16,8\r\n";
+const char* const RegionsIdx = "[+All]\r\nNorway=1\r\nSweden=2\r\n\r\n"
+                               "[Norway]\r\n+All=0\r\nEastern=1\r\nWestern=2\r\n\r\n"
+                               "[Sweden]\r\n+All=0\r\nSvealand=1\r\n";
+
+// A program folder Quorvane/Norvanta/ with its sources and installation copies, the shared data
+// folder Quorvane/Common Files/ beside it, and a window over both with recorders for its sounds,
+// launches and error reports.
+struct TFixture {
+    explicit TFixture(const TempHome& home, const std::string& source = ThreeLines) {
+        Program =
+            (home.Root() / ("case" + std::to_string(++Count)) / "Quorvane/Norvanta/").string();
+        Shared = (fs::path(Program) / "../Common Files/").lexically_normal().string();
+        fs::create_directories(fs::path(Program) / "bak");
+        fs::create_directories(Shared);
+        Write("Norvanta.csv", source);
+        Write("Regions.idx", RegionsIdx);
+        Write("bak/Norvanta.csv", ThreeLines);
+        Write("bak/Regions.idx", RegionsIdx);
+    }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Program + name, std::ios::binary) << bytes;
+    }
+
+    TLocationDlg& Window() {
+        if (!FWindow) {
+            TLocationDlgServices services;
+            services.ProgramFolder = Program;
+            services.SharedDataFolder = Shared;
+            services.SoundPlayer = &Sounds;
+            services.Launcher = &Launcher;
+            services.ReportError = [this](const std::string& text) { Errors.push_back(text); };
+            FWindow = std::make_unique<TLocationDlg>(std::move(services));
+        }
+        return *FWindow;
+    }
+
+    // Shows the window and makes it the active one, so that its shortcuts reach it.
+    TLocationDlg& ActiveWindow() {
+        TLocationDlg& window = Window();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the window did not become active");
+        return window;
+    }
+
+    std::string Program;
+    std::string Shared;
+    TRecordingSoundPlayer Sounds;
+    TRecordingLauncher Launcher;
+    std::vector<std::string> Errors;
+    static inline int Count = 0;
+
+private:
+    std::unique_ptr<TLocationDlg> FWindow;
+};
+
+QString Text(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    return {};
+}
+
+} // namespace
+
+class MainTest : public QObject {
+    Q_OBJECT
+
+private:
+    TempHome FHome;
+
+private slots:
+    void initTestCase() { SuiteStartup(); }
+
+    void Layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* name, QRect geometry, const char* text = "") {
+            QTest::newRow(name) << QString::fromLatin1(name) << geometry
+                                << QString::fromLatin1(text);
+        };
+        row("Image1", {8, 8, 43, 40});
+        row("Label2", {64, 8, 188, 35}, "Norvanta");
+        row("Label3", {64, 46, 126, 23}, "Database Builder");
+        row("Image2", {366, 8, 75, 44});
+        row("URLLabel1", {360, 55, 81, 13}, "www.quorvane.example");
+        row("Bevel1", {8, 75, 435, 3});
+        row("Index", {8, 88, 76, 28});
+        row("Edit", {8, 120, 76, 28});
+        row("Build", {8, 152, 76, 28});
+        row("Help", {8, 184, 76, 28});
+        row("Test", {8, 216, 76, 28});
+        row("Post", {8, 248, 76, 28});
+        row("Undo", {8, 280, 76, 28});
+        row("RingNotebook1", {96, 88, 345, 209});
+        row("Label4", {72, 1, 265, 208},
+            "This program will allow you to manually edit the norvanta database to suit your "
+            "needs.");
+        row("ProgressBar1", {96, 298, 345, 9});
+        row("StatusLabel", {8, 320, 431, 18}, "Ready...");
+    }
+
+    void Layout() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.Window();
+        auto* widget = window.findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(Text(widget), text);
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    void WindowAndControlSettings() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.Window();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Norvanta  Version 1.0.0.0"));
+        QCOMPARE(window.size(), QSize(449, 350));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QCOMPARE(window.pos(), QPoint(310, 211));
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!window.windowIcon().isNull());
+        QCOMPARE(window.font().pixelSize(), 11);
+
+        QCOMPARE(window.Label2->font().pixelSize(), 24);
+        QVERIFY(window.Label2->font().bold());
+        QCOMPARE(window.Label2->font().families().value(0), QStringLiteral("Comic Sans MS"));
+        QCOMPARE(window.Label3->font().pixelSize(), 16);
+        QCOMPARE(window.Label4->font().pixelSize(), 16);
+        QCOMPARE(window.StatusLabel->font().pixelSize(), 13);
+        QCOMPARE(window.Label4->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+        QCOMPARE(window.StatusLabel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+        QVERIFY(window.Label4->wordWrap());
+        QCOMPARE(window.Label4->parentWidget(), window.RingNotebook1);
+
+        QCOMPARE(window.URLLabel1->URL(), QStringLiteral("www.quorvane.example"));
+        QVERIFY(window.URLLabel1->alignment() & Qt::AlignRight);
+        QVERIFY(window.ProgressBar1->isHidden());
+        QCOMPARE(window.Image1->pixmap().size(), QSize(45, 45));
+        QCOMPARE(window.Image2->pixmap().size(), QSize(75, 44));
+
+        TRingNotebook* notebook = window.RingNotebook1;
+        QVERIFY(!notebook->ShowRingBinder());
+        QVERIFY(!notebook->ShowHoles());
+        QCOMPARE(notebook->PaperColor(), QColor(Qt::white));
+        QCOMPARE(notebook->LineSpace(), 23);
+        QCOMPARE(notebook->LineColor(), QColor(165, 172, 246));
+        QCOMPARE(notebook->MarginPosition(), 60);
+        QCOMPARE(notebook->MarginColor(), QColor(255, 143, 143));
+        QCOMPARE(notebook->HolePosition(), 40);
+        QCOMPARE(notebook->BinderColor(), QColor(128, 0, 0));
+
+        for (TRolloverImage* button : {window.Index, window.Edit, window.Build, window.Help,
+                                       window.Test, window.Post, window.Undo}) {
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+            QVERIFY(button->toolTip().isEmpty());
+            QCOMPARE(button->Picture().size(), QSize(76, 28));
+            QCOMPARE(button->Picture2().size(), QSize(76, 28));
+            QVERIFY(button->Picture3().isNull());
+        }
+        // Edit alone has a plate of another colour than its hover plate.
+        QVERIFY(window.Edit->Picture().toImage() != window.Edit->Picture2().toImage());
+        QCOMPARE(window.Index->Picture().toImage(), window.Index->Picture2().toImage());
+
+        const std::vector<std::pair<QAction*, QString>> actions = {
+            {window.ActionIndex, "Alt+I"}, {window.ActionEdit, "Alt+E"},
+            {window.ActionBuild, "Alt+B"}, {window.ActionHelp, "Alt+H"},
+            {window.ActionTest, "Alt+T"},  {window.ActionPost, "Alt+P"},
+            {window.ActionUndo, "Alt+U"}};
+        for (const auto& [action, shortcut] : actions) {
+            QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), shortcut);
+            QVERIFY(window.actions().contains(action));
+            QCOMPARE(action->text(), action->objectName());
+        }
+        QCOMPARE(window.ActionUndo->objectName(), QStringLiteral("ActionUndo"));
+    }
+
+    void HintOnEntry_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Index") << "Index"
+                               << "The index file allows you to subdivide the world into regions "
+                                  "and sub-regions.  Normally the regions would be countries and "
+                                  "the sub-regions would be local zones.  Just follow the format "
+                                  "of our file and remember to save your changes before closing "
+                                  "the NotePad.";
+        QTest::newRow("Edit") << "Edit"
+                              << "Each record contains weather information about a location.  "
+                                 "You can edit this data in your standard text editor by pressing "
+                                 "this button.  Remember to save your revisions and post the "
+                                 "changes to Quorvane once tested.";
+        QTest::newRow("Build") << "Build"
+                               << "When you click the build button, the entire database will be "
+                                  "re-build.  After building, press the test button to make sure "
+                                  "that all is in order.";
+        QTest::newRow("Help") << "Help"
+                              << "View help file.  We take you through a simple example of how to "
+                                 "update the database.";
+        QTest::newRow("Test") << "Test"
+                              << "After making any changes, test the database.  You must go to "
+                                 "all the places that you revised to ensure that all is correct.";
+        QTest::newRow("Post") << "Post"
+                              << "If you have made changes, please post them to us.  We will then "
+                                 "add these to the main database source so that everyone can get "
+                                 "the benefit of your work.";
+        QTest::newRow("Undo") << "Undo"
+                              << "If you make any mistakes, press this button and we will restore "
+                                 "the initial database and your changes will be lost.  So, if you "
+                                 "want to keep the revisions that you have made, make a backup.";
+    }
+
+    // Entering shows the hint and plays the entry sound; leaving keeps the hint.
+    void HintOnEntry() {
+        QFETCH(QString, button);
+        QFETCH(QString, hint);
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.Window();
+        auto* control = window.findChild<TRolloverImage*>(button);
+        QVERIFY(control);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(control, &enter);
+        QCOMPARE(window.Label4->text(), hint);
+        QCOMPARE(fixture.Sounds.Played, std::vector<std::string>{"QSMouseOver"});
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(control, &leave);
+        QCOMPARE(window.Label4->text(), hint);
+    }
+
+    void UndoClickPlaysClickSoundShortcutDoesNot() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        fixture.Write("Norvanta.csv", "edited\r\n");
+
+        QTest::keyClick(&window, Qt::Key_U, Qt::AltModifier);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Installation defaults restored..."));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), std::string(ThreeLines));
+        for (const std::string& alias : fixture.Sounds.Played)
+            QVERIFY(alias != "QSMouseClick");
+
+        window.SetStatusText("Ready...");
+        fixture.Sounds.Played.clear();
+        QTest::mouseClick(window.Undo, Qt::LeftButton);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Installation defaults restored..."));
+        QCOMPARE(
+            std::count(fixture.Sounds.Played.begin(), fixture.Sounds.Played.end(), "QSMouseClick"),
+            1);
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    void BuildShortcutBuildsAndInstalls() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        QVERIFY(fixture.Errors.empty());
+        QCOMPARE(fs::file_size(fixture.Shared + "+All.wdb"), 3u * 84u);
+        QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 2u * 84u);
+        QCOMPARE(fs::file_size(fixture.Shared + "Sweden.wdb"), 1u * 84u);
+        QCOMPARE(TempHome::Read(fixture.Shared + "Regions.idx"), std::string(RegionsIdx));
+    }
+
+    // The region section list is the one read at creation; the region numbers are the file's.
+    void BuildKeepsSectionsReadAtCreation() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.Window();
+        fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n");
+        window.ActionBuildExecute();
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 1u * 84u);
+        QVERIFY(!fs::exists(fixture.Program + "Denmark.wdb"));
+    }
+
+    void FailingBuildIsReported_data() {
+        QTest::addColumn<QString>("fifthLine");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("not a number") << "1,1,Bad,abc,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5"
+                                      << "'abc' is not a valid floating point value.";
+        QTest::newRow("13 fields") << "1,1,Short,59.9,10.7,1,94,26.5,18.2,-19.8,4.6,33,-24"
+                                   << "List index out of bounds (13)";
+    }
+
+    // The report carries the error's text by the full-stop rule, the status line keeps
+    // "Converting...", and the window goes on: a build after mending the line succeeds.
+    void FailingBuildIsReported() {
+        QFETCH(QString, fifthLine);
+        QFETCH(QString, report);
+        const std::string good = "1,2,Delta,60.4,5.3,1,12,24,17,-12,5,29,-16,8\r\n";
+        TFixture fixture(FHome, ThreeLines + good + fifthLine.toStdString() + "\r\n");
+        TLocationDlg& window = fixture.ActiveWindow();
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QCOMPARE(fixture.Errors, std::vector<std::string>{report.toStdString()});
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Converting..."));
+        QCOMPARE(fs::file_size(fixture.Program + "+All.wdb"), 4u * 84u);
+        QVERIFY(!fs::exists(fixture.Shared + "+All.wdb"));
+
+        fixture.Write("Norvanta.csv", ThreeLines + good);
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("4 records, 2 regions processed..."));
+        QCOMPARE(fixture.Errors.size(), 1u);
+    }
+
+    void SettingsFile_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("contents");
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("no file") << false << ""
+                                 << "/usr/bin/gedit";
+        QTest::newRow("no key") << true << "[Settings]\r\nOther=1\r\n"
+                                << "/usr/bin/gedit";
+        QTest::newRow("empty key") << true << "[Settings]\r\nEditor=\r\n"
+                                   << "";
+        QTest::newRow("own editor") << true << "[Settings]\r\nEditor=/usr/bin/kate\r\n"
+                                    << "/usr/bin/kate";
+    }
+
+    // Read at creation, written back at closing.
+    void SettingsFile() {
+        QFETCH(bool, exists);
+        QFETCH(QString, contents);
+        QFETCH(QString, editor);
+        TFixture fixture(FHome);
+        if (exists)
+            fixture.Write("Norvanta.ini", contents.toStdString());
+        TLocationDlg& window = fixture.Window();
+        QCOMPARE(QString::fromStdString(window.EditorPath()), editor);
+        window.show();
+        QVERIFY(window.close());
+        TIniFile settings(fixture.Program + "Norvanta.ini");
+        QCOMPARE(QString::fromStdString(settings.ReadString("Settings", "Editor", "(missing)")),
+                 editor);
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    void SettingsWriteFailureIsReportedAndWindowCloses() {
+        TFixture fixture(FHome);
+        fs::create_directory(fixture.Program + "Norvanta.ini");
+        TLocationDlg& window = fixture.Window();
+        QCOMPARE(window.EditorPath(), std::string("/usr/bin/gedit"));
+        window.show();
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(fixture.Errors, std::vector<std::string>{"Unable to write to " + fixture.Program +
+                                                          "Norvanta.ini."});
+    }
+
+    // A registry value of the wrong type fails one creation step; the window reports it and
+    // still holds what the later steps read.
+    void CreationStepFailureIsReportedAndWindowWorks() {
+        {
+            TRegistry registry(RootKey::LocalMachine);
+            QVERIFY(registry.OpenKey("Software\\Microsoft\\Windows NT\\CurrentVersion", true));
+            registry.WriteInteger("RegisteredOwner", 7);
+        }
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.Window();
+        fs::remove(HiveFile(RootKey::LocalMachine));
+        QCOMPARE(fixture.Errors,
+                 std::vector<std::string>{"Invalid data type for 'RegisteredOwner'."});
+        QCOMPARE(window.RegionSections(), (TStrings{"+All", "Norway", "Sweden"}));
+        QCOMPARE(window.URLLabel1->text(), QStringLiteral("www.quorvane.example"));
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
+        window.ActionBuildExecute();
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+    }
+
+    // Test hands the status text to the dialog and takes back its place text only on accepting.
+    void TestActionTakesTheChosenPlaceOnAccept() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        auto* form = new TSelectLocationForm(&window);
+        form->SetSharedDataFolder(fixture.Shared);
+        form->SetErrorReport([&](const std::string& text) { fixture.Errors.push_back(text); });
+        window.SetSelectLocationForm(form);
+        window.ActionBuildExecute();
+
+        const auto closeWith = [form](bool accept) {
+            QTimer::singleShot(0, form, [form, accept] {
+                QTimer::singleShot(5000, form, [form] { form->reject(); });
+                accept ? form->accept() : form->reject();
+            });
+        };
+        closeWith(false);
+        QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+
+        window.SetStatusText("Beta, Sweden");
+        closeWith(true);
+        window.ActionTestExecute();
+        QCOMPARE(window.StatusText(), form->LocationText());
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Beta, Sweden"));
+        QVERIFY(fixture.Errors.empty());
+    }
+};
+
+QTEST_MAIN(MainTest)
+#include "Main_qtest.moc"
