@@ -1,0 +1,637 @@
+// Drives the real Select Location dialog over small installed databases in a temporary shared
+// folder. Each case gets a fresh HOME (so a fresh registry) and empty name caches; message boxes
+// are recorded instead of shown.
+#include "browser/QvSelectLocation.h"
+
+#include "TempHome.h"
+#include "data/LocationFile.h"
+#include "suite/ProgramKey.h"
+#include "suite/QvIniFiles.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+#include <clocale>
+#include <filesystem>
+#include <memory>
+
+using namespace norvanta;
+
+namespace {
+
+TLocationRecord Rec(const std::string& name, int32_t region, int32_t sub, float latitude = 0) {
+    TLocationRecord r;
+    r.PlaceName = name;
+    r.RegionNumber = region;
+    r.SubRegionNumber = sub;
+    r.Latitude = latitude;
+    return r;
+}
+
+void WriteWdb(const std::string& path, const std::vector<TLocationRecord>& records) {
+    TLocationFile file = TLocationFile::Create(path);
+    for (const auto& r : records)
+        file.Append(r);
+    file.Close();
+}
+
+// The standard fixture: regions Norway (3) and Sweden (4), a region St. Helena (7) whose file is
+// St.wdb, and Denmark, listed but never installed. "Tromsø" and "Bodø" are Windows-1252.
+const std::string kIndex = "[+All]\r\n"
+                           "+All=0\r\n"
+                           "Norway=3\r\n"
+                           "Sweden=4\r\n"
+                           "St. Helena=7\r\n"
+                           "[Norway]\r\n"
+                           "+All=0\r\n"
+                           "North Coast=1\r\n"
+                           "Fjords=2\r\n"
+                           "Empty=5\r\n"
+                           "[Sweden]\r\n"
+                           "+All=0\r\n"
+                           "Lappland=1\r\n"
+                           "North Coast=2\r\n"
+                           "[St. Helena]\r\n"
+                           "+All=0\r\n"
+                           "[Denmark]\r\n"
+                           "+All=0\r\n";
+
+const std::vector<TLocationRecord> kNorway = {
+    Rec("Bergen", 3, 2, 60.39f),  Rec("Troms\xF8", 3, 1, 69.65f), Rec("Oslo", 3, 0, 59.91f),
+    Rec("Bod\xF8", 3, 1, 67.28f), Rec("Hamar, Vest", 3, 2),       Rec("Nowhere", 3, 9),
+    Rec("Bergen", 3, 1, 11.0f)};
+const std::vector<TLocationRecord> kSweden = {Rec("Kiruna", 4, 1), Rec("Lule\xE5", 4, 2),
+                                              Rec("Arvidsjaur", 4, 2), Rec("Bod\xF8", 4, 2)};
+
+QString Ui(const std::string& ansi) {
+    return QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
+}
+
+} // namespace
+
+class SelectLocationTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> FHome;
+    std::string FShared;
+    std::vector<std::string> FInfos;
+    std::vector<std::string> FErrors;
+
+    void InstallStandard() {
+        FHome->Write("shared/Regions.idx", kIndex);
+        std::vector<TLocationRecord> all = kNorway;
+        all.insert(all.end(), kSweden.begin(), kSweden.end());
+        all.push_back(Rec("Jamestown", 7, 0));
+        all.push_back(Rec("Atlantis", 9, 0));
+        WriteWdb(FShared + "+All.wdb", all);
+        WriteWdb(FShared + "Norway.wdb", kNorway);
+        WriteWdb(FShared + "Sweden.wdb", kSweden);
+        WriteWdb(FShared + "St.wdb", {Rec("Jamestown", 7, 0)});
+    }
+
+    std::unique_ptr<TSelectLocationForm> MakeForm() {
+        auto form = std::make_unique<TSelectLocationForm>();
+        form->SetSharedDataFolder(FShared);
+        form->SetInfoBox([this](const std::string& text) { FInfos.push_back(text); });
+        form->SetErrorReport([this](const std::string& text) { FErrors.push_back(text); });
+        return form;
+    }
+
+    static QStringList Places(const TSelectLocationForm& form) {
+        QStringList list;
+        for (int i = 0; i < form.PlaceList->Count(); ++i)
+            list << Ui(form.PlaceList->Name(i));
+        return list;
+    }
+
+    static QStringList Items(const QComboBox* box) {
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list << box->itemText(i);
+        return list;
+    }
+
+    // As the user picks an item: the list shows it and reports the choice.
+    static void Choose(QComboBox* box, const QString& text) {
+        int i = box->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+
+    static void ClickPlace(TSelectLocationForm& form, const QString& text) {
+        int row = -1;
+        for (int i = 0; i < form.PlaceList->Count() && row < 0; ++i)
+            if (Ui(form.PlaceList->Name(i)) == text)
+                row = i;
+        QVERIFY2(row >= 0, qPrintable(text));
+        QModelIndex index = form.PlaceList->index(row);
+        form.ListBox1->scrollTo(index);
+        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
+                          form.ListBox1->visualRect(index).center());
+    }
+
+    static std::string Remembered(const std::string& name) {
+        TRegistryIniFile store(GetProgramKey({}));
+        return store.ReadString("SelectLocationForm", name, "<none>");
+    }
+
+private slots:
+    void init() {
+        FHome = std::make_unique<TempHome>();
+        FShared = FHome->Path("shared/");
+        std::filesystem::create_directories(FShared);
+        FInfos.clear();
+        FErrors.clear();
+        TSelectLocationForm::ResetNameCaches();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void cleanup() { FHome.reset(); }
+
+    void Layout() {
+        auto form = MakeForm();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Select Location"));
+        QCOMPARE(form->size(), QSize(383, 303));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QCOMPARE(form->pos(), QPoint(302, 214));
+        QVERIFY(!(form->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(form->objectName(), QStringLiteral("SelectLocationForm"));
+        for (QObject* control : std::initializer_list<QObject*>{
+                 form->ToolBar1, form->ToolButton1, form->ToolButton2, form->Panel2, form->Panel1,
+                 form->ComboBox1, form->ComboBox2, form->ListBox1, form->StringGrid1,
+                 form->StatusBar1})
+            QVERIFY(!control->objectName().isEmpty() &&
+                    form->findChild<QObject*>(control->objectName()) == control);
+        QCOMPARE(form->ToolButton1->text(), QStringLiteral("&Accept"));
+        QCOMPARE(form->ToolButton2->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(form->ToolButton1->size(), QSize(52, 19));
+        QCOMPARE(form->ListBox1->geometry(), QRect(0, 68, 185, 195));
+        QCOMPARE(form->StringGrid1->geometry(), QRect(185, 21, 198, 263));
+        QCOMPARE(form->StringGrid1->columnWidth(0), 100);
+        QCOMPARE(form->StringGrid1->columnWidth(1), 94);
+        QCOMPARE(form->StringGrid1->columnWidth(2), 90);
+        QCOMPARE(form->StringGrid1->rowCount(), 10);
+        QCOMPARE(form->StringGrid1->rowHeight(4), 18);
+        QCOMPARE(form->StringGrid1->currentColumn(), 2);
+        QVERIFY(!form->StringGrid1->isEnabled());
+        QVERIFY(!form->StringGrid1->showGrid());
+        QCOMPARE(form->StringGrid1->palette().color(QPalette::Disabled, QPalette::Base),
+                 QColor(240, 202, 166));
+        auto panels = form->StatusBar1->findChildren<QLabel*>();
+        QCOMPARE(panels.size(), 2);
+        QCOMPARE(panels[0]->width() + panels[1]->width(), 310);
+    }
+
+    // Grid texts, the status bar and the area name, also under a locale with a decimal comma.
+    void GridFormats_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("de_DE") << "de_DE.UTF-8";
+    }
+    void GridFormats() {
+        QFETCH(QString, locale);
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        std::setlocale(LC_ALL, locale.toLatin1().constData());
+        FHome->Write("shared/Regions.idx", "[+All]\r\nAustralia=2\r\n[Australia]\r\nNSW=1\r\n");
+        TLocationRecord r = Rec("Sydney", 2, 1, -33.125f);
+        r.Longitude = 151.2f;
+        r.TimeZone = 10;
+        r.Altitude = 42.5f;
+        r.CoolingDryBulb = 26.25f;
+        r.CoolingWetBulb = 18.75f;
+        r.HeatingTemperature = -0.04f;
+        r.WindSpeed = 4.25f;
+        r.MaxDryBulb = 45.5f;
+        r.MinDryBulb = -2.5f;
+        r.DryBulbRange = 8.75f;
+        WriteWdb(FShared + "Australia.wdb", {Rec("Bourke", 2, 1), r});
+        auto form = MakeForm();
+        form->SelectedDatabase = "Australia";
+        form->SetLocationText("Sydney, NSW");
+        form->show();
+        std::setlocale(LC_ALL, saved.c_str());
+
+        const QStringList labels = {"Latitude",    "Longitude", "TimeZone",   "Altitude",
+                                    "Cooling",     "Heating",   "Wind Speed", "Max DryBulb",
+                                    "Min DryBulb", "DB Range"};
+        const QStringList values = {"33.13S", "151.20E", "10E",     "43 m",    "26.3/18.8 °C",
+                                    "0.0 °C", "4.3 m/s", "45.5 °C", "-2.5 °C", "8.8 °C"};
+        for (int row = 0; row < 10; ++row) {
+            QCOMPARE(form->StringGrid1->item(row, 0)->text(), labels[row]);
+            QCOMPARE(form->StringGrid1->item(row, 1)->text(), values[row]);
+            QCOMPARE(form->StringGrid1->item(row, 2)->text(), QString());
+        }
+        QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 2 of 2"));
+        QCOMPARE(form->StatusPanelText(1), QStringLiteral("Sydney, NSW"));
+        QCOMPARE(form->LocationText(), std::string("Sydney, NSW"));
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    void FirstShowingPicksFirstDatabaseAndSubRegion() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->show();
+        QCOMPARE(Items(form->ComboBox1),
+                 QStringList({"+All", "Denmark", "Norway", "St. Helena", "Sweden"}));
+        QCOMPARE(form->ComboBox1Text(), std::string("+All"));
+        QCOMPARE(form->ComboBox2Text(), std::string("+All"));
+        QCOMPARE(form->PlaceList->Count(), 13);
+        QCOMPARE(form->SelectedPlaceText(), std::string("Arvidsjaur"));
+        QCOMPARE(form->LocationText(), std::string("Arvidsjaur, North Coast"));
+        QCOMPARE(form->DatabaseFileName, FShared + "+All.wdb");
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    // Area names: sub-region "+All" of a regional database, a region chosen in "+All",
+    // sub-region 0, and numbers that no key carries.
+    void AreaNames_data() {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QStringList>("places");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("regional +All, sub-region name")
+            << "Norway"
+            << "Bergen, +All"
+            << QStringList{"Bergen", "Bergen", "Bodø", "Hamar, Vest", "Nowhere", "Oslo", "Tromsø"}
+            << "Bergen, Fjords";
+        QTest::newRow("regional, sub-region 0 is the database")
+            << "Norway"
+            << "Oslo, +All" << QStringList{} << "Oslo, Norway";
+        QTest::newRow("regional, unknown sub-region")
+            << "Norway"
+            << "Nowhere, +All" << QStringList{} << "Nowhere, ";
+        QTest::newRow("regional, chosen sub-region")
+            << "Norway"
+            << "Tromsø, north coast" << QStringList{"Bergen", "Bodø", "Tromsø"}
+            << "Tromsø, North Coast";
+        QTest::newRow("+All, chosen region")
+            << "+All"
+            << "Kiruna, Sweden" << QStringList{"Arvidsjaur", "Bodø", "Kiruna", "Luleå"}
+            << "Kiruna, Sweden";
+        QTest::newRow("+All, region of sub-region 0")
+            << "+All"
+            << "Jamestown, +All" << QStringList{} << "Jamestown, St. Helena";
+        QTest::newRow("+All, sub-region looked up in the region")
+            << "+All"
+            << "Luleå, +All" << QStringList{} << "Luleå, North Coast";
+        QTest::newRow("+All, unknown region") << "+All"
+                                              << "Atlantis, +All" << QStringList{} << "Atlantis, ";
+    }
+    void AreaNames() {
+        QFETCH(QString, database);
+        QFETCH(QString, given);
+        QFETCH(QStringList, places);
+        QFETCH(QString, text);
+        InstallStandard();
+        auto form = MakeForm();
+        form->SelectedDatabase = database.toStdString();
+        form->SetLocationText(given.toLatin1().toStdString());
+        form->show();
+        if (!places.isEmpty())
+            QCOMPARE(Places(*form), places);
+        QCOMPARE(Ui(form->LocationText()), text);
+        QCOMPARE(form->StatusPanelText(1), text);
+        QCOMPARE(Ui(form->SelectedRegion), text.section(", ", 1));
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    void PreselectionRules() {
+        InstallStandard();
+        // Two places named Bergen: the first in list order (file order) is taken.
+        auto form = MakeForm();
+        form->SelectedDatabase = "Norway";
+        form->SetLocationText("BERGEN, +All");
+        form->show();
+        QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 1 of 7"));
+        QCOMPARE(form->CurrentRecord.Latitude, 60.39f);
+        form->reject();
+
+        // A place name with a comma cannot be preselected: the first place is shown.
+        form->SetLocationText("Hamar, Vest, Norway");
+        QCOMPARE(form->SelectedPlace, std::string("Hamar"));
+        QCOMPARE(form->SelectedRegion, std::string("Vest"));
+        form->SelectedRegion = "+All";
+        form->show();
+        QCOMPARE(form->SelectedPlaceText(), std::string("Bergen"));
+        QCOMPARE(form->ComboBox2Text(), std::string("+All"));
+        form->reject();
+    }
+
+    void UserChoices() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->SelectedDatabase = "Norway";
+        form->SetLocationText("Troms\xF8, North Coast");
+        form->show();
+        QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
+
+        ClickPlace(*form, "Bodø");
+        QCOMPARE(form->LocationText(), std::string("Bod\xF8, North Coast"));
+        QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 4 of 7"));
+
+        // Another database: the sub-region follows the area shown last, the place stays the one
+        // given before showing (not the one clicked), so the first place is taken.
+        Choose(form->ComboBox1, "Sweden");
+        QCOMPARE(form->ComboBox2Text(), std::string("North Coast"));
+        QCOMPARE(Places(*form), QStringList({"Arvidsjaur", "Bodø", "Luleå"}));
+        QCOMPARE(form->LocationText(), std::string("Arvidsjaur, North Coast"));
+
+        Choose(form->ComboBox2, "Lappland");
+        QCOMPARE(form->LocationText(), std::string("Kiruna, Lappland"));
+        QCOMPARE(form->DatabaseFileName, FShared + "Sweden.wdb");
+
+        // An empty place list keeps the grid and the status bar; OK returns the last record's text.
+        Choose(form->ComboBox1, "Norway");
+        Choose(form->ComboBox2, "Empty");
+        QCOMPARE(form->PlaceList->Count(), 0);
+        QCOMPARE(form->StatusPanelText(1), QStringLiteral("Tromsø, North Coast"));
+        QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
+        QCOMPARE(Remembered("Database"), std::string("Norway"));
+        QCOMPARE(Remembered("Region"), std::string("Empty"));
+        QCOMPARE(Remembered("Place"), std::string());
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    void EmptyDatabaseAcceptsTheGivenText() {
+        FHome->Write("shared/Regions.idx", "[+All]\r\nNorway=3\r\n");
+        WriteWdb(FShared + "+All.wdb", {});
+        auto form = MakeForm();
+        form->SetLocationText("Somewhere, Else");
+        form->show();
+        QCOMPARE(form->PlaceList->Count(), 0);
+        form->ToolButton1Click();
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(form->LocationText(), std::string("Somewhere, Else"));
+    }
+
+    void DatabaseNameWithDot() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->SelectedDatabase = "st. helena";
+        form->show();
+        QCOMPARE(form->ComboBox1Text(), std::string("St. Helena"));
+        QCOMPARE(form->DatabaseFileName, FShared + "St.wdb");
+        QCOMPARE(form->LocationText(), std::string("Jamestown, St. Helena"));
+    }
+
+    // "+all" counts as the all-database for the filter but names areas by its own text.
+    void LowerCaseAllSection() {
+        FHome->Write("shared/Regions.idx",
+                     "[+all]\r\nNorway=3\r\nSweden=4\r\n[Norway]\r\nFjords=2\r\n");
+        std::vector<TLocationRecord> all = kNorway;
+        all.insert(all.end(), kSweden.begin(), kSweden.end());
+        WriteWdb(FShared + "+all.wdb", all);
+        auto form = MakeForm();
+        form->SetLocationText("Oslo, Norway");
+        form->show();
+        QCOMPARE(form->PlaceList->Count(), 7);
+        QCOMPARE(form->LocationText(), std::string("Oslo, +all"));
+        ClickPlace(*form, "Hamar, Vest");
+        QCOMPARE(form->LocationText(), std::string("Hamar, Vest, Norway"));
+    }
+
+    void StaleNameCache() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->SetLocationText("Oslo, +All");
+        form->show();
+        QCOMPARE(form->LocationText(), std::string("Oslo, Norway"));
+        form->reject();
+
+        FHome->Write("shared/Regions.idx", "[+All]\r\n+All=0\r\nNorge=3\r\nSweden=4\r\n"
+                                           "[Sweden]\r\nLappland=1\r\n");
+        form->SetLocationText("Oslo, +All");
+        form->show();
+        QCOMPARE(form->LocationText(), std::string("Oslo, Norway"));
+        ClickPlace(*form, "Kiruna");
+        QCOMPARE(form->LocationText(), std::string("Kiruna, Lappland"));
+        ClickPlace(*form, "Oslo");
+        QCOMPARE(form->LocationText(), std::string("Oslo, Norge"));
+        form->reject();
+    }
+
+    void MissingDatabaseKeepsWhatWasShown() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->SelectedDatabase = "Norway";
+        form->SetLocationText("Oslo, +All");
+        form->show();
+        Choose(form->ComboBox1, "Denmark");
+        QCOMPARE(FInfos.size(), size_t(1));
+        QCOMPARE(FInfos[0], std::string("The Denmark Database has not been installed...\r\n"
+                                        "Please install the Quorvane Norvanta Database."));
+        QCOMPARE(form->ComboBox2Text(), std::string("+All"));
+        QCOMPARE(form->PlaceList->Count(), 7);
+        QCOMPARE(form->LocationText(), std::string("Oslo, Norway"));
+        // Still reading Norway.wdb, while the area names follow the database chosen now.
+        ClickPlace(*form, "Bergen");
+        QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 1 of 7"));
+        QCOMPARE(form->LocationText(), std::string("Bergen, "));
+        QVERIFY(FErrors.empty());
+        form->reject();
+        QCOMPARE(Remembered("Database"), std::string("Denmark"));
+
+        // The remembered database is no longer installed: the message at the next showing.
+        FInfos.clear();
+        form->show();
+        QCOMPARE(FInfos.size(), size_t(1));
+        QCOMPARE(FInfos[0].substr(0, 12), std::string("The Denmark "));
+        // The list of the last showing is no use without its file: clicking it shows nothing.
+        ClickPlace(*form, "Oslo");
+        QCOMPARE(form->LocationText(), std::string("Bergen, "));
+        QVERIFY(FErrors.empty());
+        form->reject();
+    }
+
+    void MissingIndex() {
+        auto form = MakeForm();
+        form->SetLocationText("Oslo, Fjords");
+        form->show();
+        QCOMPARE(form->ComboBox1->count(), 0);
+        QCOMPARE(form->ComboBox2->count(), 0);
+        QCOMPARE(FInfos,
+                 std::vector<std::string>{"The  Database has not been installed...\r\n"
+                                          "Please install the Quorvane Norvanta Database."});
+        QVERIFY(FErrors.empty());
+        form->ToolButton2Click();
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+        QCOMPARE(form->LocationText(), std::string("Oslo, Fjords"));
+    }
+
+    void RememberedAcrossShowingsAndRuns() {
+        InstallStandard();
+        {
+            auto form = MakeForm();
+            form->show();
+            Choose(form->ComboBox1, "Sweden");
+            Choose(form->ComboBox2, "Lappland");
+            form->move(120, 130);
+            form->close(); // the window's close button: Cancel
+            QCOMPARE(form->result(), int(QDialog::Rejected));
+            QCOMPARE(Remembered("Database"), std::string("Sweden"));
+            QCOMPARE(Remembered("Region"), std::string("Lappland"));
+            QCOMPARE(Remembered("Place"), std::string("Kiruna"));
+            QCOMPARE(Remembered("Visible"), std::string("1"));
+
+            form->show();
+            QCOMPARE(form->ComboBox1Text(), std::string("Sweden"));
+            QCOMPARE(form->LocationText(), std::string("Kiruna, Lappland"));
+            form->reject();
+        }
+        auto second = MakeForm();
+        QCOMPARE(second->pos(), QPoint(120, 130));
+        QCOMPARE(second->SelectedDatabase, std::string("Sweden"));
+        QCOMPARE(second->SelectedRegion, std::string("Lappland"));
+        QCOMPARE(second->SelectedPlace, std::string("Kiruna"));
+        second->show();
+        QCOMPARE(second->LocationText(), std::string("Kiruna, Lappland"));
+        second->reject();
+    }
+
+    void ModalResults() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->SetLocationText("Kiruna, Sweden");
+        QTimer::singleShot(0, form.get(), [&form] {
+            QTimer::singleShot(5000, form.get(), [&form] { form->reject(); });
+            QModelIndex index = form->ListBox1->currentIndex();
+            QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, {},
+                               form->ListBox1->visualRect(index).center());
+        });
+        QCOMPARE(form->exec(), int(QDialog::Accepted));
+        QCOMPARE(form->LocationText(), std::string("Kiruna, Sweden"));
+
+        QTimer::singleShot(0, form.get(), [&form] { form->close(); });
+        QCOMPARE(form->exec(), int(QDialog::Rejected));
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    // Names from the installed index never leave the shared folder.
+    void DatabaseNamesThatAreNoFileNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder") << "../outside";
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("dot") << ".";
+    }
+    void DatabaseNamesThatAreNoFileNames() {
+        QFETCH(QString, name);
+        const std::string section = name.toStdString();
+        FHome->Write("shared/Regions.idx", "[" + section + "]\r\n+All=0\r\n");
+        WriteWdb(FHome->Path("outside.wdb"), {Rec("Secret", 0, 0)});
+        WriteWdb(FHome->Path(".wdb"), {Rec("Secret", 0, 0)});
+        WriteWdb(FShared + "..wdb", {Rec("Secret", 0, 0)});
+        WriteWdb(FShared + ".wdb", {Rec("Secret", 0, 0)});
+        auto form = MakeForm();
+        form->show();
+        QCOMPARE(form->ComboBox1Text(), section);
+        QCOMPARE(FInfos.size(), size_t(1));
+        QCOMPARE(FInfos[0].substr(0, 5 + section.size()), "The " + section + " ");
+        QCOMPARE(form->PlaceList->Count(), 0);
+        form->reject();
+    }
+
+    void NonAsciiDatabaseNameIsUtf8OnDisk() {
+        FHome->Write("shared/Regions.idx", "[+All]\r\nK\xF8ge=5\r\n[K\xF8ge]\r\n+All=0\r\n");
+        WriteWdb(FShared + "K\xC3\xB8ge.wdb", {Rec("Strand", 5, 0)});
+        auto form = MakeForm();
+        form->SelectedDatabase = "K\xF8ge";
+        form->show();
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("Køge"));
+        QCOMPARE(form->LocationText(), std::string("Strand, K\xF8ge"));
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    // A file that shrank after the list was filled: an error report, and the dialog goes on.
+    void ShrunkFile() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->SelectedDatabase = "Norway";
+        form->SetLocationText("Bergen, +All");
+        form->show();
+        std::filesystem::resize_file(FShared + "Norway.wdb", 84 * 2 + 10);
+        ClickPlace(*form, "Oslo");
+        QCOMPARE(FErrors, std::vector<std::string>{"Read beyond end of file."});
+        QCOMPARE(form->LocationText(), std::string("Bergen, Fjords"));
+        ClickPlace(*form, "Tromsø");
+        QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
+        QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 2 of 2"));
+        Choose(form->ComboBox2, "+All");
+        QCOMPARE(form->PlaceList->Count(), 2);
+
+        std::filesystem::remove(FShared + "Norway.wdb");
+        std::filesystem::create_directory(FShared + "Norway.wdb");
+        Choose(form->ComboBox1, "Norway");
+        QCOMPARE(FInfos.size(), size_t(1));
+        form->reject();
+        QCOMPARE(FErrors.size(), size_t(1));
+    }
+
+    void UnreadableDatabase() {
+        InstallStandard();
+        std::filesystem::permissions(FShared + "Sweden.wdb", std::filesystem::perms::none);
+        if (std::ifstream(FShared + "Sweden.wdb").good())
+            QSKIP("running with rights that read any file");
+        auto form = MakeForm();
+        form->SelectedDatabase = "Sweden";
+        form->show();
+        QCOMPARE(FErrors, std::vector<std::string>{"File access denied."});
+        Choose(form->ComboBox1, "Norway");
+        QCOMPARE(form->PlaceList->Count(), 7);
+        form->reject();
+    }
+
+    void Sorting_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("C means English") << QLocale::c();
+    }
+    void Sorting() {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        FHome->Write("shared/Regions.idx", "[+All]\r\n\xC9tretat=2\r\nzulu=3\r\nAlpha=1\r\n"
+                                           "\xE9pinal=4\r\n");
+        WriteWdb(FShared + "+All.wdb", {Rec("zebra", 1, 0),
+                                        Rec("\xC9"
+                                            "cole",
+                                            1, 0),
+                                        Rec("apple", 1, 0), Rec("eagle", 1, 0), Rec("Apple", 1, 0),
+                                        Rec("\xC4rhus", 1, 0), Rec("Ecole", 1, 0)});
+        auto form = MakeForm();
+        form->SetLocationText("APPLE, Alpha");
+        form->show();
+        QCOMPARE(Items(form->ComboBox1), QStringList({"+All"}));
+        QCOMPARE(Items(form->ComboBox2), QStringList({"Alpha", "épinal", "Étretat", "zulu"}));
+        QCOMPARE(Places(*form),
+                 QStringList({"apple", "Apple", "Ärhus", "eagle", "Ecole", "École", "zebra"}));
+        // Case ignored: the first of the equal names, in list order.
+        QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 3 of 7"));
+        form->reject();
+    }
+
+    void TypeAheadFindsByPrefix() {
+        FHome->Write("shared/Regions.idx", "[+All]\r\nA=1\r\n");
+        WriteWdb(FShared + "+All.wdb",
+                 {Rec("Bergen", 1, 0), Rec("Oslo", 1, 0), Rec("Odda", 1, 0), Rec("Alta", 1, 0)});
+        auto form = MakeForm();
+        form->show();
+        form->ListBox1->setFocus();
+        QTest::keyClicks(form->ListBox1, "os");
+        QCOMPARE(form->SelectedPlaceText(), std::string("Oslo"));
+        QCOMPARE(form->LocationText(), std::string("Oslo, A"));
+        form->reject();
+    }
+};
+
+QTEST_MAIN(SelectLocationTest)
+#include "SelectLocation_qtest.moc"
