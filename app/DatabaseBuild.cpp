@@ -48,7 +48,9 @@ std::string RegionFileName(const std::string& region) {
 }
 
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex) {
-    const std::string& folder = settings.ProgramFolder;
+    // The folders are program text; on disk their names are UTF-8.
+    const std::string folder = AnsiToUtf8(settings.ProgramFolder);
+    const std::string shared = AnsiToUtf8(settings.SharedDataFolder);
     auto source = TSourceReader::OpenFile(folder + "Norvanta.csv");
     TLocationFile all = TLocationFile::Create(folder + "+All.wdb");
 
@@ -86,9 +88,9 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     for (const std::string& section : settings.RegionSections) {
         std::string name = RegionFileName(section);
         std::string from = IsAllSection(section) ? "+All.wdb" : name;
-        copies.emplace_back(folder + from, settings.SharedDataFolder + name);
+        copies.emplace_back(folder + from, shared + name);
     }
-    copies.emplace_back(folder + "Regions.idx", settings.SharedDataFolder + "Regions.idx");
+    copies.emplace_back(folder + "Regions.idx", shared + "Regions.idx");
     CopyFilesReplace(copies);
 
     char status[96];

@@ -11,8 +11,10 @@
 namespace norvanta {
 
 struct TBuildSettings {
-    std::string ProgramFolder;    // ends with "/"; holds Norvanta.csv, Regions.idx, the .wdb files
-    std::string SharedDataFolder; // ends with "/"; receives the copies
+    // Both folders end with "/" and are program text (Windows-1252), as the standard folders give
+    // them; the build turns them into file names on disk.
+    std::string ProgramFolder;    // holds Norvanta.csv, Regions.idx, the .wdb files
+    std::string SharedDataFolder; // receives the copies
     TStrings RegionSections;      // every section of Regions.idx in file order, read once at start
 };
 

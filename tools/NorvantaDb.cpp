@@ -3,6 +3,7 @@
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
 #include "app/Revisions.h"
+#include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
@@ -113,7 +114,7 @@ TArguments ParseArguments(int argc, char** argv, const std::vector<std::string>&
 std::string ProgramFolder(const TArguments& args) {
     auto it = args.Options.find("program-folder");
     if (it != args.Options.end())
-        return AddBackslash(it->second);
+        return AddBackslash(Utf8ToAnsi(it->second));
     return ExtractFolder(RunningExecutablePath());
 }
 
@@ -127,11 +128,11 @@ int Build(const TArguments& args) {
         throw EUsage("build takes no file names");
     TBuildSettings settings;
     settings.ProgramFolder = ProgramFolder(args);
-    if (!IsFolder(settings.ProgramFolder))
-        throw EUsage("no such program folder: " + settings.ProgramFolder);
+    if (!IsFolder(AnsiToUtf8(settings.ProgramFolder)))
+        throw EUsage("no such program folder: " + AnsiToUtf8(settings.ProgramFolder));
     auto shared = args.Options.find("shared-folder");
     settings.SharedDataFolder = shared != args.Options.end()
-                                    ? AddBackslash(shared->second)
+                                    ? AddBackslash(Utf8ToAnsi(shared->second))
                                     : SharedDataFolderFor(settings.ProgramFolder);
     TIniFile regionIndex(settings.ProgramFolder + "Regions.idx");
     settings.RegionSections = ReadRegionSections(regionIndex);
@@ -143,7 +144,7 @@ int Check(const TArguments& args) {
     if (args.Positional.size() > 1)
         throw EUsage("check takes at most one file name");
     std::string file =
-        args.Positional.empty() ? ProgramFolder(args) + "Norvanta.csv" : args.Positional[0];
+        args.Positional.empty() ? AnsiToUtf8(ProgramFolder(args)) + "Norvanta.csv" : args.Positional[0];
     auto reader = TSourceReader::OpenFile(file);
     std::string line;
     TStrings fields;
@@ -214,8 +215,8 @@ int Revisions(const TArguments& args) {
     if (!args.Positional.empty())
         throw EUsage("revisions takes no file names");
     const std::string folder = ProgramFolder(args);
-    if (!IsFolder(folder))
-        throw EUsage("no such program folder: " + folder);
+    if (!IsFolder(AnsiToUtf8(folder)))
+        throw EUsage("no such program folder: " + AnsiToUtf8(folder));
     const int lines = BuildRevisionsFile(folder, {});
     std::cout << lines << (lines == 1 ? " revision line" : " revision lines")
               << " written to MyLocations.csv\n";

@@ -265,3 +265,19 @@ TEST_F(DatabaseBuild, InstalledCopiesReplaceOlderOnesWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DatabaseBuildFolders, FolderNamesBeyondAsciiAreProgramTextAndUtf8OnDisk) {
+    TempHome home;
+    home.Write("Jörg/Quorvane/Norvanta/Norvanta.csv", kThreePlaces);
+    home.Write("Jörg/Quorvane/Norvanta/Regions.idx", kNordicIndex);
+    fs::create_directories(home.Path("Jörg/Quorvane/Common Files"));
+    const std::string root = home.Root().string() + "/J\xF6rg/Quorvane/";
+    TIniFile index(root + "Norvanta/Regions.idx");
+    TBuildSettings settings{root + "Norvanta/", root + "Common Files/", ReadRegionSections(index)};
+    EXPECT_EQ(BuildDatabase(settings, index), "3 records, 2 regions processed...");
+    EXPECT_EQ(TempHome::Read(home.Path("Jörg/Quorvane/Common Files/Norway.wdb")).size(), 2 * 84u);
+}
+
+} // namespace
