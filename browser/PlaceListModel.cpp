@@ -15,18 +15,41 @@ void TPlaceListModel::BeginFill() {
     FRows.clear();
     FNames.clear();
     FTexts.clear();
-    FNameIds.clear();
+    FSlots.clear();
+    FHashes.clear();
     FReleased = false;
 }
 
 void TPlaceListModel::Add(std::string_view name, int32_t recordIndex) {
-    auto it = FNameIds.find(name);
-    if (it == FNameIds.end()) {
-        uint32_t id = static_cast<uint32_t>(FNames.size());
-        FNames.emplace_back(name);
-        it = FNameIds.emplace(FNames.back(), id).first;
+    // A million adds go through here on every filling: a flat table keeps a lookup to one or two
+    // probes without allocating.
+    if ((FNames.size() + 1) * 2 > FSlots.size()) {
+        std::vector<uint32_t> table(std::max<size_t>(1024, FSlots.size() * 2), 0);
+        const size_t mask = table.size() - 1;
+        for (uint32_t id = 0; id < FNames.size(); ++id) {
+            size_t i = FHashes[id] & mask;
+            while (table[i] != 0)
+                i = (i + 1) & mask;
+            table[i] = id + 1;
+        }
+        FSlots = std::move(table);
     }
-    FRows.push_back({it->second, TLocRec{recordIndex}});
+    const size_t hash = std::hash<std::string_view>()(name);
+    const size_t mask = FSlots.size() - 1;
+    size_t i = hash & mask;
+    while (FSlots[i] != 0) {
+        const uint32_t id = FSlots[i] - 1;
+        if (FHashes[id] == hash && FNames[id] == name) {
+            FRows.push_back({id, TLocRec{recordIndex}});
+            return;
+        }
+        i = (i + 1) & mask;
+    }
+    const uint32_t id = static_cast<uint32_t>(FNames.size());
+    FNames.emplace_back(name);
+    FHashes.push_back(hash);
+    FSlots[i] = id + 1;
+    FRows.push_back({id, TLocRec{recordIndex}});
 }
 
 void TPlaceListModel::EndFill(const QCollator& collator) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class QCollator;
@@ -55,15 +54,13 @@ private:
         uint32_t NameId;
         TLocRec Rec;
     };
-    struct THash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
 
     std::vector<TRow> FRows;
     std::vector<std::string> FNames; // distinct names, by id
     std::vector<QString> FTexts;     // the same on screen
-    std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> FNameIds;
+    // The distinct names by hash: open addressing, slot = id + 1, 0 = free; a power of two long.
+    std::vector<uint32_t> FSlots;
+    std::vector<size_t> FHashes; // by id
     bool FReleased = false;
 };
 
