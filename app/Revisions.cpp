@@ -7,8 +7,10 @@
 #include "platform/SaveFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -19,80 +21,120 @@ namespace {
 // The installation copy was read as a text file with a 128-byte buffer; the progress bar counts
 // those blocks.
 constexpr uint64_t kBlockSize = 128;
-constexpr size_t kNone = static_cast<size_t>(-1);
+constexpr uint32_t kNone = UINT32_MAX;
+// Installation lines are read this many ahead of their lookup, so that the table's memory for all
+// of them is fetched at once instead of one miss after another.
+constexpr size_t kLookAhead = 16;
 
 // The lines of `text`: each ends at CR LF, at CR or at LF; a break after the last line adds none.
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    // The next LF is remembered: a file of CR-only lines would otherwise be searched to its end
+    // for every line.
+    const char* lf = nullptr;
+    const char* p = begin;
+    while (p < end) {
+        if (!lf || lf < p) {
+            lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            if (!lf)
+                lf = end;
         }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf - p));
+        const char* stop = cr ? cr : lf;
+        lines.emplace_back(p, stop - p);
+        p = stop + (stop == end ? 0 : 1);
+        if (cr && p < end && *p == '\n')
+            ++p;
     }
     return lines;
 }
 
-void FoldCase(std::string& text) {
-    for (char& c : text)
-        c = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
-}
+// Windows-1252 upper case of every byte, by table: the fold runs over every byte of both files.
+class TCaseFolder {
+public:
+    TCaseFolder() {
+        for (int c = 0; c < 256; ++c)
+            FUpper[c] = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+    }
+    void Fold(const char* from, char* to, size_t size) const {
+        for (size_t i = 0; i < size; ++i)
+            to[i] = FUpper[static_cast<unsigned char>(from[i])];
+    }
+
+private:
+    char FUpper[256];
+};
 
 // The lines of the current source file, found by their case-folded text in constant time. Lines
 // that fold alike form one chain in source order, so the first line not yet cancelled is always
 // the head of its chain and cancelling it moves the head on.
 class TFoldedLineIndex {
 public:
+    // `folded`: the folded lines, fewer than UINT32_MAX; they must outlive the index.
     explicit TFoldedLineIndex(const std::vector<std::string_view>& folded)
         : FLines(folded), FNext(folded.size(), kNone) {
         size_t slots = 16;
         while (slots < folded.size() * 2)
             slots *= 2;
         FMask = slots - 1;
-        FKey.assign(slots, kNone);
-        FHead.assign(slots, kNone);
-        FHash.assign(slots, 0);
+        FSlots.assign(slots, TSlot{});
+        std::vector<size_t> hashes(folded.size());
+        for (size_t i = 0; i < folded.size(); ++i)
+            hashes[i] = Hash(folded[i]);
         // Walking backwards and pushing in front leaves every chain in source order.
         for (size_t i = folded.size(); i-- > 0;) {
-            size_t slot = Find(folded[i], std::hash<std::string_view>()(folded[i]));
-            if (FKey[slot] == kNone) {
-                FKey[slot] = i;
-                FHash[slot] = std::hash<std::string_view>()(folded[i]);
-            }
-            FNext[i] = FHead[slot];
-            FHead[slot] = i;
+            if (i >= kLookAhead)
+                Prefetch(hashes[i - kLookAhead]);
+            TSlot& slot = Find(folded[i], hashes[i]);
+            if (slot.First == kNone)
+                slot.First = static_cast<uint32_t>(i);
+            FNext[i] = slot.Head;
+            slot.Head = static_cast<uint32_t>(i);
         }
     }
 
-    // Cancels the first line not yet cancelled whose folded text is `folded`; gives its index, or
-    // kNone when there is none.
-    size_t CancelFirst(std::string_view folded) {
-        size_t slot = Find(folded, std::hash<std::string_view>()(folded));
-        size_t line = FHead[slot];
+    static size_t Hash(std::string_view folded) { return std::hash<std::string_view>()(folded); }
+
+    // Starts fetching the slot of a hash that a lookup will need soon.
+    void Prefetch(size_t hash) const { __builtin_prefetch(&FSlots[hash & FMask]); }
+
+    // Cancels the first line not yet cancelled whose folded text is `folded` (whose Hash is
+    // `hash`); gives its index, or kNone when there is none.
+    uint32_t CancelFirst(std::string_view folded, size_t hash) {
+        TSlot& slot = Find(folded, hash);
+        const uint32_t line = slot.Head;
         if (line != kNone)
-            FHead[slot] = FNext[line];
+            slot.Head = FNext[line];
         return line;
     }
 
 private:
-    // The slot that holds `folded`, or the empty slot where it belongs.
-    size_t Find(std::string_view folded, size_t hash) const {
-        size_t slot = hash & FMask;
-        while (FKey[slot] != kNone && (FHash[slot] != hash || FLines[FKey[slot]] != folded))
-            slot = (slot + 1) & FMask;
-        return slot;
+    // Twelve bytes: a probe reads one slot, and compares a text only when the tags agree.
+    struct TSlot {
+        uint32_t Tag = 0;
+        uint32_t First = kNone; // the first line of the slot's text; kNone: the slot is empty
+        uint32_t Head = kNone;  // the first line of the slot's chain not yet cancelled
+    };
+
+    static uint32_t Tag(size_t hash) { return static_cast<uint32_t>(uint64_t(hash) >> 32); }
+
+    // The slot that holds `folded`, or the empty slot where it belongs, with its tag set.
+    TSlot& Find(std::string_view folded, size_t hash) {
+        const uint32_t tag = Tag(hash);
+        size_t at = hash & FMask;
+        while (FSlots[at].First != kNone &&
+               (FSlots[at].Tag != tag || FLines[FSlots[at].First] != folded))
+            at = (at + 1) & FMask;
+        FSlots[at].Tag = tag;
+        return FSlots[at];
     }
 
     const std::vector<std::string_view>& FLines;
-    std::vector<size_t> FNext; // the next line of the same folded text
+    std::vector<uint32_t> FNext; // the next line of the same folded text
     size_t FMask = 0;
-    std::vector<size_t> FKey;  // a line that shows the slot's folded text
-    std::vector<size_t> FHead; // the first line of the slot's chain not yet cancelled
-    std::vector<size_t> FHash;
+    std::vector<TSlot> FSlots;
 };
 
 // Hides the progress bar whatever ends the reading of the installation copy, so that a failure
@@ -121,50 +163,71 @@ int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgres
     std::string source;
     if (int err = ReadWholeFile(sourcePath, source))
         throw EFOpenError("Cannot open file \"" + sourcePath + "\". " + SysErrorMessage(err));
-    const std::vector<std::string_view> lines = SplitLines(source);
 
     // One folded copy of the whole text: the folded line i sits at the same offset as line i.
-    std::string foldedSource = source;
-    FoldCase(foldedSource);
-    std::vector<std::string_view> folded;
-    folded.reserve(lines.size());
-    for (std::string_view line : lines)
-        folded.push_back(
-            std::string_view(foldedSource).substr(line.data() - source.data(), line.size()));
+    const TCaseFolder folder;
+    std::string foldedSource(source.size(), '\0');
+    folder.Fold(source.data(), foldedSource.data(), source.size());
+    const std::vector<std::string_view> folded = SplitLines(foldedSource);
+    // The count of revision lines is an int.
+    if (folded.size() > INT_MAX)
+        throw EFOpenError("Cannot open file \"" + sourcePath + "\". " + SysErrorMessage(EFBIG));
     TFoldedLineIndex index(folded);
-    std::vector<bool> cancelled(lines.size(), false);
+    std::vector<bool> cancelled(folded.size(), false);
 
     {
         auto installation = TSourceReader::OpenFile(programFolder + "bak/Norvanta.csv");
         const uint64_t size = installation->Size() >= 0 ? installation->Size() : 0;
         const int maximum = static_cast<int>(std::min<uint64_t>(size / kBlockSize, INT_MAX));
         TProgressShown shown(progress, maximum);
-        std::string line;
-        int position = -1;
-        while (installation->ReadLine(line)) {
-            FoldCase(line);
-            size_t match = index.CancelFirst(line);
-            if (match != kNone)
-                cancelled[match] = true;
-            // Whole blocks were read up to the one that holds the end of this line.
-            const uint64_t consumed = installation->BytesConsumed();
-            const uint64_t read =
-                std::min(size, (consumed + kBlockSize - 1) / kBlockSize * kBlockSize);
-            const int now = static_cast<int>(std::min<uint64_t>(read / kBlockSize, maximum));
-            if (now != position) {
-                position = now;
-                if (progress.Step)
-                    progress.Step(position);
+        // A bar cannot show a step finer than a thousandth of its length, and a large copy has
+        // hundreds of thousands of blocks: the bar moves by at least that much, and always to
+        // its last position.
+        const int stride = std::max(1, maximum / 1000);
+        int position = 0, shownPosition = -1;
+        auto show = [&] {
+            shownPosition = position;
+            if (progress.Step)
+                progress.Step(position);
+        };
+
+        struct TReadLine {
+            std::string Folded;
+            size_t Hash = 0;
+            uint64_t Consumed = 0;
+        };
+        std::vector<TReadLine> ahead(kLookAhead);
+        for (bool more = true; more;) {
+            size_t count = 0;
+            while (count < ahead.size() && (more = installation->ReadLine(ahead[count].Folded))) {
+                TReadLine& read = ahead[count++];
+                folder.Fold(read.Folded.data(), read.Folded.data(), read.Folded.size());
+                read.Hash = TFoldedLineIndex::Hash(read.Folded);
+                read.Consumed = installation->BytesConsumed();
+                index.Prefetch(read.Hash);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t match = index.CancelFirst(ahead[i].Folded, ahead[i].Hash);
+                if (match != kNone)
+                    cancelled[match] = true;
+                // Whole blocks were read up to the one that holds the end of this line.
+                const uint64_t read =
+                    std::min(size, (ahead[i].Consumed + kBlockSize - 1) / kBlockSize * kBlockSize);
+                position = static_cast<int>(std::min<uint64_t>(read / kBlockSize, maximum));
+                if (shownPosition < 0 || position - shownPosition >= stride)
+                    show();
             }
         }
+        if (shownPosition >= 0 && position != shownPosition)
+            show();
     }
 
     std::string revisions;
     int count = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < folded.size(); ++i) {
         if (cancelled[i])
             continue;
-        revisions.append(lines[i]);
+        revisions.append(source, folded[i].data() - foldedSource.data(), folded[i].size());
         revisions.append("\r\n");
         ++count;
     }

@@ -12,8 +12,10 @@
 namespace norvanta {
 
 // The progress bar and the window's event processing, as the revisions file drives them. Any of
-// them may be left empty (the command-line companion has no window). Step is called only when the
-// position changes, so at most once per 128-byte block of the installation copy.
+// them may be left empty (the command-line companion has no window). The position counts the
+// 128-byte blocks of the installation copy read so far; Step is called for the first line, then
+// whenever the position has grown by a thousandth of the maximum (at least one block), and for
+// the last line, so a large copy costs about a thousand calls.
 struct TRevisionsProgress {
     std::function<void(int maximum)> Show;  // set the maximum and show the bar
     std::function<void(int position)> Step; // set the position

@@ -152,6 +152,25 @@ TEST_F(Revisions, ProgressOfLongLinesAndShortFiles) {
     EXPECT_EQ(FLog, (std::vector<std::string>{"show 0", "step 0", "hide", "process"}));
 }
 
+TEST_F(Revisions, ProgressOfALargeCopyMovesByThousandths) {
+    // 3,000 lines of 100 bytes: 2,343 blocks, so the bar moves by at least 2 blocks a time.
+    std::string copy;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line = std::to_string(i);
+        copy += line + std::string(98 - line.size(), 'x') + "\r\n";
+    }
+    Sources(copy, copy);
+    EXPECT_EQ(BuildRevisionsFile(FFolder, FProgress), 0);
+    EXPECT_EQ(FLog.front(), "show 2343");
+    const std::vector<int> steps = Steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_LE(steps.size(), 2343u / 2 + 2);
+    EXPECT_EQ(steps.front(), 1);
+    EXPECT_EQ(steps.back(), 2343);
+    for (size_t i = 1; i + 1 < steps.size(); ++i)
+        EXPECT_GE(steps[i] - steps[i - 1], 2) << i;
+}
+
 TEST_F(Revisions, FailuresWriteNothing) {
     struct FailureCase {
         const char* Name;
