@@ -100,6 +100,14 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QRect& geometry, co
     return label;
 }
 
+// The link label sizes itself to its caption and, being right-aligned, keeps its right edge where
+// it is, as an auto-sized label of the original toolkit does.
+void FitToCaption(QLabel* label) {
+    const QRect bounds = label->geometry();
+    const int width = label->fontMetrics().horizontalAdvance(label->text());
+    label->setGeometry(bounds.x() + bounds.width() - width, bounds.y(), width, bounds.height());
+}
+
 QPixmap Picture(const char* name) {
     return QPixmap(QStringLiteral(":/norvanta/images/") + QString::fromLatin1(name));
 }
@@ -107,7 +115,8 @@ QPixmap Picture(const char* name) {
 } // namespace
 
 TLocationDlg::TLocationDlg(TLocationDlgServices services, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A normal window, not a dialog, so that the task bar lists it; without minimise and maximise.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       MapiControl1(services.MailSender ? *services.MailSender
                                        : static_cast<IMapiSender&>(DefaultMailSender())),
@@ -147,7 +156,11 @@ void TLocationDlg::CreateControls() {
     setWindowTitle(QStringLiteral("Norvanta  Version 1.0.0.0"));
     setWindowIcon(QIcon(Picture("norvanta.png")));
     setFont(SansSerifFont(11));
-    setBackgroundRole(QPalette::Button);
+    // The button-face colour as the window's own: a background role of Button would also make
+    // every child draw its text in the button-text colour.
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
+    setPalette(windowPalette);
     setAutoFillBackground(true);
     setFixedSize(449, 350);
     move(310, 211);
@@ -302,6 +315,7 @@ void TLocationDlg::FormCreate() {
     Guarded([&] {
         URLLabel1->SetURL(AnsiToQString(MakerInfo().web));
         URLLabel1->SetCaption(AnsiToQString(MakerInfo().web));
+        FitToCaption(URLLabel1);
     });
     SetStatusText("Ready...");
 }

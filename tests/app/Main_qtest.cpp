@@ -121,7 +121,6 @@ private slots:
         row("Label2", {64, 8, 188, 35}, "Norvanta");
         row("Label3", {64, 46, 126, 23}, "Database Builder");
         row("Image2", {366, 8, 75, 44});
-        row("URLLabel1", {360, 55, 81, 13}, "www.quorvane.example");
         row("Bevel1", {8, 75, 435, 3});
         row("Index", {8, 88, 76, 28});
         row("Edit", {8, 120, 76, 28});
@@ -175,10 +174,24 @@ private slots:
         QCOMPARE(window.Label4->palette().color(QPalette::WindowText), QColor(128, 128, 128));
         QCOMPARE(window.StatusLabel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
         QVERIFY(window.Label4->wordWrap());
+        // The labels draw in their own colours, not in the button-text colour.
+        for (QLabel* label :
+             {window.Label4, window.StatusLabel, static_cast<QLabel*>(window.URLLabel1)})
+            QCOMPARE(label->foregroundRole(), QPalette::WindowText);
         QCOMPARE(window.Label4->parentWidget(), window.RingNotebook1);
 
         QCOMPARE(window.URLLabel1->URL(), QStringLiteral("www.quorvane.example"));
+        QCOMPARE(window.URLLabel1->text(), QStringLiteral("www.quorvane.example"));
+        // Sized to its caption, growing to the left from its right edge at 360 + 81.
+        const QRect link = window.URLLabel1->geometry();
+        QCOMPARE(link.x() + link.width(), 441);
+        QCOMPARE(link.y(), 55);
+        QCOMPARE(link.height(), 13);
+        QCOMPARE(link.width(), window.URLLabel1->fontMetrics().horizontalAdvance(
+                                   QStringLiteral("www.quorvane.example")));
         QVERIFY(window.URLLabel1->alignment() & Qt::AlignRight);
+        QCOMPARE(window.URLLabel1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(window.URLLabel1->font().underline());
         QVERIFY(window.ProgressBar1->isHidden());
         QCOMPARE(window.Image1->pixmap().size(), QSize(45, 45));
         QCOMPARE(window.Image2->pixmap().size(), QSize(75, 44));
@@ -387,8 +400,8 @@ private slots:
                                                           "Norvanta.ini."});
     }
 
-    // A registry value of the wrong type fails one creation step; the window reports it and
-    // still holds what the later steps read.
+    // A registry value of the wrong type fails one creation step; the window reports it (a message
+    // ending in a quote gets no full stop) and still holds what the later steps read.
     void CreationStepFailureIsReportedAndWindowWorks() {
         {
             TRegistry registry(RootKey::LocalMachine);
@@ -399,7 +412,7 @@ private slots:
         TLocationDlg& window = fixture.Window();
         fs::remove(HiveFile(RootKey::LocalMachine));
         QCOMPARE(fixture.Errors,
-                 std::vector<std::string>{"Invalid data type for 'RegisteredOwner'."});
+                 std::vector<std::string>{"Invalid data type for 'RegisteredOwner'"});
         QCOMPARE(window.RegionSections(), (TStrings{"+All", "Norway", "Sweden"}));
         QCOMPARE(window.URLLabel1->text(), QStringLiteral("www.quorvane.example"));
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
