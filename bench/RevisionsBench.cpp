@@ -141,8 +141,9 @@ int main(int argc, char** argv) {
     std::printf("BuildRevisionsFile, %lld lines (%d revisions): best %.4f s, median %.4f s, "
                 "processor %.4f s\n",
                 small, revisions, fastSmall.Best, fastSmall.Median, fastSmall.BestCpu);
-    std::printf("list scan per line, %lld lines: best %.4f s, median %.4f s%s\n", small, scan.Best,
-                scan.Median, scanned == hashed ? "" : " (OUTPUT DIFFERS)");
+    std::printf("list scan per line, %lld lines: best %.4f s, median %.4f s, processor %.4f s%s\n",
+                small, scan.Best, scan.Median, scan.BestCpu,
+                scanned == hashed ? "" : " (OUTPUT DIFFERS)");
     fs::remove_all(root);
     return scanned == hashed ? 0 : 1;
 }
