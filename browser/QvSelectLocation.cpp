@@ -20,6 +20,7 @@
 #include <QMetaObject>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -261,10 +262,13 @@ void TSelectLocationForm::FormCreate() {
         SelectedRegion = store.ReadString(FormSection, "Region", {});
         SelectedPlace = store.ReadString(FormSection, "Place", {});
     }
-    // The third column lies beyond the visible width, so its focus highlight never shows.
+    // The third column lies beyond the visible width, so its focus highlight never shows; the
+    // grid must not scroll to it.
+    StringGrid1->setAutoScroll(false);
     StringGrid1->setColumnWidth(0, 100);
     StringGrid1->setColumnWidth(1, StringGrid1->width() - 104);
     StringGrid1->setCurrentCell(0, 2);
+    StringGrid1->horizontalScrollBar()->setValue(0);
 }
 
 void TSelectLocationForm::FormActivate() {

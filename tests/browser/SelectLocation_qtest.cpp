@@ -229,6 +229,9 @@ private slots:
             QCOMPARE(form->StringGrid1->item(row, 1)->text(), values[row]);
             QCOMPARE(form->StringGrid1->item(row, 2)->text(), QString());
         }
+        // The labels stay in view: the grid does not scroll to its current (third) column.
+        QCoreApplication::processEvents();
+        QCOMPARE(form->StringGrid1->visualItemRect(form->StringGrid1->item(0, 0)).left(), 0);
         QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 2 of 2"));
         QCOMPARE(form->StatusPanelText(1), QStringLiteral("Sydney, NSW"));
         QCOMPARE(form->LocationText(), std::string("Sydney, NSW"));
