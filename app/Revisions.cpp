@@ -159,9 +159,11 @@ private:
 } // namespace
 
 int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgress& progress) {
+    // The folder is program text; on disk its name is UTF-8. Messages name files as program text.
+    const std::string disk = AnsiToUtf8(programFolder);
     const std::string sourcePath = programFolder + "Norvanta.csv";
     std::string source;
-    if (int err = ReadWholeFile(sourcePath, source))
+    if (int err = ReadWholeFile(disk + "Norvanta.csv", source))
         throw EFOpenError("Cannot open file \"" + sourcePath + "\". " + SysErrorMessage(err));
 
     // One folded copy of the whole text: the folded line i sits at the same offset as line i.
@@ -176,7 +178,7 @@ int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgres
     std::vector<bool> cancelled(folded.size(), false);
 
     {
-        auto installation = TSourceReader::OpenFile(programFolder + "bak/Norvanta.csv");
+        auto installation = TSourceReader::OpenFile(disk + "bak/Norvanta.csv");
         const uint64_t size = installation->Size() >= 0 ? installation->Size() : 0;
         const int maximum = static_cast<int>(std::min<uint64_t>(size / kBlockSize, INT_MAX));
         TProgressShown shown(progress, maximum);
@@ -232,11 +234,11 @@ int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgres
         ++count;
     }
     const std::string revisionsPath = programFolder + "MyLocations.csv";
-    if (int err = SaveFileAtomic(revisionsPath, revisions))
+    if (int err = SaveFileAtomic(disk + "MyLocations.csv", revisions))
         throw EFCreateError("Cannot create file \"" + revisionsPath + "\". " +
                             SysErrorMessage(err));
 
-    CopyFileReplace(programFolder + "Regions.idx", programFolder + "MyRegions.idx");
+    CopyFileReplace(disk + "Regions.idx", disk + "MyRegions.idx");
     if (progress.ProcessEvents)
         progress.ProcessEvents();
     return count;
