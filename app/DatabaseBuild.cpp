@@ -3,6 +3,7 @@
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
+#include "data/LocationRecord.h"
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
@@ -16,27 +17,12 @@ namespace norvanta {
 
 namespace {
 
+// +All.wdb is written in pieces of this size while the source is read.
+constexpr size_t kWriteChunk = 4096 * kLocationRecordSize;
+
 bool IsAllSection(const std::string& name) {
     return SameText(name, AllRegionsSection);
 }
-
-// The records of +All.wdb grouped by region number, each group in file order, so every region
-// takes its own records without reading all of them again.
-class TRegionGroups {
-public:
-    explicit TRegionGroups(const std::vector<TLocationRecord>& records) {
-        for (size_t i = 0; i < records.size(); ++i)
-            FGroups[records[i].RegionNumber].push_back(i);
-    }
-    const std::vector<size_t>& Records(int32_t region) const {
-        auto it = FGroups.find(region);
-        return it == FGroups.end() ? FNone : it->second;
-    }
-
-private:
-    std::unordered_map<int32_t, std::vector<size_t>> FGroups;
-    std::vector<size_t> FNone;
-};
 
 } // namespace
 
@@ -55,30 +41,69 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     TLocationFile all = TLocationFile::Create(folder + "+All.wdb");
 
     // Every record is appended in line order; a failing line leaves the earlier ones written,
-    // since the file writes what it holds when it is closed on the way out.
-    std::vector<TLocationRecord> records;
-    {
+    // since the file writes what it holds when it is closed on the way out. The encoded records
+    // are kept for the regions, which are filled from them in one pass instead of one pass over
+    // the whole database per region.
+    std::vector<unsigned char> encoded;
+    std::vector<int32_t> regionOf;
+    size_t written = 0; // bytes of `encoded` already handed to +All.wdb
+    auto writeAll = [&] {
+        all.AppendEncoded(encoded.data() + written, encoded.size() - written);
+        written = encoded.size();
+    };
+    try {
         std::string line;
         TStrings fields;
         TLocationRecord record;
         while (source->ReadLine(line)) {
             SplitFields(line, ',', fields);
             FieldsToRecord(fields, record);
-            all.Append(record);
-            records.push_back(record);
+            const size_t at = encoded.size();
+            encoded.resize(at + kLocationRecordSize);
+            EncodeLocationRecord(record, encoded.data() + at);
+            regionOf.push_back(record.RegionNumber);
+            if (encoded.size() - written >= kWriteChunk)
+                writeAll();
         }
+    } catch (...) {
+        try {
+            writeAll();
+        } catch (const Exception&) {
+            // The line's own error is the one to report.
+        }
+        throw;
     }
+    writeAll();
     source.reset();
     all.Flush();
 
-    const TRegionGroups groups(records);
+    // The records of each region number that some region asks for, in file order.
+    std::vector<int32_t> numbers;
+    std::unordered_map<int32_t, std::vector<unsigned char>> regionRecords;
+    for (const std::string& region : settings.RegionSections) {
+        if (IsAllSection(region))
+            continue;
+        numbers.push_back(ReadRegionNumber(regionIndex, region));
+        regionRecords.try_emplace(numbers.back());
+    }
+    if (!regionRecords.empty()) {
+        for (size_t i = 0; i < regionOf.size(); ++i) {
+            auto it = regionRecords.find(regionOf[i]);
+            if (it != regionRecords.end()) {
+                const unsigned char* r = encoded.data() + i * kLocationRecordSize;
+                it->second.insert(it->second.end(), r, r + kLocationRecordSize);
+            }
+        }
+    }
+    encoded = {};
+
+    size_t next = 0;
     for (const std::string& region : settings.RegionSections) {
         if (IsAllSection(region))
             continue;
         TLocationFile file = TLocationFile::Create(folder + RegionFileName(region));
-        int32_t number = ReadRegionNumber(regionIndex, region);
-        for (size_t i : groups.Records(number))
-            file.Append(records[i]);
+        const auto& bytes = regionRecords[numbers[next++]];
+        file.AppendEncoded(bytes.data(), bytes.size());
         file.Close();
     }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace norvanta;
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     std::vector<double> seconds;
     std::string status;
     for (int i = 0; i < runs; ++i) {
+        // Each run starts once the previous one's writes have reached the disk, so that it pays
+        // for its own work only.
+        ::sync();
         auto start = std::chrono::steady_clock::now();
         // The section list is taken when the program starts; it is part of no build.
         TIniFile index(settings.ProgramFolder + "Regions.idx");

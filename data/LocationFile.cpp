@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -61,10 +62,21 @@ TLocationFile::TLocationFile(int fd, std::string fileName, bool readOnly)
     : FFd(fd), FFileName(std::move(fileName)), FReadOnly(readOnly) {}
 
 TLocationFile TLocationFile::Create(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The old file is cut to what was written once the writing is done, not at once: the records
+    // then overwrite its blocks instead of freeing them and taking new ones, which costs far more
+    // on a file system that discards freed blocks, and a rebuild mostly writes the same size.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         throw EInOutError::FromErrno(errno, path);
-    return TLocationFile(fd, path, false);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw EInOutError(kAccessDenied);
+    }
+    TLocationFile file(fd, path, false);
+    file.FAppendRecord = 0;
+    file.FCutPending = true;
+    return file;
 }
 
 TLocationFile TLocationFile::Open(const std::string& path) {
@@ -88,7 +100,7 @@ TLocationFile::TLocationFile(TLocationFile&& other) noexcept
     : FFd(other.FFd), FFileName(std::move(other.FFileName)), FReadOnly(other.FReadOnly),
       FWriteBuffer(std::move(other.FWriteBuffer)), FAppendRecord(other.FAppendRecord),
       FReadBuffer(std::move(other.FReadBuffer)), FReadBufferFirst(other.FReadBufferFirst),
-      FNextRecord(other.FNextRecord) {
+      FNextRecord(other.FNextRecord), FCutPending(other.FCutPending) {
     other.FFd = -1;
 }
 
@@ -102,6 +114,7 @@ TLocationFile& TLocationFile::operator=(TLocationFile&& other) noexcept {
     std::swap(FReadBuffer, other.FReadBuffer);
     std::swap(FReadBufferFirst, other.FReadBufferFirst);
     std::swap(FNextRecord, other.FNextRecord);
+    std::swap(FCutPending, other.FCutPending);
     return *this;
 }
 
@@ -109,7 +122,7 @@ TLocationFile::~TLocationFile() {
     if (FFd < 0)
         return;
     try {
-        Flush();
+        Settle();
     } catch (const Exception&) {
         // A destructor cannot report; Close() is the way to learn of a failed write.
     }
@@ -130,13 +143,13 @@ int64_t TLocationFile::FileRecords() const {
 
 int64_t TLocationFile::Count() {
     CheckOpen();
-    Flush();
+    Settle();
     return FileRecords();
 }
 
 void TLocationFile::Read(int64_t index, TLocationRecord& record) {
     CheckOpen();
-    Flush();
+    Settle();
     if (index < 0)
         throw EInOutError(kNegativeSeek);
     unsigned char bytes[kLocationRecordSize];
@@ -153,7 +166,7 @@ TLocationRecord TLocationFile::Read(int64_t index) {
 
 std::vector<TLocationRecord> TLocationFile::ReadRange(int64_t first, int64_t count) {
     CheckOpen();
-    Flush();
+    Settle();
     if (first < 0 || count < 0)
         throw EInOutError(kNegativeSeek);
     if (count > FileRecords() - first)
@@ -188,7 +201,7 @@ void TLocationFile::Seek(int64_t index) {
 
 bool TLocationFile::ReadNext(TLocationRecord& record) {
     CheckOpen();
-    Flush();
+    Settle();
     int64_t held = static_cast<int64_t>(FReadBuffer.size()) / kRecordSize;
     if (FNextRecord < FReadBufferFirst || FNextRecord >= FReadBufferFirst + held) {
         // Whole records only: a shorter tail at the end of the file is never read.
@@ -232,6 +245,21 @@ void TLocationFile::Append(const TLocationRecord& record) {
         Flush();
 }
 
+void TLocationFile::AppendEncoded(const unsigned char* bytes, size_t size) {
+    CheckOpen();
+    if (FReadOnly)
+        throw EInOutError(kAccessDenied);
+    if (size % kLocationRecordSize != 0)
+        throw std::invalid_argument("AppendEncoded: not a whole number of records");
+    // Pending appends go first; then the records are written as they are, in one call.
+    Flush();
+    if (FAppendRecord < 0)
+        FAppendRecord = FileRecords();
+    WriteAt(FFd, FFileName, bytes, size, FAppendRecord * kRecordSize);
+    FAppendRecord += static_cast<int64_t>(size) / kRecordSize;
+    FReadBuffer.clear();
+}
+
 void TLocationFile::Flush() {
     if (FWriteBuffer.empty())
         return;
@@ -249,12 +277,21 @@ void TLocationFile::Flush() {
     FWriteBuffer.swap(pending);
 }
 
+void TLocationFile::Settle() {
+    Flush();
+    if (!FCutPending)
+        return;
+    FCutPending = false;
+    if (::ftruncate(FFd, std::max<int64_t>(FAppendRecord, 0) * kRecordSize) != 0)
+        throw EInOutError::FromErrno(errno, FFileName);
+}
+
 void TLocationFile::Close() {
     if (FFd < 0)
         return;
     int fd = FFd;
     try {
-        Flush();
+        Settle();
     } catch (...) {
         FFd = -1;
         ::close(fd);

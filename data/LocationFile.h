@@ -17,7 +17,9 @@ namespace norvanta {
 
 class TLocationFile {
 public:
-    // Creates the file anew (an existing file is cut to nothing), open for reading and writing.
+    // Creates the file anew, open for reading and writing: an existing file holds only the
+    // records appended through this object once they are read or the file is closed (its old
+    // records are overwritten in place and the rest cut off then).
     static TLocationFile Create(const std::string& path);
     // Opens an existing file for reading and writing, or for reading only when writing is refused
     // (appending then raises EInOutError 5).
@@ -56,6 +58,9 @@ public:
     // tail is overwritten), each further one after the one before.
     // Buffered: written when the buffer fills, and at Flush, Count, Read*, Close.
     void Append(const TLocationRecord& record);
+    // Appends records already encoded (EncodeLocationRecord), `size` a multiple of 84 bytes; as
+    // Append, but without encoding them again.
+    void AppendEncoded(const unsigned char* bytes, size_t size);
     // Writes pending appends; raises EInOutError (101 "Disk full", ...) on failure.
     void Flush();
     // Flush, then close; raises EInOutError on failure. The object is closed afterwards either way,
@@ -66,6 +71,9 @@ private:
     TLocationFile(int fd, std::string fileName, bool readOnly);
     void CheckOpen() const;
     int64_t FileRecords() const;
+    // Writes pending appends and, for a file created over an old one, cuts it to what was
+    // written; done before the file is read or closed.
+    void Settle();
 
     int FFd = -1;
     std::string FFileName;
@@ -75,6 +83,7 @@ private:
     std::vector<unsigned char> FReadBuffer;
     int64_t FReadBufferFirst = 0; // record number of the first record in FReadBuffer
     int64_t FNextRecord = 0;
+    bool FCutPending = false; // created over an old file not yet cut to what was written
 };
 
 } // namespace norvanta

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +114,38 @@ TEST_F(LocationFileTest, CreateCutsAnExistingFile) {
     WriteRecords(5);
     TLocationFile file = TLocationFile::Create(FPath);
     EXPECT_EQ(file.Count(), 0);
+    EXPECT_EQ(std::filesystem::file_size(FPath), 0u);
+}
+
+// The old records are overwritten in place; whichever way the new file ends (closed, read, or
+// dropped on the way out of a failure) it holds exactly the records appended to it.
+TEST_F(LocationFileTest, CreatedFileHoldsOnlyItsOwnRecordsWhateverEndsIt) {
+    WriteRecords(5);
+    {
+        TLocationFile file = TLocationFile::Create(FPath);
+        file.Append(Record(7));
+        file.Append(Record(8));
+        file.Close();
+    }
+    EXPECT_EQ(std::filesystem::file_size(FPath), 2 * 84u);
+    EXPECT_EQ(TLocationFile::Open(FPath).ReadAll(),
+              (std::vector<TLocationRecord>{Record(7), Record(8)}));
+
+    WriteRecords(5);
+    try {
+        TLocationFile file = TLocationFile::Create(FPath);
+        file.Append(Record(9));
+        throw std::runtime_error("a bad line");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(TLocationFile::Open(FPath).ReadAll(), std::vector<TLocationRecord>{Record(9)});
+
+    WriteRecords(5);
+    TLocationFile file = TLocationFile::Create(FPath);
+    const std::vector<unsigned char> none;
+    file.AppendEncoded(none.data(), 0);
+    TLocationRecord r;
+    EXPECT_FALSE(file.ReadNext(r));
     EXPECT_EQ(std::filesystem::file_size(FPath), 0u);
 }
 
