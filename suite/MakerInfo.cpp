@@ -34,8 +34,8 @@ TMakerInfo DefaultMakerInfo(const std::string& commonFilesFolder) {
 
 TMakerInfo ReadMakerInfo() {
     const TMakerInfo d = DefaultMakerInfo(GetCommonFilesFolder());
-    // The section "Quorvane" of the store on "Software" is the maker's key Software\Quorvane.
-    TRegistryIniFile store("Software");
+    // The section "Quorvane" of the store on "Software\" is the maker's key Software\Quorvane.
+    TRegistryIniFile store("Software\\");
     const std::string section = "Quorvane";
     TMakerInfo m;
     m.company = store.ReadString(section, "company", d.company);

@@ -469,7 +469,10 @@ void TMemIniFile::ReadSection(const std::string& section, TStrings& list) {
 namespace {
 
 std::string SubKey(const std::string& base, const std::string& section) {
-    return section.empty() ? base : base + "\\" + section;
+    if (section.empty())
+        return base;
+    // A store opened on "Software\" takes its sections right below that key.
+    return !base.empty() && base.back() == '\\' ? base + section : base + "\\" + section;
 }
 
 } // namespace
