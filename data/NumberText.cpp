@@ -2,8 +2,6 @@
 
 namespace norvanta {
 
-namespace {
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -13,8 +11,6 @@ int HexDigit(char c) {
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 bool TryStrToInt(std::string_view text, int32_t& value) {
     size_t i = 0;

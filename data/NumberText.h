@@ -14,6 +14,9 @@ namespace norvanta {
 // Returns false for any other text, the empty text included.
 bool TryStrToInt(std::string_view text, int32_t& value);
 
+// The value of one hexadecimal digit of either case, or -1 for any other character.
+int HexDigit(char c);
+
 // TryStrToInt with a default for text that is no such number.
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue);
 

@@ -1,6 +1,7 @@
 #include "RegistryHive.h"
 
 #include "data/Ansi.h"
+#include "data/NumberText.h"
 
 #include <cstdio>
 
@@ -19,16 +20,6 @@ std::string_view TrimBlanks(std::string_view s) {
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
         --e;
     return s.substr(b, e - b);
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Reads a quoted text at the front of `s` (which starts with the quote), "\\" and "\"" escaped;

@@ -1,18 +1,14 @@
 // The Post action's work: which lines make the revisions file, the progress it reports, the mail it
-// sets up for a recording mail system, its failures, and the companion's revisions command.
+// sets up for a recording mail system, and its failures.
 #include "app/Revisions.h"
 #include "data/Errors.h"
 
+#include "../mail/RecordingSender.h"
 #include "TempHome.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace norvanta;
 namespace fs = std::filesystem;
@@ -20,19 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kRegions = "[+All]\r\nEurope=1\r\n[Europe]\r\nNorway=3\r\n";
-
-class RecordingSender : public IMapiSender {
-public:
-    int32_t Code = SUCCESS_SUCCESS;
-    std::vector<MapiMessage> Messages;
-    std::vector<uint32_t> Flags;
-
-    int32_t SendMail(const MapiMessage& message, uint32_t flags) override {
-        Messages.push_back(message);
-        Flags.push_back(flags);
-        return Code;
-    }
-};
 
 // A program folder in a temporary home, with a log of what the window would be asked to do.
 class Revisions : public ::testing::Test {
@@ -359,55 +342,6 @@ TEST_F(Post, FailureMailsNothing) {
     EXPECT_THROW(Run(), EInOutError);
     EXPECT_TRUE(FSender.Messages.empty());
     EXPECT_EQ(FStatus, std::vector<std::string>{"Building database revisions file..."});
-}
-
-// The companion, run as a user runs it.
-struct DbRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-DbRun RunDb(const TempHome& home, std::vector<std::string> args) {
-    args.insert(args.begin(), NORVANTA_DB);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = home.Path("stdout"), err = home.Path("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    DbRun run;
-    pid_t pid;
-    if (posix_spawn(&pid, NORVANTA_DB, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.Out = TempHome::Read(out);
-    run.Err = TempHome::Read(err);
-    return run;
-}
-
-TEST_F(Revisions, CompanionWritesTheRevisionsFiles) {
-    Sources("a\r\nB2\r\nc\r\nd\r\n", "a\r\nb\r\nc\r\n");
-    DbRun run = RunDb(FHome, {"revisions", "--program-folder", FHome.Path("prog")});
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "2 revision lines written to MyLocations.csv\n");
-    EXPECT_EQ(Revised(), "B2\r\nd\r\n");
-    EXPECT_EQ(TempHome::Read(FFolder + "MyRegions.idx"), kRegions);
-
-    Sources("a\r\n", "A\r\n");
-    run = RunDb(FHome, {"revisions", "--program-folder", FHome.Path("prog")});
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "0 revision lines written to MyLocations.csv\n");
-
-    fs::remove(FFolder + "bak/Norvanta.csv");
-    run = RunDb(FHome, {"revisions", "--program-folder", FHome.Path("prog")});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "File not found.\n");
 }
 
 } // namespace

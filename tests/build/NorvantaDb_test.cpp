@@ -137,11 +137,36 @@ TEST_F(NorvantaDb, UsageErrorsAndMissingFilesAreClear) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "File not found.\n");
 
-    for (const char* command : {"build", "check", "dump"}) {
+    for (const char* command : {"build", "check", "dump", "revisions"}) {
         run = RunDb(FHome, {command, "--help"});
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Out.rfind(std::string("Usage: norvanta-db ") + command, 0), 0u) << command;
     }
+}
+
+TEST_F(NorvantaDb, RevisionsWritesWhatPostWouldMailAndMailsNothing) {
+    const std::string regions = "[+All]\r\nEurope=1\r\n";
+    auto sources = [&](const std::string& current, const std::string& installation) {
+        FHome.Write("Quorvane/Norvanta/Norvanta.csv", current);
+        FHome.Write("Quorvane/Norvanta/bak/Norvanta.csv", installation);
+        FHome.Write("Quorvane/Norvanta/Regions.idx", regions);
+    };
+    sources("a\r\nB2\r\nc\r\nd\r\n", "a\r\nb\r\nc\r\n");
+    TRun run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "2 revision lines written to MyLocations.csv\n");
+    EXPECT_EQ(TempHome::Read(FProgram + "/MyLocations.csv"), "B2\r\nd\r\n");
+    EXPECT_EQ(TempHome::Read(FProgram + "/MyRegions.idx"), regions);
+
+    sources("a\r\n", "A\r\n");
+    run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "0 revision lines written to MyLocations.csv\n");
+
+    fs::remove(FProgram + "/bak/Norvanta.csv");
+    run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "File not found.\n");
 }
 
 } // namespace

@@ -5,87 +5,15 @@
 #include "mail/MapiControl.h"
 
 #include "MimeReader.h"
+#include "SmtpSink.h"
 #include "TempHome.h"
 
-#include <chrono>
-#include <csignal>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace norvanta;
+using namespace smtpsink;
 
 namespace {
-
-const char* const Msmtp = "/usr/bin/msmtp";
-
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The first Python that has aiosmtpd; the system's own comes first, since a Python of the user's
-// PATH may not see Debian's packages.
-std::string PythonWithAiosmtpd() {
-    for (const char* python : {"/usr/bin/python3", "python3"}) {
-        const pid_t pid = Spawn({python, "-c", "import aiosmtpd.smtp"});
-        if (pid > 0 && Wait(pid) == 0)
-            return python;
-    }
-    return {};
-}
-
-// The SMTP server, running from construction to destruction.
-class SmtpSink {
-public:
-    SmtpSink(const std::string& python, const std::string& folder) : FFolder(folder) {
-        std::filesystem::create_directories(FFolder);
-        FPid = Spawn({python, NORVANTA_SMTP_SINK, FFolder, FFolder + "/port"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (FPid > 0 && !std::filesystem::exists(FFolder + "/port") &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::string port = TempHome::Read(FFolder + "/port");
-        FPort = port.empty() ? 0 : std::stoi(port);
-    }
-    ~SmtpSink() {
-        if (FPid > 0) {
-            ::kill(FPid, SIGTERM);
-            Wait(FPid);
-        }
-    }
-    SmtpSink(const SmtpSink&) = delete;
-    SmtpSink& operator=(const SmtpSink&) = delete;
-
-    int Port() const { return FPort; }
-    std::string Received(int n, const char* ext) const {
-        return TempHome::Read(FFolder + "/" + std::to_string(n) + "." + ext);
-    }
-
-private:
-    std::string FFolder;
-    pid_t FPid = -1;
-    int FPort = 0;
-};
 
 std::string Binary() {
     std::string bytes;
@@ -105,12 +33,7 @@ TEST(MailEndToEnd, MessageReachesTheSmtpServerThroughMsmtp) {
     SmtpSink sink(python, home.Path("sink"));
     ASSERT_GT(sink.Port(), 0) << "the SMTP server did not start";
 
-    // msmtp reads its settings from ~/.msmtprc, which must be private to its owner.
-    const std::string rc = home.Write(
-        ".msmtprc", "defaults\nauth off\ntls off\nsyslog off\nlogfile " + home.Path("msmtp.log") +
-                        "\n\naccount default\nhost 127.0.0.1\nport " + std::to_string(sink.Port()) +
-                        "\nfrom norvanta@sender.test\n");
-    ::chmod(rc.c_str(), 0600);
+    ConfigureMsmtp(home, sink.Port());
 
     TMailSender sender(Msmtp);
     TMapiControl mapi(sender);
@@ -153,10 +76,7 @@ TEST(MailEndToEnd, ServerUnreachableIsAMailError) {
         GTEST_SKIP() << "msmtp is not installed (Debian package msmtp)";
     TempHome home;
     // Nothing listens on port 1 of the loopback interface, so msmtp cannot deliver.
-    const std::string rc = home.Write(".msmtprc", "account default\nhost 127.0.0.1\nport 1\n"
-                                                  "auth off\ntls off\nsyslog off\n"
-                                                  "from norvanta@sender.test\n");
-    ::chmod(rc.c_str(), 0600);
+    ConfigureMsmtp(home, 1);
     TMailSender sender(Msmtp);
     TMapiControl mapi(sender);
     mapi.Recipients = {"maker@receiver.test"};

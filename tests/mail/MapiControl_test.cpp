@@ -3,25 +3,14 @@
 #include "mail/MailSender.h"
 #include "mail/MapiControl.h"
 
+#include "RecordingSender.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 
 using namespace norvanta;
 
 namespace {
-
-class RecordingSender : public IMapiSender {
-public:
-    int32_t Code = SUCCESS_SUCCESS;
-    std::vector<MapiMessage> Messages;
-    std::vector<uint32_t> Flags;
-
-    int32_t SendMail(const MapiMessage& message, uint32_t flags) override {
-        Messages.push_back(message);
-        Flags.push_back(flags);
-        return Code;
-    }
-};
 
 struct EventLog {
     int Success = 0, UserAbort = 0, Error = 0;
