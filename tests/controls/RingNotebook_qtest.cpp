@@ -1,6 +1,8 @@
 // The ring notebook panel, checked pixel by pixel on its grabbed image.
 #include "controls/RingNotebook.h"
 
+#include "PaintCounter.h"
+
 #include <QEvent>
 #include <QtTest>
 #include <functional>
@@ -42,20 +44,6 @@ QRgb PaperPixel(int X, int Y, int Offset, int LineSpace, int Margin) {
         return LineBlue;
     return White;
 }
-
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* Widget) { Widget->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-};
 
 } // namespace
 

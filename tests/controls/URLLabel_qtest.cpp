@@ -1,25 +1,14 @@
 // The hyperlink label: caption and URL coupling, its look, and the click that opens the URL.
 #include "controls/URLLabel.h"
 
+#include "PaintCounter.h"
+
 #include <QMouseEvent>
 #include <QtTest>
 
 using norvanta::TURLLabel;
 
 namespace {
-
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* Widget) { Widget->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-};
 
 void Send(TURLLabel& Label, QEvent::Type Type, Qt::MouseButton Button, QPointF Pos) {
     const Qt::MouseButtons Held = Type == QEvent::MouseButtonPress ? Button : Qt::NoButton;

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 
+#include "BothProcesses.h"
 #include "TempHome.h"
 
 #include <filesystem>
@@ -256,26 +257,16 @@ TEST_F(RegistryTest, AnOpenSeesWhatAnotherProgramWroteBefore) {
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     const int perProcess = 60;
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    std::string key = child == 0 ? "Software\\Child" : "Software\\Parent";
-    bool ok = true;
-    try {
-        for (int i = 0; i < perProcess && ok; ++i) {
+    ASSERT_TRUE(RunInBothProcesses([&](bool child) {
+        const std::string key = child ? "Software\\Child" : "Software\\Parent";
+        for (int i = 0; i < perProcess; ++i) {
             TRegistry reg;
-            ok = reg.OpenKey(key, true);
-            if (ok)
-                reg.WriteInteger("V" + std::to_string(i), i);
+            if (!reg.OpenKey(key, true))
+                return false;
+            reg.WriteInteger("V" + std::to_string(i), i);
         }
-    } catch (...) {
-        ok = false;
-    }
-    if (child == 0)
-        ::_exit(ok ? 0 : 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return true;
+    }));
     for (const char* k : {"Software\\Child", "Software\\Parent"}) {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKeyReadOnly(k));

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "suite/QvIniFiles.h"
 
+#include "BothProcesses.h"
 #include "TempHome.h"
 
 #include <filesystem>
@@ -291,24 +292,12 @@ TEST_F(IniFileTest, WriteToAReadOnlyFolderIsRefused) {
 TEST_F(IniFileTest, TwoProcessesWritingAtOnceLoseNothing) {
     std::string path = Ini("; shared\r\n");
     const int perProcess = 60;
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    int which = child == 0 ? 1 : 0;
-    bool ok = true;
-    try {
+    ASSERT_TRUE(RunInBothProcesses([&](bool child) {
         TIniFile ini(path);
         for (int i = 0; i < perProcess; ++i)
-            ini.WriteInteger("P" + std::to_string(which % 2 == 0 ? 0 : 1), "K" + std::to_string(i),
-                             i);
-    } catch (...) {
-        ok = false;
-    }
-    if (child == 0)
-        ::_exit(ok ? 0 : 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ini.WriteInteger(child ? "P1" : "P0", "K" + std::to_string(i), i);
+        return true;
+    }));
     TIniFile ini(path);
     for (const char* section : {"P0", "P1"}) {
         TStrings names;

@@ -1,0 +1,19 @@
+// Counts the paint events a widget receives, to tell a repaint from none.
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* Widget) { Widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
