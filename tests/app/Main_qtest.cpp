@@ -430,21 +430,41 @@ private slots:
         window.SetSelectLocationForm(form);
         window.ActionBuildExecute();
 
-        const auto closeWith = [form](bool accept) {
-            QTimer::singleShot(0, form, [form, accept] {
-                QTimer::singleShot(5000, form, [form] { form->reject(); });
+        int shown = 0;
+        const auto closeWith = [form, &shown](bool accept) {
+            QTimer::singleShot(0, form, [form, accept, &shown] {
+                shown += form->isVisible();
                 accept ? form->accept() : form->reject();
             });
         };
         closeWith(false);
         QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(shown, 1);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
 
         window.SetStatusText("Beta, Sweden");
         closeWith(true);
         window.ActionTestExecute();
+        QCOMPARE(shown, 2);
         QCOMPARE(window.StatusText(), form->LocationText());
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Beta, Sweden"));
+
+        // The accepted place is on the status line, and the next Test opens on it.
+        window.SetStatusText("Gamma, Western");
+        closeWith(true);
+        window.ActionTestExecute();
+        QCOMPARE(shown, 3);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Gamma, Norway"));
+        std::string shownRegion, shownPlace;
+        QTimer::singleShot(0, form, [&] {
+            shownRegion = form->ComboBox2Text();
+            shownPlace = form->SelectedPlaceText();
+            form->accept();
+        });
+        window.ActionTestExecute();
+        QCOMPARE(shownRegion, std::string("Norway"));
+        QCOMPARE(shownPlace, std::string("Gamma"));
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Gamma, Norway"));
         QVERIFY(fixture.Errors.empty());
     }
 };
