@@ -40,10 +40,9 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     auto source = TSourceReader::OpenFile(folder + "Norvanta.csv");
     TLocationFile all = TLocationFile::Create(folder + "+All.wdb");
 
-    // Every record is appended in line order; a failing line leaves the earlier ones written,
-    // since the file writes what it holds when it is closed on the way out. The encoded records
-    // are kept for the regions, which are filled from them in one pass instead of one pass over
-    // the whole database per region.
+    // The records go to +All.wdb in line order, in large pieces; a failing line still writes the
+    // ones before it. The encoded records are kept for the regions, which are filled from them in
+    // one pass instead of one pass over the whole database per region.
     std::vector<unsigned char> encoded;
     std::vector<int32_t> regionOf;
     size_t written = 0; // bytes of `encoded` already handed to +All.wdb
@@ -75,7 +74,6 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     }
     writeAll();
     source.reset();
-    all.Flush();
 
     // The records of each region number that some region asks for, in file order.
     std::vector<int32_t> numbers;

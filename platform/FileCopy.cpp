@@ -91,9 +91,9 @@ std::string FolderOf(const std::string& path) {
 
 namespace {
 
-// Copies `source` into a new temporary file beside `target`, not yet flushed; returns the
-// temporary file's name, or empty text (and nothing left behind) on failure.
-std::string StageCopy(const std::string& source, const std::string& target) {
+// Copies `source` into a new temporary file beside `target`, flushed to disk when `flush` says so;
+// returns the temporary file's name, or empty text (and nothing left behind) on failure.
+std::string StageCopy(const std::string& source, const std::string& target, bool flush) {
     TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
         return {};
@@ -107,7 +107,7 @@ std::string StageCopy(const std::string& source, const std::string& target) {
     if (out.Get() < 0)
         return {};
     bool ok = ::fchmod(out.Get(), (st.st_mode & 0777) | S_IWUSR) == 0 &&
-              CopyContents(in.Get(), out.Get());
+              CopyContents(in.Get(), out.Get()) && (!flush || ::fsync(out.Get()) == 0);
     ok = ::close(out.Release()) == 0 && ok;
     if (!ok) {
         ::unlink(temp.c_str());
@@ -129,8 +129,10 @@ std::vector<bool> CopyFilesReplace(const std::vector<std::pair<std::string, std:
     std::vector<std::string> temps;
     temps.reserve(copies.size());
     std::vector<std::string> folders;
+    // A single copy flushes its own file; a batch flushes the file system once for all of them.
+    const bool flushEach = copies.size() == 1;
     for (const auto& [source, target] : copies) {
-        temps.push_back(StageCopy(source, target));
+        temps.push_back(StageCopy(source, target, flushEach));
         std::string folder = FolderOf(target);
         if (!temps.back().empty() &&
             std::find(folders.begin(), folders.end(), folder) == folders.end())
@@ -141,7 +143,7 @@ std::vector<bool> CopyFilesReplace(const std::vector<std::pair<std::string, std:
     // hundreds of regions does not wait for hundreds of separate flushes.
     std::vector<std::string> unsynced;
     for (const auto& folder : folders)
-        if (!SyncFolder(folder, true))
+        if (!flushEach && !SyncFolder(folder, true))
             unsynced.push_back(folder);
 
     std::vector<bool> done(copies.size(), false);

@@ -118,18 +118,20 @@ std::string ProgramFolder(const TArguments& args) {
     return ExtractFolder(RunningExecutablePath());
 }
 
-bool IsFolder(const std::string& path) {
+// The program folder of a command that works in it; a usage error when there is none.
+std::string ExistingProgramFolder(const TArguments& args) {
+    const std::string folder = ProgramFolder(args);
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(AnsiToUtf8(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw EUsage("no such program folder: " + AnsiToUtf8(folder));
+    return folder;
 }
 
 int Build(const TArguments& args) {
     if (!args.Positional.empty())
         throw EUsage("build takes no file names");
     TBuildSettings settings;
-    settings.ProgramFolder = ProgramFolder(args);
-    if (!IsFolder(AnsiToUtf8(settings.ProgramFolder)))
-        throw EUsage("no such program folder: " + AnsiToUtf8(settings.ProgramFolder));
+    settings.ProgramFolder = ExistingProgramFolder(args);
     auto shared = args.Options.find("shared-folder");
     settings.SharedDataFolder = shared != args.Options.end()
                                     ? AddBackslash(Utf8ToAnsi(shared->second))
@@ -214,9 +216,7 @@ int Dump(const TArguments& args) {
 int Revisions(const TArguments& args) {
     if (!args.Positional.empty())
         throw EUsage("revisions takes no file names");
-    const std::string folder = ProgramFolder(args);
-    if (!IsFolder(AnsiToUtf8(folder)))
-        throw EUsage("no such program folder: " + AnsiToUtf8(folder));
+    const std::string folder = ExistingProgramFolder(args);
     const int lines = BuildRevisionsFile(folder, {});
     std::cout << lines << (lines == 1 ? " revision line" : " revision lines")
               << " written to MyLocations.csv\n";

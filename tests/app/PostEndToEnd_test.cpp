@@ -15,26 +15,17 @@ using namespace smtpsink;
 
 namespace {
 
-TEST(PostEndToEnd, RevisionsReachTheMakerThroughMsmtpAndSmtp) {
-    if (::access(Msmtp, X_OK) != 0)
-        GTEST_SKIP() << "msmtp is not installed (Debian package msmtp)";
-    const std::string python = PythonWithAiosmtpd();
-    if (python.empty())
-        GTEST_SKIP() << "python3 -m aiosmtpd is not available (Debian package python3-aiosmtpd)";
+using PostEndToEnd = MailPathTest;
 
-    TempHome home;
-    SmtpSink sink(python, home.Path("sink"));
-    ASSERT_GT(sink.Port(), 0) << "the SMTP server did not start";
-    ConfigureMsmtp(home, sink.Port());
-
+TEST_F(PostEndToEnd, RevisionsReachTheMakerThroughMsmtpAndSmtp) {
     // One line changed (only in its case: no revision), one changed for real, one added.
     const std::string regions = "[+All]\r\nEurope=1\r\n[Europe]\r\nNorway=3\r\n";
-    home.Write("prog/bak/Norvanta.csv", "1,3,Oslo,59.9,10.7,1,17,22,16,-20,5,28,-24,8\r\n"
-                                        "1,3,Bergen,60.4,5.3,1,12,20,15,-10,8,24,-12,6\r\n");
-    home.Write("prog/Norvanta.csv", "1,3,OSLO,59.9,10.7,1,17,22,16,-20,5,28,-24,8\r\n"
-                                    "1,3,Bergen,60.4,5.3,1,12,20,15,-11,8,24,-12,6\r\n"
-                                    "1,3,Troms\xF8,69.7,18.9,1,17,15,12,-15,9,25,-18,5\r\n");
-    home.Write("prog/Regions.idx", regions);
+    FHome.Write("prog/bak/Norvanta.csv", "1,3,Oslo,59.9,10.7,1,17,22,16,-20,5,28,-24,8\r\n"
+                                         "1,3,Bergen,60.4,5.3,1,12,20,15,-10,8,24,-12,6\r\n");
+    FHome.Write("prog/Norvanta.csv", "1,3,OSLO,59.9,10.7,1,17,22,16,-20,5,28,-24,8\r\n"
+                                     "1,3,Bergen,60.4,5.3,1,12,20,15,-11,8,24,-12,6\r\n"
+                                     "1,3,Troms\xF8,69.7,18.9,1,17,15,12,-15,9,25,-18,5\r\n");
+    FHome.Write("prog/Regions.idx", regions);
 
     TMailSender sender(Msmtp);
     TMapiControl mapi(sender);
@@ -44,17 +35,17 @@ TEST(PostEndToEnd, RevisionsReachTheMakerThroughMsmtpAndSmtp) {
     mapi.OnSuccess = [&](TMapiControl&) { code = 0; };
     mapi.OnUserAbort = [&](TMapiControl&) { code = 1; };
     mapi.OnMapiError = [&](TMapiControl&, int32_t e) { code = e; };
-    const TPostSettings settings{home.Path("prog") + "/", "Jo Smith", "Caf\xE9 S\xE0rl",
+    const TPostSettings settings{FHome.Path("prog") + "/", "Jo Smith", "Caf\xE9 S\xE0rl",
                                  "jo@sender.test", "maker@receiver.test"};
     std::vector<std::string> status;
     PostRevisions(mapi, settings, {}, [&](const std::string& text) { status.push_back(text); });
-    ASSERT_EQ(code, 0) << TempHome::Read(home.Path("msmtp.log"));
+    ASSERT_EQ(code, 0) << TempHome::Read(FHome.Path("msmtp.log"));
     EXPECT_EQ(status, std::vector<std::string>{"Building database revisions file..."});
 
-    ASSERT_TRUE(sink.HasReceived(1));
-    EXPECT_FALSE(sink.HasReceived(2));
-    EXPECT_EQ(sink.Received(1, "rcpt"), "maker@receiver.test\n");
-    const std::string raw = sink.Received(1, "eml");
+    ASSERT_TRUE(FSink->HasReceived(1));
+    EXPECT_FALSE(FSink->HasReceived(2));
+    EXPECT_EQ(FSink->Received(1, "rcpt"), "maker@receiver.test\n");
+    const std::string raw = FSink->Received(1, "eml");
     const ReadMessage read = ReadMime(raw);
     ASSERT_TRUE(read.Parsed) << raw;
     EXPECT_EQ(read.To, "maker@receiver.test");

@@ -22,19 +22,9 @@ std::string Binary() {
     return bytes;
 }
 
-TEST(MailEndToEnd, MessageReachesTheSmtpServerThroughMsmtp) {
-    if (::access(Msmtp, X_OK) != 0)
-        GTEST_SKIP() << "msmtp is not installed (Debian package msmtp)";
-    const std::string python = PythonWithAiosmtpd();
-    if (python.empty())
-        GTEST_SKIP() << "python3 -m aiosmtpd is not available (Debian package python3-aiosmtpd)";
+using MailEndToEnd = MailPathTest;
 
-    TempHome home;
-    SmtpSink sink(python, home.Path("sink"));
-    ASSERT_GT(sink.Port(), 0) << "the SMTP server did not start";
-
-    ConfigureMsmtp(home, sink.Port());
-
+TEST_F(MailEndToEnd, MessageReachesTheSmtpServerThroughMsmtp) {
     TMailSender sender(Msmtp);
     TMapiControl mapi(sender);
     mapi.ShowDialog = false;
@@ -45,17 +35,17 @@ TEST(MailEndToEnd, MessageReachesTheSmtpServerThroughMsmtp) {
                 ".\r\nCaf\xE9 S\xE0rl\r\njo@sender.test";
     const std::string regions = "[+All]\r\nEurope=1\r\n";
     const std::string locations = Binary();
-    mapi.AttachedFiles = {home.Write("prog/MyRegions.idx", regions),
-                          home.Write("prog/MyLocations.csv", locations)};
+    mapi.AttachedFiles = {FHome.Write("prog/MyRegions.idx", regions),
+                          FHome.Write("prog/MyLocations.csv", locations)};
     int32_t code = -1;
     mapi.OnSuccess = [&](TMapiControl&) { code = 0; };
     mapi.OnUserAbort = [&](TMapiControl&) { code = 1; };
     mapi.OnMapiError = [&](TMapiControl&, int32_t e) { code = e; };
     mapi.SendMail();
-    ASSERT_EQ(code, 0) << TempHome::Read(home.Path("msmtp.log"));
+    ASSERT_EQ(code, 0) << TempHome::Read(FHome.Path("msmtp.log"));
 
-    EXPECT_EQ(sink.Received(1, "rcpt"), "maker@receiver.test\n");
-    const std::string raw = sink.Received(1, "eml");
+    EXPECT_EQ(FSink->Received(1, "rcpt"), "maker@receiver.test\n");
+    const std::string raw = FSink->Received(1, "eml");
     const ReadMessage read = ReadMime(raw);
     ASSERT_TRUE(read.Parsed) << raw;
     EXPECT_EQ(read.To, "maker@receiver.test");
@@ -71,7 +61,7 @@ TEST(MailEndToEnd, MessageReachesTheSmtpServerThroughMsmtp) {
     EXPECT_EQ(read.Attachments[1].Bytes, locations);
 }
 
-TEST(MailEndToEnd, ServerUnreachableIsAMailError) {
+TEST(MailUnreachable, ServerUnreachableIsAMailError) {
     if (::access(Msmtp, X_OK) != 0)
         GTEST_SKIP() << "msmtp is not installed (Debian package msmtp)";
     TempHome home;

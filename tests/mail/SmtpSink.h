@@ -4,9 +4,12 @@
 
 #include "TempHome.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -95,5 +98,25 @@ inline void ConfigureMsmtp(const TempHome& home, int port) {
                         "\nfrom norvanta@sender.test\n");
     ::chmod(rc.c_str(), 0600);
 }
+
+// A test with the whole mail path up: msmtp configured in a temporary HOME to relay to a running
+// sink. Skipped when msmtp or aiosmtpd is not installed.
+class MailPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access(Msmtp, X_OK) != 0)
+            GTEST_SKIP() << "msmtp is not installed (Debian package msmtp)";
+        const std::string python = PythonWithAiosmtpd();
+        if (python.empty())
+            GTEST_SKIP()
+                << "python3 -m aiosmtpd is not available (Debian package python3-aiosmtpd)";
+        FSink = std::make_unique<SmtpSink>(python, FHome.Path("sink"));
+        ASSERT_GT(FSink->Port(), 0) << "the SMTP server did not start";
+        ConfigureMsmtp(FHome, FSink->Port());
+    }
+
+    TempHome FHome;
+    std::unique_ptr<SmtpSink> FSink;
+};
 
 } // namespace smtpsink
