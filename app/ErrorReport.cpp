@@ -1,6 +1,6 @@
 #include "app/ErrorReport.h"
 
-#include "app/QtText.h"
+#include "suite/QtText.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
 

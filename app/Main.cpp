@@ -1,7 +1,7 @@
 #include "app/Main.h"
 
 #include "app/DatabaseBuild.h"
-#include "app/QtText.h"
+#include "suite/QtText.h"
 #include "app/Revisions.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/RingNotebook.h"

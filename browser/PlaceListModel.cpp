@@ -1,6 +1,7 @@
 #include "browser/PlaceListModel.h"
 
 #include "data/Ansi.h"
+#include "suite/QtText.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -61,7 +62,7 @@ void TPlaceListModel::EndFill(const QCollator& collator) {
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names);
     for (size_t i = 0; i < names; ++i) {
-        FTexts[i] = QString::fromStdString(AnsiToUtf8(FNames[i]));
+        FTexts[i] = AnsiToQString(FNames[i]);
         keys.push_back(collator.sortKey(FTexts[i]));
     }
     std::vector<uint32_t> order(names);

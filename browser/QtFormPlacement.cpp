@@ -1,6 +1,6 @@
 #include "browser/QtFormPlacement.h"
 
-#include "data/Ansi.h"
+#include "suite/QtText.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,7 +9,7 @@
 namespace norvanta {
 
 std::string TQtFormPlacement::Name() const {
-    return Utf8ToAnsi(FForm.objectName().toStdString());
+    return QStringToAnsi(FForm.objectName());
 }
 
 // For a top-level widget pos() and move() are those of the outer frame.

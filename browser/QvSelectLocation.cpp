@@ -9,6 +9,7 @@
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "suite/ProgramKey.h"
+#include "suite/QtText.h"
 #include "suite/StdFolders.h"
 
 #include <QComboBox>
@@ -18,9 +19,9 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -79,10 +80,6 @@ void CloseLocationFile() {
         // Closing a file that was only read cannot lose anything.
     }
     file.reset();
-}
-
-QString FromAnsi(const std::string& text) {
-    return QString::fromStdString(AnsiToUtf8(text));
 }
 
 // The name with the text from its last "." replaced by `extension`, or with `extension` added.
@@ -301,7 +298,7 @@ void TSelectLocationForm::OpenDatabase() {
             FInfoBox(text);
         } else {
             QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-                            FromAnsi(text), QMessageBox::Ok, this);
+                            AnsiToQString(text), QMessageBox::Ok, this);
             box.exec();
         }
         return;
@@ -379,8 +376,8 @@ void TSelectLocationForm::ShowRecord() {
         {"DB Range", FormatFixed("%0.1f \260C", {r.DryBulbRange})},
     };
     for (int row = 0; row < 10; ++row) {
-        StringGrid1->item(row, 0)->setText(FromAnsi(rows[row][0]));
-        StringGrid1->item(row, 1)->setText(FromAnsi(rows[row][1]));
+        StringGrid1->item(row, 0)->setText(AnsiToQString(rows[row][0]));
+        StringGrid1->item(row, 1)->setText(AnsiToQString(rows[row][1]));
     }
 
     std::string area = RegionName(r.RegionNumber);
@@ -391,7 +388,7 @@ void TSelectLocationForm::ShowRecord() {
     FPanel[0]->setText(QStringLiteral("Record %1 of %2")
                            .arg(FRecordPosition)
                            .arg(static_cast<qlonglong>(LocationFile().Count())));
-    FPanel[1]->setText(FromAnsi(FLocationText));
+    FPanel[1]->setText(AnsiToQString(FLocationText));
 }
 
 std::string TSelectLocationForm::RegionName(int32_t regionNumber) {
@@ -546,14 +543,14 @@ void TSelectLocationForm::ReportError(const std::string& message) {
     if (FErrorReport)
         FErrorReport(text);
     else
-        QMessageBox::critical(this, QString::fromLatin1(ApplicationTitle), FromAnsi(text));
+        QMessageBox::critical(this, QString::fromLatin1(ApplicationTitle), AnsiToQString(text));
 }
 
 void TSelectLocationForm::FillComboBox(QComboBox* box, const TStrings& names) {
     std::vector<std::pair<QString, const std::string*>> items;
     items.reserve(names.size());
     for (const std::string& name : names)
-        items.emplace_back(FromAnsi(name), &name);
+        items.emplace_back(AnsiToQString(name), &name);
     const QCollator collator = ListCollator();
     std::stable_sort(items.begin(), items.end(), [&collator](const auto& a, const auto& b) {
         return collator.compare(a.first, b.first) < 0;

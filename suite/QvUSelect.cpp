@@ -1,6 +1,7 @@
 #include "suite/QvUSelect.h"
 
 #include "data/Ansi.h"
+#include "suite/QtText.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -14,13 +15,7 @@
 
 namespace norvanta {
 
-namespace {
-
-QString FromAnsi(const std::string& text) {
-    return QString::fromStdString(AnsiToUtf8(text));
-}
-
-} // namespace
+namespace {} // namespace
 
 TUSelect::TUSelect(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -75,11 +70,11 @@ void TUSelect::SetItems(const std::vector<std::string>& items) {
     FItems = items;
     ListBox->clear();
     for (const auto& item : FItems)
-        ListBox->addItem(FromAnsi(item));
+        ListBox->addItem(AnsiToQString(item));
 }
 
 void TUSelect::SetStatusText(const std::string& text) {
-    FStatusText->setText(FromAnsi(text));
+    FStatusText->setText(AnsiToQString(text));
 }
 
 QString TUSelect::StatusText() const {

@@ -1,4 +1,4 @@
-#include "app/QtText.h"
+#include "suite/QtText.h"
 
 #include "data/Ansi.h"
 
