@@ -14,9 +14,9 @@ namespace norvanta {
 struct TBuildSettings {
     // Both folders end with "/" and are paths (the system's bytes), as the standard folders give
     // them.
-    TPath ProgramFolder;          // holds Norvanta.csv, Regions.idx, the .wdb files
-    TPath SharedDataFolder;       // receives the copies
-    TStrings RegionSections;      // every section of Regions.idx in file order, read once at start
+    TPath ProgramFolder;     // holds Norvanta.csv, Regions.idx, the .wdb files
+    TPath SharedDataFolder;  // receives the copies
+    TStrings RegionSections; // every section of Regions.idx in file order, read once at start
 };
 
 // Builds +All.wdb from ProgramFolder/Norvanta.csv, then one file per region section (the records

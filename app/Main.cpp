@@ -406,7 +406,8 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
 bool TLocationDlg::ShowOpenFileDialog(TBrowseDlg& dlg) {
     // The title is text to show; the folder and file are paths, handed over in Qt's own file-name
     // decoding and taken back as the system's bytes.
-    QFileDialog dialog(this, Utf8ToQString(dlg.Title()), QFile::decodeName(dlg.InitialDir().c_str()));
+    QFileDialog dialog(this, Utf8ToQString(dlg.Title()),
+                       QFile::decodeName(dlg.InitialDir().c_str()));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!dlg.FileName().empty())

@@ -59,7 +59,8 @@ public:
     TPath SharedDataFolder() const;
     // Receives a text to show. The error report gets ErrorReportText(message), UTF-8 as messages
     // are, and defaults to a critical message box; the info box gets the "not installed" text
-    // (Windows-1252, it names a database) and defaults to a plain message box with one OK button. Both boxes carry ApplicationTitle.
+    // (Windows-1252, it names a database) and defaults to a plain message box with one OK button.
+    // Both boxes carry ApplicationTitle.
     using TShowText = std::function<void(const std::string& text)>;
     void SetErrorReport(TShowText report) { FErrorReport = std::move(report); }
     void SetInfoBox(TShowText box) { FInfoBox = std::move(box); }

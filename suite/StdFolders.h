@@ -39,8 +39,8 @@ TPath GetSystemFolder();
 
 // "/opt/", or the text value "ProgramFilesDir" of the key
 // HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion followed by "/" when that key
-// opens with full access and the value is non-empty text (read as a stored path, StoredPath). A read error of the value gives the
-// default; nothing is raised.
+// opens with full access and the value is non-empty text (read as a stored path, StoredPath). A
+// read error of the value gives the default; nothing is raised.
 TPath GetProgramFilesFolder();
 
 // The same with the value "CommonFilesDir" and the default "/opt/Common Files/".

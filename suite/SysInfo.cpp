@@ -226,8 +226,8 @@ bool IsValidEmailAddress(const std::string& text) {
     return state == MailState::Label && domainDots >= 1;
 }
 
-void FindFiles(const TPath& folder, const TPath& mask, TStrings& list,
-               const FolderNotify& notify, bool recurse) {
+void FindFiles(const TPath& folder, const TPath& mask, TStrings& list, const FolderNotify& notify,
+               bool recurse) {
     if (folder.empty())
         return;
     std::vector<FolderEntry> entries = ReadFolder(folder);

@@ -38,7 +38,7 @@ bool IsValidEmailAddress(const std::string& text);
 // with ".") nor a symbolic link, depth first. The names of each folder are taken in byte order.
 // An empty, missing or unreadable folder gives nothing; nothing is raised. Folder, mask and the
 // paths found are the system's bytes; "?" matches one byte.
-void FindFiles(const TPath& folder, const TPath& mask, TStrings& list,
-               const FolderNotify& notify, bool recurse);
+void FindFiles(const TPath& folder, const TPath& mask, TStrings& list, const FolderNotify& notify,
+               bool recurse);
 
 } // namespace norvanta
