@@ -266,7 +266,8 @@ TEST_F(SourceActionsTest, EditTreatsAFolderAtTheEditorPathAsMissing) {
 // UTF-8 reaches the launcher and the open-file dialog, and comes back, exactly as it is.
 TEST_F(SourceActionsTest, EditKeepsPathsAsTheSystemsBytes) {
     const std::string home = Home.Root().string() + "/";
-    const std::string editor = Program("Редакторы/\xFF\xFEed");
+    const std::string editor = Program("Редакторы/\xFF\xFE"
+                                       "ed");
     fs::create_directories(home + "Данные");
     TSourceActionContext context = Context();
     context.ProgramFolder = home + "Данные/";
