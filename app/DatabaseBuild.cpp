@@ -26,17 +26,16 @@ bool IsAllSection(const std::string& name) {
 
 } // namespace
 
-std::string RegionFileName(const std::string& region) {
+TPath RegionFileName(const std::string& region) {
     if (region.find('/') != std::string::npos || region.find('\0') != std::string::npos ||
         region == "." || region == "..")
         throw EInOutError(3);
-    return AnsiToUtf8(region) + ".wdb";
+    return AnsiToPathName(region) + ".wdb";
 }
 
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex) {
-    // The folders are program text; on disk their names are UTF-8.
-    const std::string folder = AnsiToUtf8(settings.ProgramFolder);
-    const std::string shared = AnsiToUtf8(settings.SharedDataFolder);
+    const TPath& folder = settings.ProgramFolder;
+    const TPath& shared = settings.SharedDataFolder;
     auto source = TSourceReader::OpenFile(folder + "Norvanta.csv");
     TLocationFile all = TLocationFile::Create(folder + "+All.wdb");
 
@@ -107,10 +106,10 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
 
     // On a file system that heeds case, "+all" names the same database as "+All", as it did where
     // names ignore case: the installed copy keeps the index's spelling.
-    std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<std::pair<TPath, TPath>> copies;
     for (const std::string& section : settings.RegionSections) {
-        std::string name = RegionFileName(section);
-        std::string from = IsAllSection(section) ? "+All.wdb" : name;
+        TPath name = RegionFileName(section);
+        TPath from = IsAllSection(section) ? "+All.wdb" : name;
         copies.emplace_back(folder + from, shared + name);
     }
     copies.emplace_back(folder + "Regions.idx", shared + "Regions.idx");

@@ -3,6 +3,7 @@
 // the command-line companion both call it.
 #pragma once
 
+#include "data/Path.h"
 #include "data/Strings.h"
 #include "suite/QvIniFiles.h"
 
@@ -11,11 +12,11 @@
 namespace norvanta {
 
 struct TBuildSettings {
-    // Both folders end with "/" and are program text (Windows-1252), as the standard folders give
-    // them; the build turns them into file names on disk.
-    std::string ProgramFolder;    // holds Norvanta.csv, Regions.idx, the .wdb files
-    std::string SharedDataFolder; // receives the copies
-    TStrings RegionSections;      // every section of Regions.idx in file order, read once at start
+    // Both folders end with "/" and are paths (the system's bytes), as the standard folders give
+    // them.
+    TPath ProgramFolder;     // holds Norvanta.csv, Regions.idx, the .wdb files
+    TPath SharedDataFolder;  // receives the copies
+    TStrings RegionSections; // every section of Regions.idx in file order, read once at start
 };
 
 // Builds +All.wdb from ProgramFolder/Norvanta.csv, then one file per region section (the records
@@ -32,8 +33,8 @@ struct TBuildSettings {
 // copied. Every file opened is closed whatever ends the build.
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex);
 
-// The name of a region's database file on disk (UTF-8), or raises EInOutError 3 for a region name
-// that would leave its folder.
-std::string RegionFileName(const std::string& region);
+// The name of a region's database file on disk: the region name (program text) in UTF-8 with
+// ".wdb", or raises EInOutError 3 for a region name that would leave its folder.
+TPath RegionFileName(const std::string& region);
 
 } // namespace norvanta

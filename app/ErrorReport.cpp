@@ -1,7 +1,6 @@
 #include "app/ErrorReport.h"
 
 #include "suite/QtText.h"
-#include "data/Ansi.h"
 #include "data/Errors.h"
 
 #include <QMessageBox>
@@ -10,7 +9,7 @@
 namespace norvanta {
 
 void ShowErrorReport(QWidget* parent, const std::string& text) {
-    QMessageBox::critical(parent, QStringLiteral("Norvanta"), AnsiToQString(text));
+    QMessageBox::critical(parent, QStringLiteral("Norvanta"), Utf8ToQString(text));
 }
 
 void Guard(const TErrorReporter& report, const std::function<void()>& body) noexcept {
@@ -22,8 +21,8 @@ void Guard(const TErrorReporter& report, const std::function<void()>& body) noex
         message = e.Message();
     } catch (const std::exception& e) {
         // Messages of the standard library (allocation, file system) are plain ASCII or the
-        // system's UTF-8, never program text.
-        message = Utf8ToAnsi(e.what());
+        // system's UTF-8, as the program's own messages are.
+        message = e.what();
     } catch (...) {
         message = "Unknown error";
     }

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace norvanta {
 
-// Shows one report; `text` is the finished report text (Windows-1252). The program shows a
-// message box; tests record the texts instead.
+// Shows one report; `text` is the finished report text (UTF-8, as exception messages are: it may
+// name a path). The program shows a message box; tests record the texts instead.
 using TErrorReporter = std::function<void(const std::string& text)>;
 
 // A modal critical message box over `parent` (may be null) with the caption "Norvanta" and `text`.

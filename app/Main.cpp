@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -304,7 +305,7 @@ void TLocationDlg::FormCreate() {
     });
     Guarded([&] {
         TIniFile settings(FProgramFolder + SettingsFileName);
-        FEditorPath = settings.ReadString(SettingsSection, EditorKey, FEditorPath);
+        FEditorPath = StoredPath(settings.ReadString(SettingsSection, EditorKey, FEditorPath));
     });
     Guarded([&] { GetRegisteredUser(FOwnerName, FOrganisationName); });
     Guarded([&] { FUserMailAddress = GetDefaultMailAddress(); });
@@ -385,10 +386,12 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     context.ReportError = [this](const std::string& message) {
         ReportError(ErrorReportText(message));
     };
+    // The only list the source actions show is of editor paths.
     context.SelectFromList = [this](const std::string& prompt, const TStrings& items,
                                     std::string& selected) {
         USelectDlg1.SetPrompt(prompt);
         USelectDlg1.SetItems(items);
+        USelectDlg1.SetPathItems(true);
         // The dialog remembers its last choice and preselects it, unless told another.
         if (!selected.empty())
             USelectDlg1.SetSelectedItem(selected);
@@ -401,16 +404,17 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
 }
 
 bool TLocationDlg::ShowOpenFileDialog(TBrowseDlg& dlg) {
-    // The run-a-file action hands the dialog the system's own (UTF-8) paths.
-    QFileDialog dialog(this, QString::fromStdString(dlg.Title()),
-                       QString::fromStdString(dlg.InitialDir()));
+    // The title is text to show; the folder and file are paths, handed over in Qt's own file-name
+    // decoding and taken back as the system's bytes.
+    QFileDialog dialog(this, Utf8ToQString(dlg.Title()),
+                       QFile::decodeName(dlg.InitialDir().c_str()));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!dlg.FileName().empty())
-        dialog.selectFile(QString::fromStdString(dlg.FileName()));
+        dialog.selectFile(QFile::decodeName(dlg.FileName().c_str()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    dlg.SetFileName(dialog.selectedFiles().constFirst().toStdString());
+    dlg.SetFileName(QStringToPath(dialog.selectedFiles().constFirst()));
     return true;
 }
 

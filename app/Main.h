@@ -37,11 +37,11 @@ class TURLLabel;
 // What the window takes from outside. Every member has a real default, so the program passes
 // nothing; tests inject temporary folders and recorders. Injected objects must outlive the window.
 struct TLocationDlgServices {
-    // The program folder, program text ending in "/"; empty: the executable's folder
+    // The program folder, a path ending in "/"; empty: the executable's folder
     // (StdFolders().ProgramFolder).
-    std::string ProgramFolder;
+    TPath ProgramFolder;
     // The shared data folder the build installs into; empty: StdFolders().SharedDataFolder.
-    std::string SharedDataFolder;
+    TPath SharedDataFolder;
     ISoundPlayer* SoundPlayer = nullptr; // null: the desktop's event sounds
     ILauncher* Launcher = nullptr;       // null: the system launcher
     IMapiSender* MailSender = nullptr;   // null: the system's mail hand-off
@@ -68,11 +68,12 @@ public:
     // as a child of it); without one, the Test action creates it at its first run.
     void SetSelectLocationForm(TSelectLocationForm* form) { FSelectLocationForm = form; }
 
-    // Window state, program text (Windows-1252).
-    const std::string& ProgramFolder() const { return FProgramFolder; }
-    const std::string& SharedDataFolder() const { return FSharedDataFolder; }
-    const std::string& EditorPath() const { return FEditorPath; }
-    void SetEditorPath(std::string path) { FEditorPath = std::move(path); }
+    // Window state: the folders and the editor are paths (the system's bytes), the names program
+    // text (Windows-1252).
+    const TPath& ProgramFolder() const { return FProgramFolder; }
+    const TPath& SharedDataFolder() const { return FSharedDataFolder; }
+    const TPath& EditorPath() const { return FEditorPath; }
+    void SetEditorPath(TPath path) { FEditorPath = std::move(path); }
     const std::string& OwnerName() const { return FOwnerName; }
     const std::string& OrganisationName() const { return FOrganisationName; }
     const std::string& UserMailAddress() const { return FUserMailAddress; }
@@ -152,9 +153,9 @@ private:
     ISoundPlayer* FSoundPlayer;
     ILauncher* FLauncher;
 
-    std::string FProgramFolder;
-    std::string FSharedDataFolder;
-    std::string FEditorPath = DefaultEditorPath;
+    TPath FProgramFolder;
+    TPath FSharedDataFolder;
+    TPath FEditorPath = DefaultEditorPath;
     std::string FOwnerName;
     std::string FOrganisationName;
     std::string FUserMailAddress;

@@ -158,10 +158,10 @@ private:
 
 } // namespace
 
-int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgress& progress) {
-    // The folder is program text; on disk its name is UTF-8. Messages name files as program text.
-    const std::string disk = AnsiToUtf8(programFolder);
-    const std::string sourcePath = programFolder + "Norvanta.csv";
+int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& progress) {
+    // Messages name the files by their paths, shown as they are at the window's edge.
+    const TPath& disk = programFolder;
+    const TPath sourcePath = programFolder + "Norvanta.csv";
     std::string source;
     if (int err = ReadWholeFile(disk + "Norvanta.csv", source))
         throw EFOpenError("Cannot open file \"" + sourcePath + "\". " + SysErrorMessage(err));
@@ -233,7 +233,7 @@ int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgres
         revisions.append("\r\n");
         ++count;
     }
-    const std::string revisionsPath = programFolder + "MyLocations.csv";
+    const TPath revisionsPath = programFolder + "MyLocations.csv";
     if (int err = SaveFileAtomic(disk + "MyLocations.csv", revisions))
         throw EFCreateError("Cannot create file \"" + revisionsPath + "\". " +
                             SysErrorMessage(err));

@@ -4,6 +4,7 @@
 // progress bar, its status line and its mail component.
 #pragma once
 
+#include "data/Path.h"
 #include "mail/MapiControl.h"
 
 #include <functional>
@@ -31,10 +32,10 @@ struct TRevisionsProgress {
 // is ignored. Raises EFOpenError when Norvanta.csv cannot be opened or read, EInOutError when
 // bak/Norvanta.csv cannot be opened or read, EFCreateError when MyLocations.csv cannot be written;
 // nothing is written then, and the progress bar is hidden again.
-int BuildRevisionsFile(const std::string& programFolder, const TRevisionsProgress& progress);
+int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& progress);
 
 struct TPostSettings {
-    std::string ProgramFolder;    // ends with "/"
+    TPath ProgramFolder;          // ends with "/"
     std::string OwnerName;        // may be empty
     std::string OrganisationName; // may be empty
     std::string UserMailAddress;  // may be empty

@@ -1,6 +1,5 @@
 #include "app/SourceActions.h"
 
-#include "data/Ansi.h"
 #include "platform/FileCopy.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
@@ -15,14 +14,13 @@ const char* const EditorPrompt = "Please select the Editor program you want to u
 
 // A file in the sense of the original's existence check: something that is there and is not a
 // folder.
-bool FileExists(const std::string& ansiPath) {
+bool FileExists(const TPath& path) {
     struct stat st {};
-    return !ansiPath.empty() && ::stat(AnsiToUtf8(ansiPath).c_str(), &st) == 0 &&
-           !S_ISDIR(st.st_mode);
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 // The part of `path` after its last "/".
-std::string ExtractFileName(const std::string& path) {
+TPath ExtractFileName(const TPath& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -54,12 +52,12 @@ std::string QuoteParameter(const std::string& argument) {
 void ActionIndex(const TSourceActionContext& context) {
     TFileRun run(*context.Launcher, context.ShowBrowseDlg, context.ReportError);
     run.SetFileName("notepad");
-    run.SetParameters(QuoteParameter(AnsiToUtf8(context.ProgramFolder + "Regions.idx")));
+    run.SetParameters(QuoteParameter(context.ProgramFolder + "Regions.idx"));
     run.Execute();
 }
 
-std::string ActionEdit(const TSourceActionContext& context, const std::string& editorPath) {
-    std::string editor = editorPath;
+TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
+    TPath editor = editorPath;
     bool browse = false;
     if (!FileExists(editor)) {
         TStrings hits;
@@ -69,45 +67,45 @@ std::string ActionEdit(const TSourceActionContext& context, const std::string& e
         } else if (hits.size() == 1) {
             editor = hits.front();
         } else {
-            std::string selected;
+            TPath selected;
             if (context.SelectFromList && context.SelectFromList(EditorPrompt, hits, selected))
                 editor = selected;
         }
     }
 
-    const std::string folder = ExtractFolder(editor);
+    const TPath folder = ExtractFolder(editor);
     // A chosen editor works in its own folder: the folder of the old path may be gone, and
     // starting there would fail although the user picked a program that exists.
     TFileRun* chooser = nullptr;
     auto showBrowseDlg = [&context, &chooser](TBrowseDlg& dlg) {
         if (!context.ShowBrowseDlg || !context.ShowBrowseDlg(dlg))
             return false;
-        chooser->SetDirectory(ExtractFolder(dlg.FileName())); // "/" is the same byte in UTF-8
+        chooser->SetDirectory(ExtractFolder(dlg.FileName()));
         return true;
     };
     TFileRun run(*context.Launcher, showBrowseDlg, context.ReportError);
     chooser = &run;
-    run.SetFileName(AnsiToUtf8(ExtractFileName(editor)));
-    run.SetDirectory(AnsiToUtf8(folder));
-    run.SetParameters(QuoteParameter(AnsiToUtf8(context.ProgramFolder + "Norvanta.csv")));
-    run.BrowseDlg().SetFileName(AnsiToUtf8(editor));
-    run.BrowseDlg().SetInitialDir(AnsiToUtf8(folder));
-    run.BrowseDlg().SetTitle(AnsiToUtf8(editor + " was not found on your system" + "\n\r" +
-                                        "You must specify a plain text editor for editing"));
+    run.SetFileName(ExtractFileName(editor));
+    run.SetDirectory(folder);
+    run.SetParameters(QuoteParameter(context.ProgramFolder + "Norvanta.csv"));
+    run.BrowseDlg().SetFileName(editor);
+    run.BrowseDlg().SetInitialDir(folder);
+    // The fixed text is plain ASCII, the same in UTF-8; the path stays as it is until shown.
+    run.BrowseDlg().SetTitle(editor + " was not found on your system" + "\n\r" +
+                             "You must specify a plain text editor for editing");
     run.SetBrowse(browse);
     run.Execute();
 
-    // The dialog's file name is the chosen file, or the editor path as it was set above; the
-    // conversion back is exact for the latter.
-    return Utf8ToAnsi(run.BrowseDlg().FileName());
+    // The dialog's file name is the chosen file, or the editor path as it was set above.
+    return run.BrowseDlg().FileName();
 }
 
 void ActionHelp(const TSourceActionContext& context) {
-    context.Launcher->OpenDocument(AnsiToUtf8(context.ProgramFolder + "index.htm"));
+    context.Launcher->OpenDocument(context.ProgramFolder + "index.htm");
 }
 
-std::string ActionUndo(const std::string& programFolder) {
-    const std::string folder = AnsiToUtf8(programFolder);
+std::string ActionUndo(const TPath& programFolder) {
+    const TPath& folder = programFolder;
     CopyFileReplace(folder + "bak/Norvanta.csv", folder + "Norvanta.csv");
     CopyFileReplace(folder + "bak/Regions.idx", folder + "Regions.idx");
     return "Installation defaults restored...";

@@ -2,13 +2,13 @@
 // put their installation copies back. Needs no window: the window hands in the launcher, its
 // open-file dialog, its selection list and its error report.
 //
-// Texts: the program folder, the editor path, the search root and the selection list's items are
-// program text (Windows-1252), as the standard folders and Norvanta.ini give them; they become
-// UTF-8 only where they meet the file system or the launcher. The open-file dialog's texts (title,
-// file name, initial folder) are UTF-8, since the run-a-file action starts its file name as it
-// stands.
+// The program folder, the editor path, the search root and the selection list's items are paths
+// (the system's bytes), handed to the file system and the launcher as they are. The open-file
+// dialog's file name and initial folder are paths too; its title is display text in UTF-8 (the
+// editor path followed by the fixed text).
 #pragma once
 
+#include "data/Path.h"
 #include "data/Strings.h"
 #include "platform/FileRun.h"
 #include "platform/Launcher.h"
@@ -19,19 +19,20 @@
 namespace norvanta {
 
 struct TSourceActionContext {
-    std::string ProgramFolder;     // ends with "/"
+    TPath ProgramFolder;           // ends with "/"
     ILauncher* Launcher = nullptr; // must be set for Index, Edit and Help
-    // The open-file dialog (see TBrowseDlg); its texts are UTF-8.
+    // The open-file dialog (see TBrowseDlg).
     TBrowseDlg::TShowFunction ShowBrowseDlg;
     // The standard error report, for a launch that fails; the action goes on afterwards.
     TFileRun::TErrorReporter ReportError;
     // The window's selection list dialog: shows `items` with `prompt` and gives back in `selected`
     // the chosen item (empty when not accepted); true when the user accepted. ActionEdit passes
-    // `selected` in empty: the window's dialog keeps its last choice for the preselection.
+    // `selected` in empty: the window's dialog keeps its last choice for the preselection. The
+    // prompt is program text; ActionEdit's items are paths.
     std::function<bool(const std::string& prompt, const TStrings& items, std::string& selected)>
         SelectFromList;
     // Where the editor is searched for, recursively, when its path no longer exists.
-    std::string EditorSearchRoot = "/usr";
+    TPath EditorSearchRoot = "/usr";
 };
 
 // Opens the program folder's Regions.idx in the desktop's plain-text editor (the run-a-file
@@ -45,7 +46,7 @@ void ActionIndex(const TSourceActionContext& context);
 // working folder. Returns the editor path to keep (the one found or chosen, or the old one); a
 // failed launch goes to context.ReportError and the path is still returned. Raises nothing of
 // its own; whatever the window's dialogs raise passes through.
-std::string ActionEdit(const TSourceActionContext& context, const std::string& editorPath);
+TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath);
 
 // Opens the program folder's index.htm with the desktop's browser; failures are not reported.
 void ActionHelp(const TSourceActionContext& context);
@@ -53,7 +54,7 @@ void ActionHelp(const TSourceActionContext& context);
 // Copies bak/Norvanta.csv and bak/Regions.idx back over the working copies, each replaced whole
 // or not at all; failed copies are not reported. Returns the status text
 // "Installation defaults restored...".
-std::string ActionUndo(const std::string& programFolder);
+std::string ActionUndo(const TPath& programFolder);
 
 // The Windows parameter text that SplitCommandLine turns back into exactly `argument`: enclosed
 // in double quotes, with the quotes and backslashes inside escaped. A path without double quotes

@@ -95,9 +95,9 @@ bool IsFileName(const std::string& name) {
            name != "." && name != "..";
 }
 
-bool FileExists(const std::string& ansiPath) {
+bool FileExists(const TPath& file) {
     std::error_code ec;
-    std::filesystem::path path(AnsiToUtf8(ansiPath));
+    const std::filesystem::path path(file);
     return std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
 }
 
@@ -234,7 +234,7 @@ void TSelectLocationForm::SetLocationText(const std::string& text) {
     SelectedRegion = NthField(2, ',', text);
 }
 
-std::string TSelectLocationForm::SharedDataFolder() const {
+TPath TSelectLocationForm::SharedDataFolder() const {
     return FSharedDataFolder.empty() ? StdFolders().SharedDataFolder
                                      : AddBackslash(FSharedDataFolder);
 }
@@ -271,7 +271,7 @@ void TSelectLocationForm::FormCreate() {
 void TSelectLocationForm::FormActivate() {
     auto& unit = Unit();
     unit.RegionIndex.reset();
-    std::string folder = SharedDataFolder();
+    const TPath folder = SharedDataFolder();
     unit.RegionIndex = std::make_unique<TMemIniFile>(folder + "Regions.idx");
     FillComboBox(ComboBox1, ReadRegionSections(*unit.RegionIndex));
     RegionNames = ReadRegionEntries(*unit.RegionIndex, AllRegionsSection);
@@ -288,7 +288,7 @@ void TSelectLocationForm::OpenDatabase() {
     const std::string database = ComboBox1Text();
     const bool isFileName = IsFileName(database);
     if (isFileName)
-        DatabaseFileName = SharedDataFolder() + ChangeFileExt(database, ".wdb");
+        DatabaseFileName = SharedDataFolder() + AnsiToPathName(ChangeFileExt(database, ".wdb"));
     if (!isFileName || !FileExists(DatabaseFileName)) {
         // The file open so far stays open, so the lists and the grid still match what is read.
         std::string text = "The " + database +
@@ -304,7 +304,7 @@ void TSelectLocationForm::OpenDatabase() {
         return;
     }
     CloseLocationFile();
-    Unit().LocationFile = TLocationFile::Open(AnsiToUtf8(DatabaseFileName));
+    Unit().LocationFile = TLocationFile::Open(DatabaseFileName);
 
     FillComboBox(ComboBox2, ReadRegionEntries(RegionIndex(), database));
     if (SelectedRegion.empty())
@@ -543,7 +543,7 @@ void TSelectLocationForm::ReportError(const std::string& message) {
     if (FErrorReport)
         FErrorReport(text);
     else
-        QMessageBox::critical(this, QString::fromLatin1(ApplicationTitle), AnsiToQString(text));
+        QMessageBox::critical(this, QString::fromLatin1(ApplicationTitle), Utf8ToQString(text));
 }
 
 void TSelectLocationForm::FillComboBox(QComboBox* box, const TStrings& names) {

@@ -53,13 +53,14 @@ public:
     // an accepted exec().
     const std::string& LocationText() const { return FLocationText; }
 
-    // Hooks for tests. The shared data folder (program text, with or without a trailing "/"):
-    // empty means StdFolders().SharedDataFolder, read at each use.
-    void SetSharedDataFolder(std::string folder) { FSharedDataFolder = std::move(folder); }
-    std::string SharedDataFolder() const;
-    // Receives a text to show (Windows-1252). The error report gets ErrorReportText(message) and
-    // defaults to a critical message box; the info box gets the "not installed" text and
-    // defaults to a plain message box with one OK button. Both boxes carry ApplicationTitle.
+    // Hooks for tests. The shared data folder (a path, with or without a trailing "/"): empty
+    // means StdFolders().SharedDataFolder, read at each use.
+    void SetSharedDataFolder(TPath folder) { FSharedDataFolder = std::move(folder); }
+    TPath SharedDataFolder() const;
+    // Receives a text to show. The error report gets ErrorReportText(message), UTF-8 as messages
+    // are, and defaults to a critical message box; the info box gets the "not installed" text
+    // (Windows-1252, it names a database) and defaults to a plain message box with one OK button.
+    // Both boxes carry ApplicationTitle.
     using TShowText = std::function<void(const std::string& text)>;
     void SetErrorReport(TShowText report) { FErrorReport = std::move(report); }
     void SetInfoBox(TShowText box) { FInfoBox = std::move(box); }
@@ -112,7 +113,7 @@ public:
     TPlaceListModel* PlaceList;
 
     // Fields.
-    std::string DatabaseFileName; // program text, full path of the database file chosen last
+    TPath DatabaseFileName; // full path of the database file chosen last
     TStrings RegionNames;
     TStrings SubRegionNames;
     TLocationRecord CurrentRecord;
@@ -135,7 +136,7 @@ private:
     void ReportError(const std::string& message);
 
     std::string FLocationText;
-    std::string FSharedDataFolder;
+    TPath FSharedDataFolder;
     TShowText FErrorReport;
     TShowText FInfoBox;
     QLabel* FPanel[2];

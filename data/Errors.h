@@ -1,5 +1,10 @@
 // The error classes every layer raises. Each carries the exact message the user sees in the
 // standard error report; the window catches them in one place and shows that message.
+//
+// A message is text to show, held as UTF-8, because it may name a path, which has no Windows-1252
+// form: program text in a message (a source field, a value name) is converted with AnsiToUtf8
+// where the message is made, a path goes in as its bytes, and the window decodes the whole message
+// from UTF-8 (a byte that is no UTF-8 shows as U+FFFD).
 #pragma once
 
 #include <exception>
@@ -62,7 +67,8 @@ std::string InOutErrorMessage(int errorCode);
 // Maps a system errno for an operation on `path` to the program's error number.
 int InOutErrorCode(int err, const std::string& path);
 
-// The system's own description of an errno, for "Cannot open file "%s". %s" and the launch errors.
+// The system's own description of an errno, for "Cannot open file "%s". %s" and the launch errors
+// (the C library's English text, or the user's language in UTF-8).
 std::string SysErrorMessage(int err);
 
 // The text of the standard error report: the message with a full stop added when its last

@@ -71,6 +71,7 @@ int32_t StrToIntDef(std::string_view text, int32_t defaultValue) {
 // ---------------------------------------------------------------------------------------------
 // Floating point text.
 
+#include "Ansi.h"
 #include "Errors.h"
 
 #include <algorithm>
@@ -224,14 +225,14 @@ float StrToFloat(std::string_view text) {
     case TFloatResult::Overflow:
         throw EOverflow("Floating point overflow");
     default:
-        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+        throw EConvertError("'" + AnsiToUtf8(text) + "' is not a valid floating point value");
     }
 }
 
 int32_t StrToInt(std::string_view text) {
     int32_t value;
     if (!TryStrToInt(text, value))
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+        throw EConvertError("'" + AnsiToUtf8(text) + "' is not a valid integer value");
     return value;
 }
 

@@ -73,8 +73,7 @@ bool CanRun(const std::string& program) {
 // Reads every attachment whole. Gives 0, or 11 for a missing file, 12 for one that cannot be read.
 int32_t ReadAttachments(const MapiMessage& message, std::vector<TMailAttachment>& attachments) {
     for (const auto& file : message.lpFiles) {
-        const std::string path = AnsiToUtf8(file.lpszPathName);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(file.lpszPathName.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return errno == ENOENT || errno == ENOTDIR ? MAPI_E_ATTACHMENT_NOT_FOUND
                                                        : MAPI_E_ATTACHMENT_OPEN_FAILURE;
@@ -152,16 +151,17 @@ std::string HeaderText(std::string_view ansi) {
     return AnsiToUtf8(ansi);
 }
 
-// An attachment's name for its header parameter. GMime writes a plain ASCII parameter as a quoted
-// string without encoding its line breaks, so a file name holding one (Linux allows it) could
-// start a header of its own; control characters become "_".
-std::string ParameterText(std::string_view ansi) {
-    std::string text(ansi);
+// An attachment's name for its header parameter: the file name as UTF-8 text (a byte that is no
+// UTF-8 shows as U+FFFD). GMime writes a plain ASCII parameter as a quoted string without encoding
+// its line breaks, so a file name holding one (Linux allows it) could start a header of its own;
+// control characters become "_".
+std::string ParameterText(std::string_view fileName) {
+    std::string text(fileName);
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '_';
     }
-    return AnsiToUtf8(text);
+    return PathDisplayText(text);
 }
 
 // The domain for the Message-Id: the sender's, else this host's name when it is a plain domain.
@@ -307,7 +307,7 @@ int32_t TMailSender::SendMail(const MapiMessage& message, uint32_t flags) {
                 args.insert(args.end(), {"--bcc", std::string(AddressOf(recip))});
         }
         for (const auto& file : message.lpFiles)
-            args.insert(args.end(), {"--attach", AnsiToUtf8(file.lpszPathName)});
+            args.insert(args.end(), {"--attach", file.lpszPathName});
         for (const auto& recip : message.lpRecips) {
             if (recip.ulRecipClass == MAPI_TO)
                 args.emplace_back(AddressOf(recip));

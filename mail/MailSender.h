@@ -46,7 +46,7 @@ bool IsPlainMailAddress(std::string_view address);
 
 // An attachment's bytes and the name the recipient sees.
 struct TMailAttachment {
-    std::string FileName; // Windows-1252
+    TPath FileName; // the file's name, the system's bytes
     std::string Bytes;
 };
 

@@ -8,7 +8,7 @@ TMapiControl::TMapiControl() : TMapiControl(DefaultMailSender()) {}
 
 TMapiControl::TMapiControl(IMapiSender& sender) : FSender(&sender) {}
 
-std::string ExtractMailFileName(const std::string& path) {
+TPath ExtractMailFileName(const TPath& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -34,7 +34,7 @@ void TMapiControl::SendMail() {
     addRecipients(BlindCopyTo, MAPI_BCC);
 
     if (!AttachedFiles.empty()) {
-        std::vector<std::string> names;
+        std::vector<TPath> names;
         names.reserve(AttachedFiles.size());
         for (const auto& path : AttachedFiles)
             names.push_back(ExtractMailFileName(path));

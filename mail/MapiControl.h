@@ -28,7 +28,8 @@ public:
     TMapiControl(const TMapiControl&) = delete;
     TMapiControl& operator=(const TMapiControl&) = delete;
 
-    // Texts are Windows-1252. Lists hold one entry per line; assigning copies the lines.
+    // Texts are Windows-1252; attachments are paths (the system's bytes). Lists hold one entry per
+    // line; assigning copies the lines.
     std::string Subject;
     std::string Body;
     std::string FromName;
@@ -36,7 +37,7 @@ public:
     std::vector<std::string> Recipients;
     std::vector<std::string> CopyTo;
     std::vector<std::string> BlindCopyTo;
-    std::vector<std::string> AttachedFiles;
+    std::vector<TPath> AttachedFiles;
     bool ShowDialog = false;
     // Kept for the caller; a send does not consult it.
     bool UseAppHandle = false;
@@ -45,7 +46,7 @@ public:
     TNotifyEvent OnSuccess;
 
     // The file-name part of each attachment path of the last send that had attachments.
-    const std::vector<std::string>& DisplayFileName() const { return FDisplayFileName; }
+    const std::vector<TPath>& DisplayFileName() const { return FDisplayFileName; }
 
     // Builds the message from the properties, hands it to the mail system and raises OnSuccess
     // (code 0), OnUserAbort (code 1, also when no mail system is available) or OnMapiError (any
@@ -55,10 +56,10 @@ public:
 
 private:
     IMapiSender* FSender;
-    std::vector<std::string> FDisplayFileName;
+    std::vector<TPath> FDisplayFileName;
 };
 
 // The file-name part of a path: the text after the last "/", the whole path when it has none.
-std::string ExtractMailFileName(const std::string& path);
+TPath ExtractMailFileName(const TPath& path);
 
 } // namespace norvanta

@@ -3,6 +3,8 @@
 // so the program uses the real hand-off (MailSender.h) and tests may record what would be sent.
 #pragma once
 
+#include "data/Path.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,12 +37,13 @@ struct MapiRecipDesc {
     std::string lpszAddress; // recipients: "SMTP:" + address; the sender: the address as given
 };
 
-// One attachment: the path of the file and the name the recipient sees.
+// One attachment: the path of the file and the name the recipient sees, both the system's bytes
+// (a file name, not program text).
 struct MapiFileDesc {
     uint32_t flFlags = 0;
     uint32_t nPosition = 0xFFFFFFFF; // no position in the message text
-    std::string lpszPathName;
-    std::string lpszFileName;
+    TPath lpszPathName;
+    TPath lpszFileName;
 };
 
 // One message. nRecipCount and nFileCount are the sizes of lpRecips and lpFiles.

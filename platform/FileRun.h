@@ -13,7 +13,8 @@ namespace norvanta {
 
 // The open-file dialog's settings. Execute shows it through the function given to the run-a-file
 // action; that function returns true when the user chose a file, after setting FileName to the
-// file's full path, and false (leaving FileName alone) when the user cancelled.
+// file's full path, and false (leaving FileName alone) when the user cancelled. FileName and
+// InitialDir are paths (the system's bytes); Title is UTF-8 text to show, which may hold a path.
 class TBrowseDlg {
 public:
     using TShowFunction = std::function<bool(TBrowseDlg&)>;

@@ -1,7 +1,7 @@
 // Starting other programs and opening documents: the stand-in for the shell's "open" verb.
 // Every launch starts its program directly (never through a shell), detached from this process,
 // so nothing waits for it and no zombie is left. Paths and arguments are the system's own bytes
-// (UTF-8 here); callers holding Windows-1252 text convert it with AnsiToUtf8 first.
+// (UTF-8 here, see data/Path.h), handed to the system unchanged.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "RegistryHive.h"
 #include "SaveFile.h"
+#include "data/Ansi.h"
 #include "data/Errors.h"
 
 #include <cerrno>
@@ -277,18 +278,18 @@ std::string TRegistry::ReadString(const std::string& name) const {
     if (!value)
         return {};
     if (value->Kind != KindString && value->Kind != KindExpandString)
-        throw ERegistryException("Invalid data type for '" + name + "'");
+        throw ERegistryException("Invalid data type for '" + AnsiToUtf8(name) + "'");
     return value->Data;
 }
 
 int32_t TRegistry::ReadInteger(const std::string& name) const {
     const TRegValue* value = FState->Value(name);
     if (!value)
-        throw ERegistryException("Failed to get data for '" + name + "'");
+        throw ERegistryException("Failed to get data for '" + AnsiToUtf8(name) + "'");
     if (value->Kind != KindInteger)
-        throw ERegistryException("Invalid data type for '" + name + "'");
+        throw ERegistryException("Invalid data type for '" + AnsiToUtf8(name) + "'");
     if (value->Data.size() != 4)
-        throw ERegistryException("Failed to get data for '" + name + "'");
+        throw ERegistryException("Failed to get data for '" + AnsiToUtf8(name) + "'");
     uint32_t n = 0;
     for (int i = 3; i >= 0; --i)
         n = (n << 8) | static_cast<unsigned char>(value->Data[i]);
@@ -298,10 +299,10 @@ int32_t TRegistry::ReadInteger(const std::string& name) const {
 std::vector<uint8_t> TRegistry::ReadBinaryData(const std::string& name) const {
     const TRegValue* value = FState->Value(name);
     if (!value)
-        throw ERegistryException("Failed to get data for '" + name + "'");
+        throw ERegistryException("Failed to get data for '" + AnsiToUtf8(name) + "'");
     RegDataType type = GetDataType(name);
     if (type != RegDataType::Binary && type != RegDataType::Unknown)
-        throw ERegistryException("Invalid data type for '" + name + "'");
+        throw ERegistryException("Invalid data type for '" + AnsiToUtf8(name) + "'");
     return {value->Data.begin(), value->Data.end()};
 }
 
@@ -339,13 +340,13 @@ bool TRegistry::DeleteValue(const std::string& name) {
 
 void TRegistry::SetValue(const std::string& name, uint32_t kind, const std::string& data) {
     if (!FState->Open || !FState->Writable || !ValidName(name))
-        throw ERegistryException("Failed to set data for '" + name + "'");
+        throw ERegistryException("Failed to set data for '" + AnsiToUtf8(name) + "'");
     auto set = [&](TRegKey& tree) {
         MakeKey(tree, FState->Path).SetValue(TRegValue{name, kind, data});
         return true;
     };
     if (!ChangeHive(FRoot, set, FState->Tree))
-        throw ERegistryException("Failed to set data for '" + name + "'");
+        throw ERegistryException("Failed to set data for '" + AnsiToUtf8(name) + "'");
 }
 
 } // namespace norvanta

@@ -14,7 +14,7 @@ int GSuiteMessage = 0;
 
 } // namespace
 
-TMakerInfo DefaultMakerInfo(const std::string& commonFilesFolder) {
+TMakerInfo DefaultMakerInfo(const TPath& commonFilesFolder) {
     TMakerInfo m;
     m.company = "Quorvane Software";
     m.description = "Engineering software for building services";
@@ -40,7 +40,7 @@ TMakerInfo ReadMakerInfo() {
     TMakerInfo m;
     m.company = store.ReadString(section, "company", d.company);
     m.description = store.ReadString(section, "description", d.description);
-    m.logo = store.ReadString(section, "logo", d.logo);
+    m.logo = StoredPath(store.ReadString(section, "logo", d.logo));
     m.addr1 = store.ReadString(section, "addr1", d.addr1);
     m.addr2 = store.ReadString(section, "addr2", d.addr2);
     m.code = store.ReadString(section, "code", d.code);

@@ -3,6 +3,8 @@
 // format and the standard folders, once, before the program's first window.
 #pragma once
 
+#include "data/Path.h"
+
 #include <functional>
 #include <string>
 
@@ -12,7 +14,7 @@ namespace norvanta {
 struct TMakerInfo {
     std::string company;
     std::string description;
-    std::string logo;
+    TPath logo; // a path, stored as its bytes
     std::string addr1;
     std::string addr2;
     std::string code;
@@ -32,7 +34,7 @@ inline constexpr const char* SuiteMessageName = "QV_MESSAGE_POOL";
 using RegisterMessageFunc = std::function<int(const std::string& name)>;
 
 // The built-in defaults, the logo's built on `commonFilesFolder`.
-TMakerInfo DefaultMakerInfo(const std::string& commonFilesFolder);
+TMakerInfo DefaultMakerInfo(const TPath& commonFilesFolder);
 
 // Reads the twelve values as text from the section "Quorvane" of the registry store on
 // "Software" (HKEY_CURRENT_USER\Software\Quorvane), in the order of the struct, each with its

@@ -2,6 +2,8 @@
 
 #include "data/Ansi.h"
 
+#include <QFile>
+
 namespace norvanta {
 
 QString AnsiToQString(std::string_view ansi) {
@@ -10,6 +12,14 @@ QString AnsiToQString(std::string_view ansi) {
 
 std::string QStringToAnsi(const QString& text) {
     return Utf8ToAnsi(text.toStdString());
+}
+
+QString Utf8ToQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+TPath QStringToPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace norvanta

@@ -157,14 +157,10 @@ private:
     bool FFull = false;
 };
 
-std::string DiskPath(const std::string& fileName) {
-    return AnsiToUtf8(fileName);
-}
-
 // The file's bytes; a missing or unreadable file reads as empty, as the platform has it.
 std::string ReadIniBytes(const std::string& fileName) {
     std::string bytes;
-    ReadWholeFile(DiskPath(fileName), bytes);
+    ReadWholeFile(fileName, bytes);
     return bytes;
 }
 
@@ -281,7 +277,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         name.front() == ';' || name.front() == '[')
         throw EIniFileException("Unable to write to " + FileName());
 
-    std::string path = DiskPath(FileName());
+    const TPath& path = FileName();
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
@@ -407,7 +403,7 @@ TMemIniFile::TMemIniFile(std::string name, int) : TCustomIniFile(std::move(name)
 }
 
 TMemIniFile::TMemIniFile(std::string fileName) : TMemIniFile(std::move(fileName), 0) {
-    std::string path = DiskPath(FileName());
+    const TPath& path = FileName();
     struct stat st;
     // A missing file, or a folder of that name, is no file: the store starts empty.
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
@@ -480,7 +476,7 @@ std::string SubKey(const std::string& base, const std::string& section) {
 TRegistryIniFile::TRegistryIniFile(std::string keyPath) : TCustomIniFile(std::move(keyPath)) {
     TRegistry reg(RootKey::CurrentUser, true);
     if (!reg.OpenKey(FileName(), true))
-        throw ERegistryException("Failed to create key " + FileName());
+        throw ERegistryException("Failed to create key " + AnsiToUtf8(FileName()));
 }
 
 TRegistryIniFile::~TRegistryIniFile() = default;
@@ -497,7 +493,7 @@ void TRegistryIniFile::WriteString(const std::string& section, const std::string
                                    const std::string& value) {
     TRegistry reg(RootKey::CurrentUser, true);
     if (!reg.OpenKey(SubKey(FileName(), section), true))
-        throw ERegistryException("Failed to create key " + section);
+        throw ERegistryException("Failed to create key " + AnsiToUtf8(section));
     reg.WriteString(ident, value);
 }
 
@@ -519,7 +515,7 @@ void TRegistryIniFile::WriteInteger(const std::string& section, const std::strin
                                     int32_t value) {
     TRegistry reg(RootKey::CurrentUser, true);
     if (!reg.OpenKey(SubKey(FileName(), section), true))
-        throw ERegistryException("Failed to create key " + section);
+        throw ERegistryException("Failed to create key " + AnsiToUtf8(section));
     if (reg.GetDataType(ident) == RegDataType::String)
         reg.WriteString(ident, std::to_string(value));
     else

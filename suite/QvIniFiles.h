@@ -3,8 +3,12 @@
 //   TMemIniFile       reads the whole file once and never writes it;
 //   TRegistryIniFile  sections are subkeys, entries named values, under HKEY_CURRENT_USER.
 // Integers share the syntax of TryStrToInt; flags are stored as "1" and "0".
-// File names are program text (Windows-1252); they become UTF-8 only where they meet the system.
+// A file store's file name is a path (the system's bytes); a value that holds a path is stored as
+// its bytes and read back the same (StoredPath reads what earlier versions stored). Section and
+// entry names and other values are program text (Windows-1252).
 #pragma once
+
+#include "data/Path.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +26,8 @@ public:
     TCustomIniFile(const TCustomIniFile&) = delete;
     TCustomIniFile& operator=(const TCustomIniFile&) = delete;
 
-    // The file's full path, or the registry key path the store was opened on.
+    // The file's full path (TPath), or the registry key path the store was opened on (program
+    // text).
     const std::string& FileName() const { return FFileName; }
 
     virtual std::string ReadString(const std::string& section, const std::string& ident,

@@ -66,11 +66,12 @@ TUSelect::TUSelect(QWidget* parent)
     connect(AcceptBtn, &QToolButton::clicked, this, &TUSelect::AcceptBtnClick);
 }
 
-void TUSelect::SetItems(const std::vector<std::string>& items) {
+void TUSelect::SetItems(const std::vector<std::string>& items, bool paths) {
     FItems = items;
+    FPathItems = paths;
     ListBox->clear();
     for (const auto& item : FItems)
-        ListBox->addItem(AnsiToQString(item));
+        ListBox->addItem(paths ? Utf8ToQString(item) : AnsiToQString(item));
 }
 
 void TUSelect::SetStatusText(const std::string& text) {
@@ -84,7 +85,7 @@ QString TUSelect::StatusText() const {
 void TUSelect::FormActivate() {
     int row = FItems.empty() ? -1 : 0;
     for (size_t i = 0; i < FItems.size(); ++i) {
-        if (AnsiSameText(FItems[i], FSelectedText)) {
+        if (FPathItems ? FItems[i] == FSelectedText : AnsiSameText(FItems[i], FSelectedText)) {
             row = static_cast<int>(i);
             break;
         }
@@ -132,7 +133,7 @@ bool TUSelectDlg::Execute(QWidget* parent) {
         ~TClearForm() { Form = nullptr; }
     } clearForm{FForm};
     form->SetSelectedText(FSelectedItem);
-    form->SetItems(FItems);
+    form->SetItems(FItems, FPathItems);
     if (!FPrompt.empty())
         form->SetStatusText(FPrompt);
     int result = form->exec();

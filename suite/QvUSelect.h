@@ -1,6 +1,7 @@
 // The selection list dialog: the user picks one text out of a list, with a prompt in the status
 // bar. TUSelectDlg is the component a window holds; it builds, shows and releases the form
-// TUSelect on each Execute. Texts are Windows-1252, as everywhere in the program.
+// TUSelect on each Execute. Texts are Windows-1252, as everywhere in the program, unless the items
+// are said to be paths (the system's bytes, shown decoded from UTF-8).
 #pragma once
 
 #include <QDialog>
@@ -21,7 +22,9 @@ class TUSelect : public QDialog {
 public:
     explicit TUSelect(QWidget* parent = nullptr);
 
-    void SetItems(const std::vector<std::string>& items);
+    // With `paths`, the items are paths: shown decoded from UTF-8 and preselected by their exact
+    // bytes; otherwise program text, preselected without regard to case.
+    void SetItems(const std::vector<std::string>& items, bool paths = false);
     void SetStatusText(const std::string& text);
     QString StatusText() const;
     const std::string& SelectedText() const { return FSelectedText; }
@@ -50,6 +53,7 @@ protected:
 private:
     QLabel* FStatusText;
     std::vector<std::string> FItems;
+    bool FPathItems = false;
     std::string FSelectedText;
 };
 
@@ -65,6 +69,9 @@ public:
     // The choices, in the order shown (never sorted).
     const std::vector<std::string>& Items() const { return FItems; }
     void SetItems(std::vector<std::string> items) { FItems = std::move(items); }
+    // True when the items are paths (see TUSelect::SetItems); false by default.
+    bool PathItems() const { return FPathItems; }
+    void SetPathItems(bool paths) { FPathItems = paths; }
     // Before Execute the item to preselect; after it the chosen item, or empty.
     const std::string& SelectedItem() const { return FSelectedItem; }
     void SetSelectedItem(std::string item) { FSelectedItem = std::move(item); }
@@ -80,6 +87,7 @@ public:
 private:
     std::string FPrompt;
     std::vector<std::string> FItems;
+    bool FPathItems = false;
     std::string FSelectedItem;
     TUSelect* FForm = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "suite/StdFolders.h"
 
-#include "data/Ansi.h"
 #include "data/Errors.h"
 #include "platform/Registry.h"
 
@@ -16,29 +15,29 @@ TStdFolders GStdFolders;
 
 const char* const CurrentVersionKey = "Software\\Microsoft\\Windows\\CurrentVersion";
 
-// An environment variable as program text; empty when unset.
-std::string EnvAnsi(const char* name) {
+// An environment variable's bytes; empty when unset.
+TPath EnvPath(const char* name) {
     const char* value = std::getenv(name);
-    return value ? Utf8ToAnsi(value) : std::string();
+    return value ? TPath(value) : TPath();
 }
 
-std::string UserConfigFolder() {
-    std::string config = EnvAnsi("XDG_CONFIG_HOME");
+TPath UserConfigFolder() {
+    TPath config = EnvPath("XDG_CONFIG_HOME");
     if (!config.empty() && config.front() == '/')
         return config;
-    std::string home = EnvAnsi("HOME");
+    TPath home = EnvPath("HOME");
     return home.empty() ? std::string() : JoinPath(home, ".config");
 }
 
 // One entry of the freedesktop user-dirs.dirs file: `key="$HOME/Folder"` or `key="/abs/path"`.
 // Any other form is not a valid entry and gives empty text, as does a missing file.
-std::string UserDirsEntry(const std::string& key) {
-    std::string config = UserConfigFolder();
+TPath UserDirsEntry(const std::string& key) {
+    TPath config = UserConfigFolder();
     if (config.empty())
         return {};
-    std::ifstream in(AnsiToUtf8(JoinPath(config, "user-dirs.dirs")), std::ios::binary);
+    std::ifstream in(JoinPath(config, "user-dirs.dirs"), std::ios::binary);
     std::string line;
-    std::string found;
+    TPath found;
     while (std::getline(in, line)) {
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#')
@@ -51,15 +50,14 @@ std::string UserDirsEntry(const std::string& key) {
             raw.pop_back();
         if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"')
             continue;
-        std::string value;
+        TPath value;
         for (size_t i = 1; i + 1 < raw.size(); ++i) {
             if (raw[i] == '\\' && i + 2 < raw.size())
                 ++i;
             value += raw[i];
         }
-        value = Utf8ToAnsi(value);
         if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
-            std::string home = EnvAnsi("HOME");
+            TPath home = EnvPath("HOME");
             if (home.empty())
                 continue;
             found = home + value.substr(5);
@@ -71,12 +69,12 @@ std::string UserDirsEntry(const std::string& key) {
 }
 
 // An XDG user folder: the environment first, then user-dirs.dirs, then a folder below HOME.
-std::string XdgUserFolder(const char* key, const char* fallbackName) {
-    std::string folder = EnvAnsi(key);
+TPath XdgUserFolder(const char* key, const char* fallbackName) {
+    TPath folder = EnvPath(key);
     if (folder.empty())
         folder = UserDirsEntry(key);
     if (folder.empty()) {
-        std::string home = EnvAnsi("HOME");
+        TPath home = EnvPath("HOME");
         if (!home.empty())
             folder = JoinPath(home, fallbackName);
     }
@@ -85,13 +83,13 @@ std::string XdgUserFolder(const char* key, const char* fallbackName) {
 
 // The machine-wide folder named by `valueName`, as GetProgramFilesFolder describes it. Any failure
 // of the registry leaves the default: at start-up a missing folder setting is not an error.
-std::string MachineFolder(const char* valueName, const std::string& defaultFolder) {
-    std::string result = defaultFolder;
+TPath MachineFolder(const char* valueName, const TPath& defaultFolder) {
+    TPath result = defaultFolder;
     try {
         TRegistry reg(RootKey::LocalMachine);
         if (reg.OpenKey(CurrentVersionKey, false)) {
             try {
-                std::string value = reg.ReadString(valueName);
+                TPath value = StoredPath(reg.ReadString(valueName));
                 if (!value.empty())
                     result = value + "/";
             } catch (const Exception&) {
@@ -112,8 +110,8 @@ size_t FindIgnoringAsciiCase(const std::string& text, const std::string& word) {
     return upper.find(word);
 }
 
-bool EnsureFolder(const std::string& folder) {
-    std::filesystem::path path(AnsiToUtf8(folder));
+bool EnsureFolder(const TPath& folder) {
+    const std::filesystem::path path(folder);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         return true;
@@ -123,53 +121,53 @@ bool EnsureFolder(const std::string& folder) {
 
 } // namespace
 
-std::string ExtractBaseName(const std::string& path) {
+TPath ExtractBaseName(const TPath& path) {
     size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    TPath name = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string ExtractFolder(const std::string& path) {
+TPath ExtractFolder(const TPath& path) {
     size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return slash == std::string::npos ? TPath() : path.substr(0, slash + 1);
 }
 
-std::string AddBackslash(const std::string& text) {
+TPath AddBackslash(const TPath& text) {
     if (text.empty() || text.back() == '/')
         return text;
     return text + "/";
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    // Windows-1252 has no double-byte characters, so the last byte is the last character.
+TPath JoinPath(const TPath& folder, const TPath& name) {
+    // In UTF-8 no byte of a longer character is "/", so the last byte tells.
     if (!folder.empty() && folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
 }
 
-std::string GetDesktopFolder() {
+TPath GetDesktopFolder() {
     return AddBackslash(XdgUserFolder("XDG_DESKTOP_DIR", "Desktop"));
 }
 
-std::string GetWindowsFolder() {
+TPath GetWindowsFolder() {
     return {};
 }
 
-std::string GetSystemFolder() {
+TPath GetSystemFolder() {
     return {};
 }
 
-std::string GetProgramFilesFolder() {
+TPath GetProgramFilesFolder() {
     return MachineFolder("ProgramFilesDir", "/opt/");
 }
 
-std::string GetCommonFilesFolder() {
+TPath GetCommonFilesFolder() {
     return MachineFolder("CommonFilesDir", "/opt/Common Files/");
 }
 
-std::string GetMyDocumentsFolder() {
-    std::string folder = XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
+TPath GetMyDocumentsFolder() {
+    TPath folder = XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
     if (folder.empty())
         throw Exception("Could not find My Documents folder location.");
     while (folder.size() > 1 && folder.back() == '/')
@@ -177,8 +175,7 @@ std::string GetMyDocumentsFolder() {
     return folder;
 }
 
-std::string GetMakerFolder(const std::string& programFolder,
-                           const std::string& programFilesFolder) {
+TPath GetMakerFolder(const TPath& programFolder, const TPath& programFilesFolder) {
     // The program folder keeps its own spelling: on a file system that tells case apart, an
     // upper-cased path would name a folder that does not exist.
     for (const std::string word : {"QUORVANE", "7QS"}) {
@@ -189,13 +186,13 @@ std::string GetMakerFolder(const std::string& programFolder,
     return programFilesFolder + MakerFolderName;
 }
 
-std::string RunningExecutablePath() {
+TPath RunningExecutablePath() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : Utf8ToAnsi(exe.string());
+    return ec ? TPath() : exe.native();
 }
 
-TStdFolders ComputeStdFolders(const std::string& exePath) {
+TStdFolders ComputeStdFolders(const TPath& exePath) {
     TStdFolders f;
     f.ExecutablePath = exePath;
     f.DesktopFolder = GetDesktopFolder();
@@ -214,11 +211,11 @@ TStdFolders ComputeStdFolders(const std::string& exePath) {
     return f;
 }
 
-std::string SharedDataFolderFor(const std::string& programFolder) {
+TPath SharedDataFolderFor(const TPath& programFolder) {
     return GetMakerFolder(AddBackslash(programFolder), GetProgramFilesFolder()) + "Common Files/";
 }
 
-void InitStdFolders(const std::string& exePath) {
+void InitStdFolders(const TPath& exePath) {
     GStdFolders = ComputeStdFolders(exePath);
 }
 

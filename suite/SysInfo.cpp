@@ -1,6 +1,5 @@
 #include "suite/SysInfo.h"
 
-#include "data/Ansi.h"
 #include "platform/Registry.h"
 #include "suite/StdFolders.h"
 
@@ -74,9 +73,9 @@ struct FolderEntry {
 
 // The entries of a folder, sorted by their bytes: readdir's order depends on the file system, and
 // results that change from one disk to the next help nobody.
-std::vector<FolderEntry> ReadFolder(const std::string& folder) {
+std::vector<FolderEntry> ReadFolder(const TPath& folder) {
     std::vector<FolderEntry> entries;
-    std::string path = AnsiToUtf8(folder);
+    const TPath& path = folder;
     if (path.size() >= PATH_MAX)
         return entries;
     DIR* dir = ::opendir(path.c_str());
@@ -227,23 +226,22 @@ bool IsValidEmailAddress(const std::string& text) {
     return state == MailState::Label && domainDots >= 1;
 }
 
-void FindFiles(const std::string& folder, const std::string& mask, TStrings& list,
-               const FolderNotify& notify, bool recurse) {
+void FindFiles(const TPath& folder, const TPath& mask, TStrings& list, const FolderNotify& notify,
+               bool recurse) {
     if (folder.empty())
         return;
     std::vector<FolderEntry> entries = ReadFolder(folder);
     if (notify)
         notify(folder);
     for (const FolderEntry& e : entries) {
-        std::string name = Utf8ToAnsi(e.Name);
-        if (!e.IsFolder && MatchesMask(mask, name))
-            list.push_back(JoinPath(folder, name));
+        if (!e.IsFolder && MatchesMask(mask, e.Name))
+            list.push_back(JoinPath(folder, e.Name));
     }
     if (!recurse)
         return;
     for (const FolderEntry& e : entries)
         if (e.IsSubfolder)
-            FindFiles(JoinPath(folder, Utf8ToAnsi(e.Name)), mask, list, notify, recurse);
+            FindFiles(JoinPath(folder, e.Name), mask, list, notify, recurse);
 }
 
 } // namespace norvanta

@@ -10,7 +10,7 @@
 namespace norvanta {
 
 // Called by FindFiles with each folder it searches.
-using FolderNotify = std::function<void(const std::string& folder)>;
+using FolderNotify = std::function<void(const TPath& folder)>;
 
 // Owner and organisation from the text values "RegisteredOwner" and "RegisteredOrganization" of
 // HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion, each still empty one then from
@@ -32,12 +32,13 @@ bool IsAtomChar(unsigned char c);
 bool IsValidEmailAddress(const std::string& text);
 
 // Appends to `list` (not cleared) JoinPath(folder, name) of every entry of `folder` whose name
-// matches `mask` ("*" any run, "?" any one character, "*.*" everything) and that is not a
+// matches `mask` ("*" any run, "?" any one byte, "*.*" everything) and that is not a
 // folder (hidden and system files included); calls `notify` (if set) with `folder` before
 // appending. With `recurse`, then searches every subfolder that is neither hidden (name begins
 // with ".") nor a symbolic link, depth first. The names of each folder are taken in byte order.
-// An empty, missing or unreadable folder gives nothing; nothing is raised.
-void FindFiles(const std::string& folder, const std::string& mask, TStrings& list,
-               const FolderNotify& notify, bool recurse);
+// An empty, missing or unreadable folder gives nothing; nothing is raised. Folder, mask and the
+// paths found are the system's bytes.
+void FindFiles(const TPath& folder, const TPath& mask, TStrings& list, const FolderNotify& notify,
+               bool recurse);
 
 } // namespace norvanta

@@ -3,7 +3,6 @@
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
 #include "app/Revisions.h"
-#include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
@@ -111,19 +110,20 @@ TArguments ParseArguments(int argc, char** argv, const std::vector<std::string>&
     return args;
 }
 
-std::string ProgramFolder(const TArguments& args) {
+// Paths from the command line stay the bytes they came as.
+TPath ProgramFolder(const TArguments& args) {
     auto it = args.Options.find("program-folder");
     if (it != args.Options.end())
-        return AddBackslash(Utf8ToAnsi(it->second));
+        return AddBackslash(it->second);
     return ExtractFolder(RunningExecutablePath());
 }
 
 // The program folder of a command that works in it; a usage error when there is none.
-std::string ExistingProgramFolder(const TArguments& args) {
-    const std::string folder = ProgramFolder(args);
+TPath ExistingProgramFolder(const TArguments& args) {
+    const TPath folder = ProgramFolder(args);
     struct stat st {};
-    if (::stat(AnsiToUtf8(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw EUsage("no such program folder: " + AnsiToUtf8(folder));
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw EUsage("no such program folder: " + folder);
     return folder;
 }
 
@@ -134,7 +134,7 @@ int Build(const TArguments& args) {
     settings.ProgramFolder = ExistingProgramFolder(args);
     auto shared = args.Options.find("shared-folder");
     settings.SharedDataFolder = shared != args.Options.end()
-                                    ? AddBackslash(Utf8ToAnsi(shared->second))
+                                    ? AddBackslash(shared->second)
                                     : SharedDataFolderFor(settings.ProgramFolder);
     TIniFile regionIndex(settings.ProgramFolder + "Regions.idx");
     settings.RegionSections = ReadRegionSections(regionIndex);
@@ -145,8 +145,8 @@ int Build(const TArguments& args) {
 int Check(const TArguments& args) {
     if (args.Positional.size() > 1)
         throw EUsage("check takes at most one file name");
-    std::string file =
-        args.Positional.empty() ? AnsiToUtf8(ProgramFolder(args)) + "Norvanta.csv" : args.Positional[0];
+    const TPath file =
+        args.Positional.empty() ? ProgramFolder(args) + "Norvanta.csv" : args.Positional[0];
     auto reader = TSourceReader::OpenFile(file);
     std::string line;
     TStrings fields;
@@ -179,7 +179,7 @@ bool NameRoundTrips(const std::string& name) {
 int Dump(const TArguments& args) {
     if (args.Positional.size() != 1)
         throw EUsage("dump needs exactly one database file");
-    const std::string& file = args.Positional[0];
+    const TPath& file = args.Positional[0];
     TLocationFile db = TLocationFile::Open(file);
     std::string out;
     TLocationRecord r;
@@ -216,7 +216,7 @@ int Dump(const TArguments& args) {
 int Revisions(const TArguments& args) {
     if (!args.Positional.empty())
         throw EUsage("revisions takes no file names");
-    const std::string folder = ExistingProgramFolder(args);
+    const TPath folder = ExistingProgramFolder(args);
     const int lines = BuildRevisionsFile(folder, {});
     std::cout << lines << (lines == 1 ? " revision line" : " revision lines")
               << " written to MyLocations.csv\n";

@@ -262,45 +262,31 @@ TEST_F(SourceActionsTest, EditTreatsAFolderAtTheEditorPathAsMissing) {
     ExpectEditorStarted(Launcher, found, ProgramFolder);
 }
 
-// Program text is Windows-1252; the file system and the open-file dialog see UTF-8.
-TEST_F(SourceActionsTest, EditConvertsBetweenProgramTextAndFileNames) {
+// Paths are the system's bytes all the way: a folder named in Russian or holding a byte that is no
+// UTF-8 reaches the launcher and the open-file dialog, and comes back, exactly as it is.
+TEST_F(SourceActionsTest, EditKeepsPathsAsTheSystemsBytes) {
     const std::string home = Home.Root().string() + "/";
-    Program("\xC3\x89"
-            "diteurs/\xC3\xA9"
-            "d"); // "Éditeurs/éd" on disk
-    const std::string ansiEditor = home + "\xC9"
-                                          "diteurs/\xE9"
-                                          "d";
-    fs::create_directories(home + "Donn\xC3\xA9"
-                                  "es");
+    const std::string editor = Program("Редакторы/\xFF\xFE"
+                                       "ed");
+    fs::create_directories(home + "Данные");
     TSourceActionContext context = Context();
-    context.ProgramFolder = home + "Donn\xE9"
-                                   "es/";
+    context.ProgramFolder = home + "Данные/";
 
-    EXPECT_EQ(ActionEdit(context, ansiEditor), ansiEditor);
-    ExpectEditorStarted(Launcher,
-                        home + "\xC3\x89"
-                               "diteurs/\xC3\xA9"
-                               "d",
-                        home + "Donn\xC3\xA9"
-                               "es/");
+    EXPECT_EQ(ActionEdit(context, editor), editor);
+    ExpectEditorStarted(Launcher, editor, home + "Данные/");
 
-    // Found by the search: the hit comes back as program text.
+    // Found by the search: the hit is the path as the folder listing gave it.
     Launcher.Launches.clear();
-    Program("search root/\xC3\xA9"
-            "d");
-    EXPECT_EQ(ActionEdit(context, home + "gone/\xE9"
-                                         "d"),
-              SearchRoot + "/\xE9"
-                           "d");
+    const std::string found = Program("search root/日本/ed\xE9");
+    EXPECT_EQ(ActionEdit(context, home + "gone/ed\xE9"), found);
+    ExpectEditorStarted(Launcher, found, home + "Данные/");
 
-    // Asked for: the dialog shows UTF-8 and its choice comes back as program text.
-    Browse.Choice = home + "\xC3\xA9"
-                           "x";
-    EXPECT_EQ(ActionEdit(context, home + "gone/\xFC"), home + "\xE9"
-                                                              "x");
-    EXPECT_EQ(Browse.Shown.back().Title, home + "gone/\xC3\xBC" + EditorTitleTail);
-    EXPECT_EQ(Browse.Shown.back().FileName, home + "gone/\xC3\xBC");
+    // Asked for: the dialog gets the path as it is and its choice comes back unchanged.
+    Browse.Choice = home + "Ελληνικά/ed";
+    EXPECT_EQ(ActionEdit(context, home + "gone/Ωmega"), home + "Ελληνικά/ed");
+    EXPECT_EQ(Browse.Shown.back().Title, home + "gone/Ωmega" + EditorTitleTail);
+    EXPECT_EQ(Browse.Shown.back().FileName, home + "gone/Ωmega");
+    EXPECT_EQ(Browse.Shown.back().InitialDir, home + "gone/");
 }
 
 TEST_F(SourceActionsTest, UndoRestoresTheInstallationCopiesExactly) {

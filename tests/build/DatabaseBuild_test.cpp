@@ -268,16 +268,23 @@ TEST_F(DatabaseBuild, InstalledCopiesReplaceOlderOnesWhole) {
 
 namespace {
 
-TEST(DatabaseBuildFolders, FolderNamesBeyondAsciiAreProgramTextAndUtf8OnDisk) {
+// Folders are paths, used as their bytes (here a name no code page holds); a region name is program
+// text (Windows-1252) and becomes a UTF-8 file name.
+TEST(DatabaseBuildFolders, FoldersAreBytesAndRegionNamesProgramText) {
     TempHome home;
-    home.Write("Jörg/Quorvane/Norvanta/Norvanta.csv", kThreePlaces);
-    home.Write("Jörg/Quorvane/Norvanta/Regions.idx", kNordicIndex);
-    fs::create_directories(home.Path("Jörg/Quorvane/Common Files"));
-    const std::string root = home.Root().string() + "/J\xF6rg/Quorvane/";
-    TIniFile index(root + "Norvanta/Regions.idx");
-    TBuildSettings settings{root + "Norvanta/", root + "Common Files/", ReadRegionSections(index)};
-    EXPECT_EQ(BuildDatabase(settings, index), "3 records, 2 regions processed...");
-    EXPECT_EQ(TempHome::Read(home.Path("Jörg/Quorvane/Common Files/Norway.wdb")).size(), 2 * 84u);
+    const std::string index =
+        "[+All]\r\nNorge=3\r\nSk\xE5ne=4\r\n\r\n[Norge]\r\nWest=2\r\n\r\n[Sk\xE5ne]\r\nSouth=1\r\n";
+    home.Write("Документы/Quorvane/Norvanta/Norvanta.csv", kThreePlaces);
+    home.Write("Документы/Quorvane/Norvanta/Regions.idx", index);
+    fs::create_directories(home.Path("Документы/Quorvane/Common Files"));
+    const std::string root = home.Path("Документы/Quorvane/");
+    TIniFile regions(root + "Norvanta/Regions.idx");
+    TBuildSettings settings{root + "Norvanta/", root + "Common Files/",
+                            ReadRegionSections(regions)};
+    EXPECT_EQ(BuildDatabase(settings, regions), "3 records, 2 regions processed...");
+    EXPECT_EQ(TempHome::Read(root + "Common Files/Norge.wdb").size(), 2 * 84u);
+    EXPECT_EQ(TempHome::Read(root + "Common Files/Sk\xC3\xA5ne.wdb").size(), 1 * 84u);
+    EXPECT_EQ(TempHome::Read(root + "Common Files/Regions.idx"), index);
 }
 
 } // namespace

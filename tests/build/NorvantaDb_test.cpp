@@ -1,4 +1,5 @@
 // norvanta-db as a maintainer runs it: its output, its exit status and the files it leaves.
+#include "FolderNames.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,37 @@ TEST_F(NorvantaDb, RevisionsWritesWhatPostWouldMailAndMailsNothing) {
     run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "File not found.\n");
+}
+
+// Folder names from the command line are used as the bytes they came as, whatever script they are
+// in and even when they are no UTF-8; an error names the folder the same way.
+TEST_F(NorvantaDb, AnyFolderNameWorks) {
+    const std::string line = "3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n";
+    for (const TFolderName& name : FolderNames()) {
+        SCOPED_TRACE(name.Tag);
+        const std::string root = FHome.Path(name.Bytes) + "/";
+        const std::string program = root + "Quorvane/Norvanta";
+        FHome.Write(name.Bytes + "/Quorvane/Norvanta/Norvanta.csv", line + line);
+        FHome.Write(name.Bytes + "/Quorvane/Norvanta/bak/Norvanta.csv", line);
+        FHome.Write(name.Bytes + "/Quorvane/Norvanta/Regions.idx", "[+All]\nNorway=3\n[Norway]\n");
+        fs::create_directories(root + "Quorvane/Common Files");
+
+        TRun run = RunDb(FHome, {"build", "--program-folder", program});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(fs::file_size(root + "Quorvane/Common Files/Norway.wdb"), 2 * 84u);
+
+        run = RunDb(FHome, {"check", "--program-folder", program});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        run = RunDb(FHome, {"revisions", "--program-folder", program});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(TempHome::Read(program + "/MyLocations.csv"),
+                  line.substr(0, line.size() - 1) + "\r\n");
+
+        run = RunDb(FHome, {"build", "--program-folder", root + "missing"});
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Err.substr(0, run.Err.find('\n')),
+                  "norvanta-db build: no such program folder: " + root + "missing/");
+    }
 }
 
 } // namespace

@@ -108,6 +108,26 @@ TEST_F(MailSenderTest, WithoutAttachmentsTheBodyIsTheWholeMessage) {
     EXPECT_TRUE(read.Attachments.empty());
 }
 
+// Attachments are found by their paths as the system has them, in folders of any script; the
+// recipient sees the file's name as text, a byte that is no UTF-8 as U+FFFD.
+TEST_F(MailSenderTest, AttachmentsAreReadByTheirPathsAndNamedAsText) {
+    TMailSender sender(FakeProgram("sendmail", 0));
+    TMapiControl mapi(sender);
+    mapi.Recipients = {"to@example.org"};
+    mapi.AttachedFiles = {Home.Write("Документы/Регионы.idx", "one"),
+                          Home.Write("caf\xE9/caf\xE9.csv", "two")};
+    int32_t code = -1;
+    mapi.OnMapiError = [&](TMapiControl&, int32_t c) { code = c; };
+    mapi.SendMail();
+    EXPECT_EQ(code, -1);
+    const ReadMessage read = ReadMime(Input("sendmail"));
+    ASSERT_EQ(read.Attachments.size(), 2u);
+    EXPECT_EQ(read.Attachments[0].FileName, "Регионы.idx");
+    EXPECT_EQ(read.Attachments[0].Bytes, "one");
+    EXPECT_EQ(read.Attachments[1].FileName, "caf\uFFFD.csv");
+    EXPECT_EQ(read.Attachments[1].Bytes, "two");
+}
+
 TEST_F(MailSenderTest, FieldsCannotAddHeadersOrRecipients) {
     TMailSender sender(FakeProgram("sendmail", 0));
     TMapiControl mapi(sender);

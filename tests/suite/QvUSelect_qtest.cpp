@@ -95,25 +95,38 @@ private slots:
         QTest::addColumn<QByteArray>("selected");
         QTest::addColumn<QString>("preselected");
         QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<bool>("paths");
         QTest::newRow("other case")
             << Items{"/usr/bin/gedit", "/opt/GEDIT/gedit", "/opt/gedit/gedit"}
             << QByteArray("/OPT/gedit/GEDIT") << QString("/opt/GEDIT/gedit")
-            << QByteArray("/opt/GEDIT/gedit");
+            << QByteArray("/opt/GEDIT/gedit") << false;
         QTest::newRow("accented letters in other case")
             << Items{"/usr/bin/ed", "/home/Jos\xE9/ed"} << QByteArray("/HOME/JOS\xC9/ED")
-            << QString::fromUtf8("/home/José/ed") << QByteArray("/home/Jos\xE9/ed");
+            << QString::fromUtf8("/home/José/ed") << QByteArray("/home/Jos\xE9/ed") << false;
         QTest::newRow("no match takes the first")
-            << Items{"b", "a"} << QByteArray("z") << QString("b") << QByteArray("b");
+            << Items{"b", "a"} << QByteArray("z") << QString("b") << QByteArray("b") << false;
         QTest::newRow("empty selection takes the first")
-            << Items{"b", "a"} << QByteArray() << QString("b") << QByteArray("b");
+            << Items{"b", "a"} << QByteArray() << QString("b") << QByteArray("b") << false;
+        // Paths are shown decoded from UTF-8 and matched by their exact bytes.
+        QTest::newRow("paths, exact bytes")
+            << Items{"/home/ДОМ/ed", "/home/дом/ed", "/home/\xFF/ed"} << QByteArray("/home/дом/ed")
+            << QString::fromUtf8("/home/дом/ed") << QByteArray("/home/дом/ed") << true;
+        QTest::newRow("paths, no UTF-8")
+            << Items{"/usr/bin/ed", "/home/\xFF/ed"} << QByteArray("/home/\xFF/ed")
+            << QString::fromUtf8("/home/\uFFFD/ed") << QByteArray("/home/\xFF/ed") << true;
+        QTest::newRow("paths, other case is another file")
+            << Items{"/usr/bin/ed", "/opt/ED"} << QByteArray("/opt/ed") << QString("/usr/bin/ed")
+            << QByteArray("/usr/bin/ed") << true;
     }
     void Preselection() {
         QFETCH(Items, items);
         QFETCH(QByteArray, selected);
         QFETCH(QString, preselected);
         QFETCH(QByteArray, chosen);
+        QFETCH(bool, paths);
         TUSelectDlg dlg;
         dlg.SetItems(items);
+        dlg.SetPathItems(paths);
         dlg.SetSelectedItem(selected.toStdString());
         QString seen;
         bool accepted = ExecuteWith(dlg, [&](TUSelect& form) {

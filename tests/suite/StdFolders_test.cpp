@@ -101,6 +101,18 @@ TEST_F(StdFoldersTest, MachineFoldersFromHive) {
     EXPECT_EQ(GetCommonFilesFolder(), "/srv/common/");
 }
 
+// A folder in the hive is a path: its bytes as stored, whatever the script; one that an earlier
+// version's tools wrote in Windows-1252 reads as the folder it named.
+TEST_F(StdFoldersTest, MachineFoldersAreStoredPaths) {
+    const std::string common = FHome.Path("Gemeinsame Dateien f\xC3\xBCr alle");
+    std::filesystem::create_directories(common);
+    RegWriteString(RootKey::LocalMachine, CurrentVersion, "ProgramFilesDir", "/srv/Программы");
+    RegWriteString(RootKey::LocalMachine, CurrentVersion, "CommonFilesDir",
+                   FHome.Path("Gemeinsame Dateien f\xFCr alle"));
+    EXPECT_EQ(GetProgramFilesFolder(), "/srv/Программы/");
+    EXPECT_EQ(GetCommonFilesFolder(), common + "/");
+}
+
 TEST_F(StdFoldersTest, MachineFoldersDefaultOnMissingEmptyOrUnreadableValue) {
     RegCreateKey(RootKey::LocalMachine, CurrentVersion);
     EXPECT_EQ(GetProgramFilesFolder(), "/opt/");
