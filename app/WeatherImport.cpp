@@ -79,13 +79,17 @@ std::vector<TEntry> Entries(TCustomIniFile& index, const std::string& section) {
     return entries;
 }
 
-// A name (case ignored) or a number, the first entry in file order that matches.
+// The first entry in file order whose name is `given` (case ignored), else the first whose number
+// it is: a name that reads as a number still names its own entry.
 const TEntry* Find(const std::vector<TEntry>& entries, std::string_view given) {
-    int32_t number;
-    const bool byNumber = TryStrToInt(given, number);
     for (const TEntry& e : entries)
-        if (byNumber ? e.Number == number : AnsiSameText(e.Name, given))
+        if (AnsiSameText(e.Name, given))
             return &e;
+    int32_t number;
+    if (TryStrToInt(given, number))
+        for (const TEntry& e : entries)
+            if (e.Number == number)
+                return &e;
     return nullptr;
 }
 
