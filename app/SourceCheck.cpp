@@ -8,10 +8,12 @@
 #include "data/SourceLine.h"
 #include "data/WeatherText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
-#include <unordered_map>
 
 namespace norvanta {
 
@@ -54,9 +56,82 @@ constexpr TLimit kLimits[] = {
     {TLimitKind::SectionList, -1, -1, 0, 16384, "build limit"},
 };
 
+// A value as the record holds it, in the shortest text that tells it from its neighbours.
 std::string Number(double value) {
-    return FloatToShortText(static_cast<float>(value));
+    char buffer[32];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr;
+    return std::string(buffer, end);
 }
+
+// The places seen so far, each by a key of its numbers and case-folded name, with the line it
+// first stood on. Open addressing over one array of slots and one of keys, stored end to end, so
+// that a million places cost a few allocations and about two memory reads per lookup.
+class TPlaceSet {
+public:
+    // Room for about `places` places without growing on the way.
+    void Reserve(size_t places) {
+        size_t slots = 1024;
+        while (slots < places * 2 && slots < (size_t(1) << 31))
+            slots *= 2;
+        if (slots > FSlots.size()) {
+            FPlaces.reserve(places);
+            Grow(slots);
+        }
+    }
+
+    // The line `key` first stood on, or `line` after recording it there.
+    int64_t FirstLine(std::string_view key, int64_t line) {
+        if ((FPlaces.size() + 1) * 2 > FSlots.size())
+            Grow(std::max<size_t>(FSlots.size() * 2, 1024));
+        const uint64_t hash = Hash(key);
+        const uint64_t tag = hash & ~uint64_t(0xFFFFFFFF);
+        size_t slot = hash & (FSlots.size() - 1);
+        for (; FSlots[slot] != 0; slot = (slot + 1) & (FSlots.size() - 1)) {
+            // The slot's upper half holds the upper half of its key's hash: most keys that
+            // differ are told apart without reading the key.
+            if ((FSlots[slot] & ~uint64_t(0xFFFFFFFF)) != tag)
+                continue;
+            const TPlace& place = FPlaces[(FSlots[slot] & 0xFFFFFFFF) - 1];
+            if (std::string_view(FKeys).substr(place.Offset, place.Length) == key)
+                return place.Line;
+        }
+        FPlaces.push_back({hash, FKeys.size(), key.size(), line});
+        FKeys.append(key);
+        FSlots[slot] = tag | FPlaces.size();
+        return line;
+    }
+
+private:
+    struct TPlace {
+        uint64_t Hash;
+        size_t Offset;
+        size_t Length;
+        int64_t Line;
+    };
+
+    static uint64_t Hash(std::string_view key) {
+        uint64_t h = 14695981039346656037ull; // FNV-1a
+        for (char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+
+    void Grow(size_t size) {
+        std::vector<uint64_t> slots(size, 0);
+        for (size_t i = 0; i < FPlaces.size(); ++i) {
+            size_t slot = FPlaces[i].Hash & (slots.size() - 1);
+            while (slots[slot] != 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = (FPlaces[i].Hash & ~uint64_t(0xFFFFFFFF)) | (i + 1);
+        }
+        FSlots.swap(slots);
+    }
+
+    // Upper half: the upper half of the key's hash; lower half: index + 1 into FPlaces; 0: free.
+    std::vector<uint64_t> FSlots;
+    std::vector<TPlace> FPlaces;
+    std::string FKeys;
+};
 
 float FieldValue(const TLocationRecord& r, int field) {
     const float values[] = {r.Latitude,       r.Longitude,      r.TimeZone,           r.Altitude,
@@ -70,12 +145,13 @@ std::string Quoted(std::string_view text) {
 }
 
 // The warnings of the limits table for one converted line.
-void CheckLimits(const TLocationRecord& r, const std::string& name,
-                 const std::function<void(std::string)>& warn) {
+template <typename TWarn>
+void CheckLimits(const TLocationRecord& r, const std::string& name, TWarn&& warn) {
     for (const TLimit& limit : kLimits) {
         const double v = limit.Field >= 0 ? FieldValue(r, limit.Field) : 0;
-        const std::string what = limit.Field >= 0 ? kFieldNames[limit.Field] : "";
-        const std::string reason = " (" + std::string(limit.Reason) + ")";
+        // The texts are made only for a warning: most lines break no limit.
+        auto what = [&] { return std::string(kFieldNames[limit.Field]) + " " + Number(v); };
+        auto reason = [&] { return " (" + std::string(limit.Reason) + ")"; };
         switch (limit.Kind) {
         case TLimitKind::Range:
         case TLimitKind::RangeAboveLow: {
@@ -83,36 +159,35 @@ void CheckLimits(const TLocationRecord& r, const std::string& name,
             if (!low && v <= limit.High)
                 break;
             std::string text =
-                what + " " + Number(v) +
+                what() +
                 (limit.Kind == TLimitKind::Range
                      ? " is outside " + Number(limit.Low) + " to " + Number(limit.High)
                  : low ? " is not above " + Number(limit.Low)
                        : " is above " + Number(limit.High)) +
-                reason;
+                reason();
             if (limit.Field == fLatitude && std::fabs(r.Longitude) <= 90)
                 text += "; latitude and longitude look swapped";
-            warn(text);
+            warn(std::move(text));
             break;
         }
         case TLimitKind::Step: {
             const double steps = v / limit.Low;
             if (std::isfinite(steps) && steps != std::nearbyint(steps))
-                warn(what + " " + Number(v) + " is not a multiple of " + Number(limit.Low) +
-                     reason);
+                warn(what() + " is not a multiple of " + Number(limit.Low) + reason());
             break;
         }
         case TLimitKind::NotAbove: {
             const double other = FieldValue(r, limit.Other);
             if (v > other)
-                warn(what + " " + Number(v) + " is above " + kFieldNames[limit.Other] + " " +
-                     Number(other) + reason);
+                warn(what() + " is above " + kFieldNames[limit.Other] + " " + Number(other) +
+                     reason());
             break;
         }
         case TLimitKind::NameLength:
             if (name.size() > limit.High)
                 warn("place name " + Quoted(name) + " is longer than " + Number(limit.High) +
                      " characters; the database keeps " +
-                     Quoted(name.substr(0, static_cast<size_t>(limit.High))) + reason);
+                     Quoted(name.substr(0, static_cast<size_t>(limit.High))) + reason());
             break;
         case TLimitKind::SectionList:
             break;
@@ -194,6 +269,22 @@ void CheckSectionList(const std::string& bytes, const std::string& fileName,
 
 } // namespace
 
+void AppendCheckMessage(std::string& out, const TCheckMessage& message, bool strict) {
+    out += message.File;
+    out += ':';
+    char number[24];
+    auto end = std::to_chars(number, number + sizeof number, message.Line).ptr;
+    out.append(number, end);
+    out += message.Warning && !strict ? ": warning: " : ": ";
+    for (char c : message.Text) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            out += c;
+        else
+            out += AnsiToUtf8(std::string_view(&c, 1));
+    }
+    out += '\n';
+}
+
 std::span<const TLimit> PlausibilityLimits() {
     return kLimits;
 }
@@ -210,7 +301,10 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     }
     // The first line of each place, by region, sub-region and name (case ignored, as the
     // program compares names).
-    std::unordered_map<std::string, int64_t> seen;
+    TPlaceSet seen;
+    // A source line is some 40 bytes at the least.
+    if (reader.Size() > 0)
+        seen.Reserve(static_cast<size_t>(std::min<int64_t>(reader.Size() / 40, 1 << 26)));
     std::string line, key;
     TStrings fields;
     TLocationRecord record;
@@ -236,13 +330,13 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
                  "(save it as Windows-1252)");
         key.assign(reinterpret_cast<const char*>(&record.RegionNumber), 4);
         key.append(reinterpret_cast<const char*>(&record.SubRegionNumber), 4);
-        key += AnsiUpperCase(TrimControl(record.PlaceName.substr(0, kPlaceNameMax)));
-        auto [it, added] = seen.try_emplace(key, number);
-        if (!added)
+        for (char c : TrimControl(record.PlaceName))
+            key += static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+        if (const int64_t first = seen.FirstLine(key, number); first != number)
             warn("place " + Quoted(TrimControl(record.PlaceName)) + " stands twice in region " +
                  std::to_string(record.RegionNumber) + ", sub-region " +
                  std::to_string(record.SubRegionNumber) + " (first on line " +
-                 std::to_string(it->second) + ") (duplicate)");
+                 std::to_string(first) + ") (duplicate)");
         if (index) {
             auto region = names.SubRegions.find(record.RegionNumber);
             if (region == names.SubRegions.end())

@@ -43,6 +43,10 @@ struct TCheckMessage {
     std::string Text; // program text (Windows-1252)
 };
 
+// Appends the message as the companion prints it: "FILE:LINE: warning: TEXT" (without "warning: "
+// when `strict` makes warnings errors, and for errors), the text in UTF-8, and a line feed.
+void AppendCheckMessage(std::string& out, const TCheckMessage& message, bool strict);
+
 struct TCheckCounts {
     int64_t Lines = 0;
     int64_t Errors = 0;   // lines that do not convert

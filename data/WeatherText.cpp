@@ -3,6 +3,8 @@
 #include "data/Ansi.h"
 #include "data/LocationRecord.h"
 
+#include <algorithm>
+
 namespace norvanta {
 
 namespace {
@@ -98,6 +100,9 @@ bool ValidUtf8(std::string_view s, bool& high) {
 } // namespace
 
 bool LooksLikeUtf8(std::string_view text) {
+    // Most lines are plain ASCII: settle those without decoding.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; }))
+        return false;
     bool high;
     return ValidUtf8(text, high) && high;
 }

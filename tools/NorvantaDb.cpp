@@ -194,15 +194,14 @@ int Check(const TArguments& args) {
     const bool haveIndex = ReadWholeFile(indexFile, indexBytes) == 0;
     const bool strict = HasFlag(args, "strict");
     std::string out;
-    TCheckCounts counts = CheckSource(
-        *reader, file, haveIndex ? &indexBytes : nullptr, indexFile, [&](const TCheckMessage& m) {
-            out += m.File + ':' + std::to_string(m.Line) +
-                   (m.Warning && !strict ? ": warning: " : ": ") + AnsiToUtf8(m.Text) + '\n';
-            if (out.size() > (1 << 16)) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
-                out.clear();
-            }
-        });
+    TCheckCounts counts = CheckSource(*reader, file, haveIndex ? &indexBytes : nullptr, indexFile,
+                                      [&](const TCheckMessage& m) {
+                                          AppendCheckMessage(out, m, strict);
+                                          if (out.size() > (1 << 16)) {
+                                              std::fwrite(out.data(), 1, out.size(), stdout);
+                                              out.clear();
+                                          }
+                                      });
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::cout << counts.Lines << (counts.Lines == 1 ? " line, " : " lines, ") << counts.Errors
               << " bad";

@@ -20,8 +20,8 @@ std::string Check(const std::string& source, const std::string* index = &kIndex,
     std::string out;
     TCheckCounts c =
         CheckSource(reader, "N.csv", index, "Regions.idx", [&](const TCheckMessage& m) {
-            out += m.File + ":" + std::to_string(m.Line) + ": " + (m.Warning ? "warning: " : "") +
-                   m.Text + "\n";
+            out += std::string(m.File) + ":" + std::to_string(m.Line) + ": " +
+                   (m.Warning ? "warning: " : "") + m.Text + "\n";
         });
     if (counts)
         *counts = c;
@@ -112,6 +112,20 @@ TEST(SourceCheck, NamesPlacesAndRegions) {
               "only be in +All.wdb (unknown region)\n");
     // Without an index the numbers are not checked.
     EXPECT_EQ(Check("9,7,Oslo," + numbers + "\n", nullptr), "");
+}
+
+TEST(SourceCheck, PlacesTwiceAreFoundAmongThousands) {
+    const std::string numbers = ",59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n";
+    std::string source;
+    for (int i = 1; i <= 5000; ++i)
+        source += "3,7,Place " + std::to_string(i) + numbers;
+    source += "3,7,place 1" + numbers + "3,7,PLACE 4999" + numbers + "3,7,Place 5001" + numbers;
+    TCheckCounts counts;
+    EXPECT_EQ(Check(source, &kIndex, &counts),
+              "N.csv:5001: warning: place 'place 1' stands twice in region 3, sub-region 7 "
+              "(first on line 1) (duplicate)\n"
+              "N.csv:5002: warning: place 'PLACE 4999' stands twice in region 3, sub-region 7 "
+              "(first on line 4999) (duplicate)\n");
 }
 
 TEST(SourceCheck, ASourceSavedAsUtf8Warns) {
