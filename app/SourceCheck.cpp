@@ -4,6 +4,7 @@
 #include "data/Errors.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
+#include "data/PlaceSet.h"
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/WeatherText.h"
@@ -62,76 +63,6 @@ std::string Number(double value) {
     auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr;
     return std::string(buffer, end);
 }
-
-// The places seen so far, each by a key of its numbers and case-folded name, with the line it
-// first stood on. Open addressing over one array of slots and one of keys, stored end to end, so
-// that a million places cost a few allocations and about two memory reads per lookup.
-class TPlaceSet {
-public:
-    // Room for about `places` places without growing on the way.
-    void Reserve(size_t places) {
-        size_t slots = 1024;
-        while (slots < places * 2 && slots < (size_t(1) << 31))
-            slots *= 2;
-        if (slots > FSlots.size()) {
-            FPlaces.reserve(places);
-            Grow(slots);
-        }
-    }
-
-    // The line `key` first stood on, or `line` after recording it there.
-    int64_t FirstLine(std::string_view key, int64_t line) {
-        if ((FPlaces.size() + 1) * 2 > FSlots.size())
-            Grow(std::max<size_t>(FSlots.size() * 2, 1024));
-        const uint64_t hash = Hash(key);
-        const uint64_t tag = hash & ~uint64_t(0xFFFFFFFF);
-        size_t slot = hash & (FSlots.size() - 1);
-        for (; FSlots[slot] != 0; slot = (slot + 1) & (FSlots.size() - 1)) {
-            // The slot's upper half holds the upper half of its key's hash: most keys that
-            // differ are told apart without reading the key.
-            if ((FSlots[slot] & ~uint64_t(0xFFFFFFFF)) != tag)
-                continue;
-            const TPlace& place = FPlaces[(FSlots[slot] & 0xFFFFFFFF) - 1];
-            if (std::string_view(FKeys).substr(place.Offset, place.Length) == key)
-                return place.Line;
-        }
-        FPlaces.push_back({hash, FKeys.size(), key.size(), line});
-        FKeys.append(key);
-        FSlots[slot] = tag | FPlaces.size();
-        return line;
-    }
-
-private:
-    struct TPlace {
-        uint64_t Hash;
-        size_t Offset;
-        size_t Length;
-        int64_t Line;
-    };
-
-    static uint64_t Hash(std::string_view key) {
-        uint64_t h = 14695981039346656037ull; // FNV-1a
-        for (char c : key)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return h ^ (h >> 29);
-    }
-
-    void Grow(size_t size) {
-        std::vector<uint64_t> slots(size, 0);
-        for (size_t i = 0; i < FPlaces.size(); ++i) {
-            size_t slot = FPlaces[i].Hash & (slots.size() - 1);
-            while (slots[slot] != 0)
-                slot = (slot + 1) & (slots.size() - 1);
-            slots[slot] = (FPlaces[i].Hash & ~uint64_t(0xFFFFFFFF)) | (i + 1);
-        }
-        FSlots.swap(slots);
-    }
-
-    // Upper half: the upper half of the key's hash; lower half: index + 1 into FPlaces; 0: free.
-    std::vector<uint64_t> FSlots;
-    std::vector<TPlace> FPlaces;
-    std::string FKeys;
-};
 
 float FieldValue(const TLocationRecord& r, int field) {
     const float values[] = {r.Latitude,       r.Longitude,      r.TimeZone,           r.Altitude,
@@ -328,10 +259,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
                  Quoted(Utf8ToAnsi(fields[2])) +
                  "): the file looks saved as UTF-8, and the database would hold mangled names "
                  "(save it as Windows-1252)");
-        key.assign(reinterpret_cast<const char*>(&record.RegionNumber), 4);
-        key.append(reinterpret_cast<const char*>(&record.SubRegionNumber), 4);
-        for (char c : TrimControl(record.PlaceName))
-            key += static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+        PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
         if (const int64_t first = seen.FirstLine(key, number); first != number)
             warn("place " + Quoted(TrimControl(record.PlaceName)) + " stands twice in region " +
                  std::to_string(record.RegionNumber) + ", sub-region " +

@@ -3,6 +3,7 @@
 #include "data/Ansi.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
+#include "data/PlaceSet.h"
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace norvanta {
 
@@ -106,26 +106,23 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-// The key under which a place stands once in the source: its numbers and its name as the record
-// keeps it, blanks around it removed and case folded.
-std::string PlaceKey(int32_t region, int32_t subRegion, std::string_view name) {
-    std::string key(reinterpret_cast<const char*>(&region), 4);
-    key.append(reinterpret_cast<const char*>(&subRegion), 4);
-    key += AnsiUpperCase(TrimControl(name.substr(0, std::min(name.size(), kPlaceNameMax))));
-    return key;
-}
-
-std::unordered_set<std::string> PlacesOf(std::string_view source) {
-    std::unordered_set<std::string> places;
+// The places that stand in the source already.
+TPlaceSet PlacesOf(std::string_view source, std::string& key) {
+    TPlaceSet places;
+    places.Reserve(source.size() / 40);
     TSourceReader reader(source);
     std::string line;
     TStrings fields;
+    int64_t number = 0;
     while (reader.ReadLine(line)) {
+        ++number;
         SplitFields(line, ',', fields);
         int32_t region, subRegion;
         if (fields.size() >= 3 && TryStrToInt(fields[0], region) &&
-            TryStrToInt(fields[1], subRegion))
-            places.insert(PlaceKey(region, subRegion, fields[2]));
+            TryStrToInt(fields[1], subRegion)) {
+            PlaceKey(region, subRegion, fields[2], key);
+            places.FirstLine(key, number);
+        }
     }
     return places;
 }
@@ -174,7 +171,8 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     std::string source;
     if (int err = ReadWholeFile(AnsiToUtf8(sourceName), source); err != 0 && err != ENOENT)
         throw EInOutError::FromErrno(err, AnsiToUtf8(sourceName));
-    std::unordered_set<std::string> places = PlacesOf(source);
+    std::string key;
+    TPlaceSet places = PlacesOf(source, key);
 
     std::string errors;
     for (const std::string& path : files) {
@@ -229,7 +227,10 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                 }
             }
 
-            if (!places.insert(PlaceKey(region->Number, subRegion->Number, name)).second) {
+            // A place of this run is marked by a line number no source line has.
+            const int64_t mark = -1 - static_cast<int64_t>(&path - files.data());
+            PlaceKey(region->Number, subRegion->Number, name, key);
+            if (places.FirstLine(key, mark) != mark) {
                 ++result.Duplicates;
                 result.Notes.push_back(path + ": " + Quoted(AnsiToUtf8(name)) +
                                        " already stands in region " + AnsiToUtf8(region->Name) +
