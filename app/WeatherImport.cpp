@@ -106,19 +106,36 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
+// The first three fields of a source line as SplitFields gives them (the rest is not needed);
+// false for a line of fewer fields.
+bool FirstThreeFields(std::string_view line, std::string_view (&fields)[3]) {
+    std::string_view rest = TrimControl(line);
+    for (int i = 0; i < 3; ++i) {
+        const size_t comma = rest.find(',');
+        if (comma == std::string_view::npos) {
+            fields[i] = rest;
+            return i == 2 && !rest.empty();
+        }
+        fields[i] = rest.substr(0, comma);
+        rest = rest.substr(comma + 1);
+        while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32)
+            rest.remove_prefix(1);
+    }
+    return true;
+}
+
 // The places that stand in the source already.
 TPlaceSet PlacesOf(std::string_view source, std::string& key) {
     TPlaceSet places;
     places.Reserve(source.size() / 40);
     TSourceReader reader(source);
     std::string line;
-    TStrings fields;
+    std::string_view fields[3];
     int64_t number = 0;
     while (reader.ReadLine(line)) {
         ++number;
-        SplitFields(line, ',', fields);
         int32_t region, subRegion;
-        if (fields.size() >= 3 && TryStrToInt(fields[0], region) &&
+        if (FirstThreeFields(line, fields) && TryStrToInt(fields[0], region) &&
             TryStrToInt(fields[1], subRegion)) {
             PlaceKey(region, subRegion, fields[2], key);
             places.FirstLine(key, number);

@@ -109,6 +109,17 @@ TEST_F(WeatherImport, PlacesAlreadyThereAreNotedAndNotAddedAgain) {
     EXPECT_EQ(Source(), before + kBergen + "\r\n");
     // In another sub-region the same name is another place.
     EXPECT_EQ(Import({Weather("oslo-2009.epw")}, "3", "Hordaland").Lines.size(), 1u);
+
+    // The source's fields are read as the build splits them: blanks before a field, and a name
+    // that ends the line. A line that does not convert names no place.
+    for (const char* line : {"\t3, 8,  bergen flesland\r\n", "3,8,Bergen Flesland,1,2\r\n"}) {
+        Source(line);
+        EXPECT_EQ(Import({Weather("bergen-2013.epw")}).Duplicates, 1) << line;
+    }
+    for (const char* line : {"3,8\r\n", "3 ,8,Bergen Flesland\r\n", "3,8,,Bergen Flesland\r\n"}) {
+        Source(line);
+        EXPECT_EQ(Import({Weather("bergen-2013.epw")}).Duplicates, 0) << line;
+    }
 }
 
 TEST_F(WeatherImport, NamesOutsideWindows1252AreTransliteratedWithANote) {
