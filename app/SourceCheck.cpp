@@ -40,18 +40,18 @@ enum {
 };
 
 constexpr TLimit kLimits[] = {
-    {TLimitKind::Range, fLatitude, -1, -90, 90, "no such latitude"},
-    {TLimitKind::Range, fLongitude, -1, -180, 180, "no such longitude"},
-    {TLimitKind::Range, fTimeZone, -1, -12, 14, "no such zone"},
+    {TLimitKind::Range, fLatitude, -1, -90, 90, "off globe"},
+    {TLimitKind::Range, fLongitude, -1, -180, 180, "off globe"},
+    {TLimitKind::Range, fTimeZone, -1, -12, 14, "no zone"},
     {TLimitKind::Step, fTimeZone, -1, 0.25, 0, "quarter hours"},
-    {TLimitKind::Range, fAltitude, -1, -450, 9000, "no such land"},
-    {TLimitKind::NotAbove, fCoolingWetBulb, fCoolingDryBulb, 0, 0, "wet above dry"},
+    {TLimitKind::Range, fAltitude, -1, -450, 9000, "land range"},
+    {TLimitKind::NotAbove, fCoolingWetBulb, fCoolingDryBulb, 0, 0, "saturation"},
     {TLimitKind::NotAbove, fHeating, fCoolingDryBulb, 0, 0, "seasons swapped"},
-    {TLimitKind::NotAbove, fCoolingDryBulb, fMaxDryBulb, 0, 0, "design beyond extreme"},
-    {TLimitKind::NotAbove, fMinDryBulb, fHeating, 0, 0, "design beyond extreme"},
+    {TLimitKind::NotAbove, fCoolingDryBulb, fMaxDryBulb, 0, 0, "beyond extreme"},
+    {TLimitKind::NotAbove, fMinDryBulb, fHeating, 0, 0, "beyond extreme"},
     {TLimitKind::RangeAboveLow, fDryBulbRange, -1, 0, 40, "daily swing"},
     {TLimitKind::Range, fWindSpeed, -1, 0, 60, "beyond storms"},
-    {TLimitKind::NameLength, -1, -1, 0, kPlaceNameMax, "will be cut"},
+    {TLimitKind::NameLength, -1, -1, 0, kPlaceNameMax, "gets cut"},
     // The build lists the index's sections through a buffer of this size; what does not fit is
     // never built (see TIniFile::ReadSections).
     {TLimitKind::SectionList, -1, -1, 0, 16384, "build limit"},

@@ -52,27 +52,27 @@ struct TCase {
 TEST(SourceCheck, EachLimitOfTheTableWarns) {
     const TCase cases[] = {
         {"latitude beyond the pole", "95.5,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5",
-         "latitude 95.5 is outside -90 to 90 (no such latitude); latitude and longitude look "
+         "latitude 95.5 is outside -90 to 90 (off globe); latitude and longitude look "
          "swapped"},
         {"latitude and longitude both wrong", "-100,-200,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5",
-         "latitude -100 is outside -90 to 90 (no such latitude)\n"
-         "N.csv:1: warning: longitude -200 is outside -180 to 180 (no such longitude)"},
+         "latitude -100 is outside -90 to 90 (off globe)\n"
+         "N.csv:1: warning: longitude -200 is outside -180 to 180 (off globe)"},
         {"time zone too far east", "59.9,10.75,15,94,26.5,18.2,-19.8,4.6,33,-24,9.5",
-         "time zone 15 is outside -12 to 14 (no such zone)"},
+         "time zone 15 is outside -12 to 14 (no zone)"},
         {"time zone in odd minutes", "59.9,10.75,5.3,94,26.5,18.2,-19.8,4.6,33,-24,9.5",
          "time zone 5.3 is not a multiple of 0.25 (quarter hours)"},
         {"altitude in feet", "59.9,10.75,1,9400,26.5,18.2,-19.8,4.6,33,-24,9.5",
-         "altitude 9400 is outside -450 to 9000 (no such land)"},
+         "altitude 9400 is outside -450 to 9000 (land range)"},
         {"altitude below the Dead Sea", "59.9,10.75,1,-500,26.5,18.2,-19.8,4.6,33,-24,9.5",
-         "altitude -500 is outside -450 to 9000 (no such land)"},
+         "altitude -500 is outside -450 to 9000 (land range)"},
         {"wet bulb above dry bulb", "59.9,10.75,1,94,18.2,26.5,-19.8,4.6,33,-24,9.5",
-         "cooling wet bulb 26.5 is above cooling dry bulb 18.2 (wet above dry)"},
+         "cooling wet bulb 26.5 is above cooling dry bulb 18.2 (saturation)"},
         {"a lost minus sign", "59.9,10.75,1,94,26.5,18.2,19.8,4.6,33,24,9.5",
-         "minimum dry bulb 24 is above heating temperature 19.8 (design beyond extreme)"},
+         "minimum dry bulb 24 is above heating temperature 19.8 (beyond extreme)"},
         {"heating above cooling", "59.9,10.75,1,94,26.5,18.2,27,4.6,33,-24,9.5",
          "heating temperature 27 is above cooling dry bulb 26.5 (seasons swapped)"},
         {"maximum below cooling", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,25,-24,9.5",
-         "cooling dry bulb 26.5 is above maximum dry bulb 25 (design beyond extreme)"},
+         "cooling dry bulb 26.5 is above maximum dry bulb 25 (beyond extreme)"},
         {"no daily range", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,0",
          "dry-bulb range 0 is not above 0 (daily swing)"},
         {"range too wide", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,40.5",
@@ -91,7 +91,7 @@ TEST(SourceCheck, EveryLimitHasAReason) {
     for (const TLimit& limit : PlausibilityLimits()) {
         const std::string reason = limit.Reason;
         EXPECT_FALSE(reason.empty());
-        EXPECT_LE(std::count(reason.begin(), reason.end(), ' '), 2) << reason;
+        EXPECT_LE(std::count(reason.begin(), reason.end(), ' '), 1) << reason; // a word or two
     }
 }
 
@@ -99,7 +99,7 @@ TEST(SourceCheck, NamesPlacesAndRegions) {
     const std::string numbers = "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5";
     EXPECT_EQ(Check(Line(numbers, "Oslo Fornebu Lufthavn og Omegn Nord")),
               "N.csv:1: warning: place name 'Oslo Fornebu Lufthavn og Omegn Nord' is longer than "
-              "30 characters; the database keeps 'Oslo Fornebu Lufthavn og Omegn' (will be cut)\n");
+              "30 characters; the database keeps 'Oslo Fornebu Lufthavn og Omegn' (gets cut)\n");
     // The same place twice in one sub-region, names compared without regard to case; the same
     // name in another sub-region is another place.
     EXPECT_EQ(Check(Line(numbers) + "3,8,Oslo," + numbers + "\n" + Line(numbers, "OSLO")),
@@ -142,7 +142,7 @@ TEST(SourceCheck, ErrorsAreReportedAndTheirLinesNotWarnedAbout) {
     EXPECT_EQ(Check("3,7,Short,1\n" + Line("95,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5"), &kIndex,
                     &counts),
               "N.csv:1: List index out of bounds (4)\n"
-              "N.csv:2: warning: latitude 95 is outside -90 to 90 (no such latitude); latitude "
+              "N.csv:2: warning: latitude 95 is outside -90 to 90 (off globe); latitude "
               "and longitude look swapped\n");
     EXPECT_EQ(counts.Errors, 1);
     EXPECT_EQ(counts.Warnings, 1);

@@ -117,7 +117,7 @@ TEST_F(NorvantaDb, CheckWarnsOfImplausibleValuesAndStrictMakesThemErrors) {
     Sources("3,1,Oslo,100.75,59.9,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n");
     run = RunDb(FHome, {"check", "--strict", "--program-folder", FProgram});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, file + ":1: latitude 100.75 is outside -90 to 90 (no such latitude); "
+    EXPECT_EQ(run.Out, file + ":1: latitude 100.75 is outside -90 to 90 (off globe); "
                               "latitude and longitude look swapped\n1 line, 0 bad, 1 warning\n");
 }
 
