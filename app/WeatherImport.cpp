@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace norvanta {
@@ -37,9 +38,15 @@ class EFileFault : public Exception {
 
 // The start of a file: up to the end of its header lines for an .epw, else the whole file.
 std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe named like a weather file cannot hold the import up.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         RaiseErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EFileFault("not a file that can be read");
+    }
     std::string bytes;
     const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
     int err = 0;

@@ -158,10 +158,13 @@ void ReadLocation(std::string_view line, TWeatherPlace& place) {
 void ReadDesignConditions(std::string_view line, TWeatherPlace& place) {
     auto fields = SplitTrimmed(line, ',');
     int32_t sets = 0;
-    if (fields.size() < 2 || fields[1].empty() || !TryStrToInt(fields[1], sets))
+    if (fields.size() < 2)
+        throw EWeatherFileError("DESIGN CONDITIONS is truncated: field 1 (number of design "
+                                "conditions) is missing");
+    if (!TryStrToInt(fields[1], sets))
         throw EWeatherFileError("DESIGN CONDITIONS field 1 (number of design conditions) is not "
                                 "a number: " +
-                                Quoted(fields.size() < 2 ? "" : fields[1]));
+                                Quoted(fields[1]));
     if (sets == 0)
         throw EWeatherFileError("no design conditions (DESIGN CONDITIONS field 1 is 0)");
     if (fields.size() < 3)
