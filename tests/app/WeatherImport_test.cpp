@@ -173,6 +173,21 @@ TEST_F(WeatherImport, AnyFailingFileMeansNothingIsAppendedAndEveryFaultIsNamed) 
     EXPECT_EQ(Source(), before);
 }
 
+TEST_F(WeatherImport, WeatherFilesInFoldersNamedInAnyLanguage) {
+    // Paths stay the system's bytes: a folder name outside Windows-1252 still opens, and the
+    // note names the file as the system does.
+    const std::string folder = FHome.Path("\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5"
+                                          "\xD0\xBD\xD1\x82\xD1\x8B"); // Документы
+    fs::create_directories(folder);
+    fs::copy_file(Weather("lodz-utf8.epw"), folder + "/\xC5\x81\xC3\xB3\x64\xC5\xBA.epw");
+    Source("");
+    TImportResult result =
+        Import({folder + "/\xC5\x81\xC3\xB3\x64\xC5\xBA.epw"}, "nor", "Akershus");
+    ASSERT_EQ(result.Lines.size(), 1u);
+    ASSERT_EQ(result.Notes.size(), 1u);
+    EXPECT_EQ(result.Notes[0].rfind(folder + "/\xC5\x81\xC3\xB3\x64\xC5\xBA.epw: ", 0), 0u);
+}
+
 TEST_F(WeatherImport, DryRunAppendsNothing) {
     Source("");
     EXPECT_EQ(Import({Weather("oslo-2009.epw")}, "", "", true).Lines, TStrings{kOslo});
