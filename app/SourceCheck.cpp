@@ -76,26 +76,48 @@ std::string Quoted(std::string_view text) {
 }
 
 // The warnings of the limits table for one converted line.
+// Appends a number as Number gives it, without a text of its own.
+void AppendNumber(std::string& text, double value) {
+    char buffer[32];
+    text.append(buffer,
+                std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr);
+}
+
 template <typename TWarn>
 void CheckLimits(const TLocationRecord& r, const std::string& name, TWarn&& warn) {
     for (const TLimit& limit : kLimits) {
         const double v = limit.Field >= 0 ? FieldValue(r, limit.Field) : 0;
-        // The texts are made only for a warning: most lines break no limit.
-        auto what = [&] { return std::string(kFieldNames[limit.Field]) + " " + Number(v); };
-        auto reason = [&] { return " (" + std::string(limit.Reason) + ")"; };
+        // The text is made only for a warning, in one piece: most lines break no limit, and a
+        // source full of warnings should cost little more than printing them.
+        std::string text;
+        auto what = [&](const char* verb) {
+            text.reserve(112);
+            text += kFieldNames[limit.Field];
+            text += ' ';
+            AppendNumber(text, v);
+            text += verb;
+        };
+        auto reason = [&] {
+            text += " (";
+            text += limit.Reason;
+            text += ')';
+        };
         switch (limit.Kind) {
         case TLimitKind::Range:
         case TLimitKind::RangeAboveLow: {
             const bool low = limit.Kind == TLimitKind::Range ? v < limit.Low : v <= limit.Low;
             if (!low && v <= limit.High)
                 break;
-            std::string text =
-                what() +
-                (limit.Kind == TLimitKind::Range
-                     ? " is outside " + Number(limit.Low) + " to " + Number(limit.High)
-                 : low ? " is not above " + Number(limit.Low)
-                       : " is above " + Number(limit.High)) +
-                reason();
+            if (limit.Kind == TLimitKind::Range) {
+                what(" is outside ");
+                AppendNumber(text, limit.Low);
+                text += " to ";
+                AppendNumber(text, limit.High);
+            } else {
+                what(low ? " is not above " : " is above ");
+                AppendNumber(text, low ? limit.Low : limit.High);
+            }
+            reason();
             if (limit.Field == fLatitude && std::fabs(r.Longitude) <= 90)
                 text += "; latitude and longitude look swapped";
             warn(std::move(text));
@@ -103,22 +125,34 @@ void CheckLimits(const TLocationRecord& r, const std::string& name, TWarn&& warn
         }
         case TLimitKind::Step: {
             const double steps = v / limit.Low;
-            if (std::isfinite(steps) && steps != std::nearbyint(steps))
-                warn(what() + " is not a multiple of " + Number(limit.Low) + reason());
+            if (std::isfinite(steps) && steps != std::nearbyint(steps)) {
+                what(" is not a multiple of ");
+                AppendNumber(text, limit.Low);
+                reason();
+                warn(std::move(text));
+            }
             break;
         }
         case TLimitKind::NotAbove: {
             const double other = FieldValue(r, limit.Other);
-            if (v > other)
-                warn(what() + " is above " + kFieldNames[limit.Other] + " " + Number(other) +
-                     reason());
+            if (v > other) {
+                what(" is above ");
+                text += kFieldNames[limit.Other];
+                text += ' ';
+                AppendNumber(text, other);
+                reason();
+                warn(std::move(text));
+            }
             break;
         }
         case TLimitKind::NameLength:
-            if (name.size() > limit.High)
-                warn("place name " + Quoted(name) + " is longer than " + Number(limit.High) +
-                     " characters; the database keeps " +
-                     Quoted(name.substr(0, static_cast<size_t>(limit.High))) + reason());
+            if (name.size() > limit.High) {
+                text = "place name " + Quoted(name) + " is longer than " + Number(limit.High) +
+                       " characters; the database keeps " +
+                       Quoted(name.substr(0, static_cast<size_t>(limit.High)));
+                reason();
+                warn(std::move(text));
+            }
             break;
         case TLimitKind::SectionList:
             break;
