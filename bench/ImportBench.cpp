@@ -29,9 +29,9 @@ std::string Epw(int i) {
     const std::string ext = "Extremes,10.2,8.9,7.9,22.3,-24,30.5,3.9,1.9,-26.8,31.9,-29.1,33.0,"
                             "-31.3,34.1,-34.2,35.5";
     std::string out = "LOCATION,Station " + std::to_string(i) + ",Zone " +
-                      std::to_string(i % 250 + 1) + "." + std::to_string(i % 8 + 1) +
-                      ",Region " + std::to_string(i % 250 + 1) + ",Bench,0" +
-                      std::to_string(i) + ",59.90,10.75,1.0,94.0\r\n";
+                      std::to_string(i % 250 + 1) + "." + std::to_string(i % 8 + 1) + ",Region " +
+                      std::to_string(i % 250 + 1) + ",Bench,0" + std::to_string(i) +
+                      ",59.90,10.75,1.0,94.0\r\n";
     out += "DESIGN CONDITIONS,1,Climate Design Data 2009 ASHRAE Handbook,," + heat + "," + cool +
            "," + ext + "\r\n";
     out += "TYPICAL/EXTREME PERIODS,0\r\nGROUND TEMPERATURES,0\r\nHOLIDAYS/DAYLIGHT SAVINGS,No,"
@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
     fs::create_directories(program);
     fs::create_directories(root / "weather");
     const std::string source = bench::GenerateSource(places, 250, 8);
-    std::ofstream(program / "Regions.idx", std::ios::binary)
-        << bench::GenerateRegionIndex(250, 8);
+    std::ofstream(program / "Regions.idx", std::ios::binary) << bench::GenerateRegionIndex(250, 8);
     std::vector<std::string> paths;
     for (int i = 0; i < files; ++i) {
         paths.push_back((root / "weather" / ("station-" + std::to_string(i) + ".epw")).string());
