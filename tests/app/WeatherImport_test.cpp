@@ -173,6 +173,19 @@ TEST_F(WeatherImport, AnyFailingFileMeansNothingIsAppendedAndEveryFaultIsNamed) 
     EXPECT_EQ(Source(), before);
 }
 
+TEST_F(WeatherImport, ALongNameWithACommaIsCutWithANote) {
+    std::string stat = TempHome::Read(Weather("stavanger.stat"));
+    stat.replace(stat.find("Stavanger Sola NOR"), 18, "Stavanger Sola, Rogaland county NOR");
+    const std::string file = FHome.Write("long.stat", stat);
+    Source("");
+    TImportResult result = Import({file}, "nor", "Hordaland");
+    EXPECT_EQ(result.Lines, TStrings{"3,8,Stavanger Sola  Rogaland count,58.87,5.63,+1.0,9,23.4,"
+                                     "16.6,-8.7,5.3,26.9,-11.5,6.9"});
+    EXPECT_EQ(result.Notes, TStrings{file + ": the name 'Stavanger Sola, Rogaland county NOR' is "
+                                            "cut to 30 characters: 'Stavanger Sola  Rogaland "
+                                            "count'"});
+}
+
 TEST_F(WeatherImport, WeatherFilesInFoldersNamedInAnyLanguage) {
     // Paths stay the system's bytes: a folder name outside Windows-1252 still opens, and the
     // note names the file as the system does.
