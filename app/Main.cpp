@@ -535,6 +535,8 @@ void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
         if (!SelectFromList("Region of the dropped places", regions, region) || region.empty())
             return;
         const TStrings subRegions = ImportSubRegionNames(FProgramFolder, region);
+        if (subRegions.empty())
+            throw EWeatherImportError("Regions.idx names no sub-region of " + region);
         if (!SelectFromList("Sub-region in " + region, subRegions, subRegion) || subRegion.empty())
             return;
         SetStatusText("Importing...");

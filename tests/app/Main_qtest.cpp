@@ -579,6 +579,17 @@ private slots:
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places added..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
 
+        // A region without a section has no sub-region to choose.
+        fixture.Write("Regions.idx",
+                      "[+All]\r\nNorway=1\r\nIceland=6\r\n[Norway]\r\nEastern=1\r\n");
+        {
+            TListAnswers answers(window, {"Iceland"});
+            DropFiles(window, {WeatherFixture("stavanger.stat")});
+            QCOMPARE(answers.Prompts.size(), 1);
+        }
+        QCOMPARE(fixture.Errors.size(), size_t(2));
+        QCOMPARE(fixture.Errors[1], std::string("Regions.idx names no sub-region of Iceland."));
+
         // Files that are no weather files are not taken.
         {
             TListAnswers answers(window, {});
