@@ -31,6 +31,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 
 // Q_INIT_RESOURCE must be used outside any namespace. The pictures sit in a static library, so
@@ -523,7 +524,8 @@ void TLocationDlg::dropEvent(QDropEvent* event) {
     if (!AnyWeatherFile(files))
         return;
     event->acceptProposedAction();
-    FormDragDrop(files);
+    // The file manager waits until the drop is over: finish it before the lists open.
+    QTimer::singleShot(0, this, [this, files] { FormDragDrop(files); });
 }
 
 void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {

@@ -146,6 +146,8 @@ void DropFiles(QWidget& window, const std::vector<std::string>& files) {
         return;
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
+    // The import runs once the drop is over.
+    QCoreApplication::processEvents();
 }
 
 std::string WeatherFixture(const char* name) {
