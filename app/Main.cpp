@@ -1,8 +1,8 @@
 #include "app/Main.h"
 
 #include "app/DatabaseBuild.h"
-#include "suite/QtText.h"
 #include "app/Revisions.h"
+#include "app/WeatherImport.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
@@ -10,22 +10,28 @@
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/RegionIndex.h"
+#include "data/WeatherFile.h"
 #include "mail/MailSender.h"
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
+#include "suite/QtText.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 
 // Q_INIT_RESOURCE must be used outside any namespace. The pictures sit in a static library, so
@@ -165,6 +171,8 @@ void TLocationDlg::CreateControls() {
     setAutoFillBackground(true);
     setFixedSize(449, 350);
     move(310, 211);
+    // Weather files dropped on the window are imported (FormDragDrop).
+    setAcceptDrops(true);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -389,18 +397,23 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     // The only list the source actions show is of editor paths.
     context.SelectFromList = [this](const std::string& prompt, const TStrings& items,
                                     std::string& selected) {
-        USelectDlg1.SetPrompt(prompt);
-        USelectDlg1.SetItems(items);
-        USelectDlg1.SetPathItems(true);
-        // The dialog remembers its last choice and preselects it, unless told another.
-        if (!selected.empty())
-            USelectDlg1.SetSelectedItem(selected);
-        if (!USelectDlg1.Execute(this))
-            return false;
-        selected = USelectDlg1.SelectedItem();
-        return true;
+        return SelectFromList(prompt, items, selected, true);
     };
     return context;
+}
+
+bool TLocationDlg::SelectFromList(const std::string& prompt, const TStrings& items,
+                                  std::string& selected, bool pathItems) {
+    USelectDlg1.SetPrompt(prompt);
+    USelectDlg1.SetItems(items);
+    USelectDlg1.SetPathItems(pathItems);
+    // The dialog remembers its last choice and preselects it, unless told another.
+    if (!selected.empty())
+        USelectDlg1.SetSelectedItem(selected);
+    if (!USelectDlg1.Execute(this))
+        return false;
+    selected = USelectDlg1.SelectedItem();
+    return true;
 }
 
 bool TLocationDlg::ShowOpenFileDialog(TBrowseDlg& dlg) {
@@ -477,6 +490,75 @@ void TLocationDlg::ActionPostExecute() {
 
 void TLocationDlg::ActionUndoExecute() {
     Guarded([&] { SetStatusText(norvanta::ActionUndo(FProgramFolder)); });
+}
+
+namespace {
+
+// The local files of a drag, as the system names them.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return files;
+}
+
+bool AnyWeatherFile(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        try {
+            WeatherFileKind(file);
+            return true;
+        } catch (const Exception&) {
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TLocationDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (AnyWeatherFile(DroppedFiles(event->mimeData())))
+        event->acceptProposedAction();
+}
+
+void TLocationDlg::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> files = DroppedFiles(event->mimeData());
+    if (!AnyWeatherFile(files))
+        return;
+    event->acceptProposedAction();
+    // The file manager waits until the drop is over: finish it before the lists open.
+    QTimer::singleShot(0, this, [this, files] { FormDragDrop(files); });
+}
+
+void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
+    Guarded([&] {
+        const TStrings regions = ImportRegionNames(FProgramFolder);
+        if (regions.empty())
+            throw EWeatherImportError("Regions.idx names no region to file the places under");
+        std::string region, subRegion;
+        if (!SelectFromList("Region of the dropped places", regions, region) || region.empty())
+            return;
+        const TStrings subRegions = ImportSubRegionNames(FProgramFolder, region);
+        if (subRegions.empty())
+            throw EWeatherImportError("Regions.idx names no sub-region of " + AnsiToUtf8(region));
+        if (!SelectFromList("Sub-region in " + region, subRegions, subRegion) || subRegion.empty())
+            return;
+        SetStatusText("Importing...");
+        StatusLabel->repaint();
+        TImportResult result;
+        try {
+            result = ImportWeatherFiles({FProgramFolder, region, subRegion, false}, files);
+        } catch (...) {
+            SetStatusText("No places added...");
+            throw;
+        }
+        const size_t added = result.Lines.size();
+        std::string text = std::to_string(added) + (added == 1 ? " place added" : " places added");
+        if (result.Duplicates > 0)
+            text += ", " + std::to_string(result.Duplicates) + " already in the source";
+        SetStatusText(text + "...");
+    });
 }
 
 void TLocationDlg::MapiControl1MapiError(TMapiControl&, int32_t) {

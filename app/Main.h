@@ -17,9 +17,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -103,6 +106,10 @@ public:
     void ActionPostExecute();
     void ActionUndoExecute();
     void MapiControl1MapiError(TMapiControl& Sender, int32_t ErrCode);
+    // Weather files dropped on the window (paths as the system names them): asks for the region
+    // and the sub-region in the selection list, imports the files and says on the status line
+    // how many places were added. Nothing happens when either choice is cancelled.
+    void FormDragDrop(const std::vector<std::string>& files);
 
     // Controls, each also named by its objectName.
     QLabel* Image1;
@@ -136,6 +143,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
@@ -145,6 +154,9 @@ private:
     void Guarded(const std::function<void()>& body);
     void ReportError(const std::string& text);
     bool ShowOpenFileDialog(TBrowseDlg& dlg);
+    // Shows the selection list; `pathItems`: the items are paths (system bytes), not program text.
+    bool SelectFromList(const std::string& prompt, const TStrings& items, std::string& selected,
+                        bool pathItems = false);
     TSourceActionContext SourceActionContext();
 
     TLocationDlgServices FServices;

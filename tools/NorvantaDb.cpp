@@ -3,15 +3,20 @@
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
 #include "app/Revisions.h"
+#include "app/SourceCheck.h"
+#include "app/WeatherImport.h"
+#include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
+#include "platform/SaveFile.h"
 #include "suite/QvIniFiles.h"
 #include "suite/StdFolders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -33,6 +38,7 @@ const char* kUsage =
     "  check      convert every line of a source file and list the lines that fail\n"
     "  dump       print every record of a database file as a source line\n"
     "  revisions  write the revisions file and MyRegions.idx, as Post does, without mailing\n"
+    "  import     add the places of weather files (.epw, .ddy, .stat) to Norvanta.csv\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command.\n";
 
@@ -46,11 +52,33 @@ const char* kBuildUsage =
     "  --shared-folder DIR   the shared data folder (default: the maker folder's Common Files)\n";
 
 const char* kCheckUsage =
-    "Usage: norvanta-db check [--program-folder DIR] [FILE]\n"
+    "Usage: norvanta-db check [--program-folder DIR] [--strict] [FILE]\n"
     "\n"
-    "Converts every line of FILE (default: Norvanta.csv in the program folder) as the build does,\n"
-    "but goes on after a bad line. Prints each bad line as FILE:LINE: MESSAGE, then a summary.\n"
-    "Exits with status 1 when any line is bad.\n";
+    "Converts every line of FILE (default: Norvanta.csv in the program folder) as the build\n"
+    "does, but goes on after a bad line. Prints each bad line as FILE:LINE: MESSAGE, and each\n"
+    "value that converts but cannot be right as FILE:LINE: warning: MESSAGE (a latitude beyond\n"
+    "the pole, a wet bulb above its dry bulb, a place twice in one sub-region, a region number\n"
+    "that Regions.idx of the program folder does not name, a line saved as UTF-8, ...), then a\n"
+    "summary. Exits with status 1 when any line is bad; warnings alone exit with 0.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the folder of this program)\n"
+    "  --strict              count warnings as errors (exit status 1)\n";
+
+const char* kImportUsage =
+    "Usage: norvanta-db import [--program-folder DIR] [--region R] [--sub-region S] [--dry-run]\n"
+    "                          FILE...\n"
+    "\n"
+    "Reads the design data of each weather file (an EnergyPlus .epw, only its LOCATION and\n"
+    "DESIGN CONDITIONS header lines; a .ddy or .stat when it carries all eleven values) and\n"
+    "appends one line per new place to Norvanta.csv, all or nothing. A place whose name, region\n"
+    "and sub-region already stand there is reported and not added again.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the folder of this program)\n"
+    "  --region R            a region of Regions.idx, by name or number (default: the region\n"
+    "                        named as the file's country)\n"
+    "  --sub-region S        a sub-region of that region, by name or number (default: the one\n"
+    "                        named as the file's state or province)\n"
+    "  --dry-run             print the lines instead of appending them\n";
 
 const char* kDumpUsage =
     "Usage: norvanta-db dump FILE.wdb\n"
@@ -71,6 +99,7 @@ const char* kRevisionsUsage =
 
 struct TArguments {
     std::map<std::string, std::string> Options;
+    std::vector<std::string> Flags;
     std::vector<std::string> Positional;
     bool Help = false;
 };
@@ -80,12 +109,16 @@ class EUsage : public Exception {
 };
 
 // Splits the arguments after the command into the allowed "--name VALUE" options and the rest.
+// Flags (options without a value) are listed with a trailing "!" in `allowed`.
 TArguments ParseArguments(int argc, char** argv, const std::vector<std::string>& allowed) {
     TArguments args;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             args.Help = true;
+        } else if (arg.rfind("--", 0) == 0 && std::find(allowed.begin(), allowed.end(),
+                                                        arg.substr(2) + "!") != allowed.end()) {
+            args.Flags.push_back(arg.substr(2));
         } else if (arg.rfind("--", 0) == 0) {
             std::string name = arg.substr(2), value;
             auto eq = name.find('=');
@@ -142,28 +175,69 @@ int Build(const TArguments& args) {
     return 0;
 }
 
+bool HasFlag(const TArguments& args, const std::string& flag) {
+    return std::find(args.Flags.begin(), args.Flags.end(), flag) != args.Flags.end();
+}
+
 int Check(const TArguments& args) {
     if (args.Positional.size() > 1)
         throw EUsage("check takes at most one file name");
-    const TPath file =
-        args.Positional.empty() ? ProgramFolder(args) + "Norvanta.csv" : args.Positional[0];
+    const TPath folder = ProgramFolder(args);
+    const TPath file = args.Positional.empty() ? folder + "Norvanta.csv" : args.Positional[0];
     auto reader = TSourceReader::OpenFile(file);
-    std::string line;
-    TStrings fields;
-    TLocationRecord record;
-    long long lineNumber = 0, bad = 0;
-    while (reader->ReadLine(line)) {
-        ++lineNumber;
-        try {
-            SplitFields(line, ',', fields);
-            FieldsToRecord(fields, record);
-        } catch (const Exception& e) {
-            ++bad;
-            std::cout << file << ':' << lineNumber << ": " << e.Message() << '\n';
-        }
+    // The region numbers are checked against the program folder's index when there is one.
+    std::string indexBytes;
+    const TPath indexFile = folder + "Regions.idx";
+    const bool haveIndex = ReadWholeFile(indexFile, indexBytes) == 0;
+    const bool strict = HasFlag(args, "strict");
+    std::string out;
+    TCheckCounts counts = CheckSource(*reader, file, haveIndex ? &indexBytes : nullptr, indexFile,
+                                      [&](const TCheckMessage& m) {
+                                          AppendCheckMessage(out, m, strict);
+                                          if (out.size() > (1 << 16)) {
+                                              std::fwrite(out.data(), 1, out.size(), stdout);
+                                              out.clear();
+                                          }
+                                      });
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::cout << counts.Lines << (counts.Lines == 1 ? " line, " : " lines, ") << counts.Errors
+              << " bad";
+    if (counts.Warnings > 0)
+        std::cout << ", " << counts.Warnings << (counts.Warnings == 1 ? " warning" : " warnings");
+    std::cout << '\n';
+    return counts.Errors == 0 && (!strict || counts.Warnings == 0) ? 0 : 1;
+}
+
+int Import(const TArguments& args) {
+    if (args.Positional.empty())
+        throw EUsage("import needs at least one weather file");
+    TImportSettings settings;
+    settings.ProgramFolder = ExistingProgramFolder(args);
+    if (auto it = args.Options.find("region"); it != args.Options.end())
+        settings.Region = Utf8ToAnsi(it->second);
+    if (auto it = args.Options.find("sub-region"); it != args.Options.end())
+        settings.SubRegion = Utf8ToAnsi(it->second);
+    settings.DryRun = HasFlag(args, "dry-run");
+    TImportResult result;
+    try {
+        result = ImportWeatherFiles(settings, args.Positional);
+    } catch (const EWeatherImportError& e) {
+        std::cerr << e.Message() << "\nNothing was added.\n";
+        return 1;
     }
-    std::cout << lineNumber << (lineNumber == 1 ? " line, " : " lines, ") << bad << " bad" << '\n';
-    return bad == 0 ? 0 : 1;
+    for (const std::string& note : result.Notes)
+        std::cerr << note << '\n';
+    if (settings.DryRun) {
+        for (const std::string& line : result.Lines)
+            std::cout << AnsiToUtf8(line) << '\n';
+        return 0;
+    }
+    const size_t added = result.Lines.size();
+    std::cout << added << (added == 1 ? " place added" : " places added") << " to Norvanta.csv";
+    if (result.Duplicates > 0)
+        std::cout << ", " << result.Duplicates << " already there";
+    std::cout << '\n';
+    return 0;
 }
 
 // A name that a source line cannot carry unchanged: the line would split or trim it differently.
@@ -235,9 +309,10 @@ struct TCommand {
 int main(int argc, char** argv) {
     const std::vector<TCommand> commands = {
         {"build", kBuildUsage, {"program-folder", "shared-folder"}, Build},
-        {"check", kCheckUsage, {"program-folder"}, Check},
+        {"check", kCheckUsage, {"program-folder", "strict!"}, Check},
         {"dump", kDumpUsage, {}, Dump},
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
+        {"import", kImportUsage, {"program-folder", "region", "sub-region", "dry-run!"}, Import},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;

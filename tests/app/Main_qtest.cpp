@@ -11,6 +11,7 @@
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
 #include "suite/QvIniFiles.h"
+#include "suite/QvUSelect.h"
 
 #include "TempHome.h"
 
@@ -19,6 +20,8 @@
 #include <QEnterEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
 #include <QtTest>
@@ -91,6 +94,65 @@ struct TFixture {
 private:
     std::unique_ptr<TLocationDlg> FWindow;
 };
+
+// Answers the window's selection lists as they open, in turn: each entry is the item to accept,
+// or an empty text to close the list unanswered. Records each list's prompt and items.
+class TListAnswers : public QObject {
+public:
+    TListAnswers(TLocationDlg& window, QStringList picks) : FWindow(window), FPicks(picks) {
+        connect(&FTimer, &QTimer::timeout, this, [this] { Answer(); });
+        FTimer.start(10);
+    }
+
+    QStringList Prompts;
+    QList<QStringList> Items;
+
+private:
+    void Answer() {
+        TUSelect* form = FWindow.USelectDlg1.Form();
+        if (!form || !form->isVisible() || form->property("answered").toBool())
+            return;
+        form->setProperty("answered", true);
+        Prompts << form->StatusText();
+        QStringList items;
+        for (int i = 0; i < form->ListBox->count(); ++i)
+            items << form->ListBox->item(i)->text();
+        Items << items;
+        const QString pick = FPicks.isEmpty() ? QString() : FPicks.takeFirst();
+        const int row = items.indexOf(pick);
+        if (pick.isEmpty() || row < 0) {
+            form->reject();
+            return;
+        }
+        form->ListBox->setCurrentRow(row);
+        form->AcceptBtnClick();
+    }
+
+    TLocationDlg& FWindow;
+    QStringList FPicks;
+    QTimer FTimer;
+};
+
+// Drops local files on the window as a file manager does.
+void DropFiles(QWidget& window, const std::vector<std::string>& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& file : files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(file));
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    // The import runs once the drop is over.
+    QCoreApplication::processEvents();
+}
+
+std::string WeatherFixture(const char* name) {
+    return std::string(NORVANTA_FIXTURES) + "/weather/" + name;
+}
 
 QString Text(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget))
@@ -466,6 +528,76 @@ private slots:
         QCOMPARE(shownPlace, std::string("Gamma"));
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Gamma, Norway"));
         QVERIFY(fixture.Errors.empty());
+    }
+
+    // Weather files dropped on the window: region and sub-region from the selection list, the
+    // count on the status line, places already there not added again.
+    void DroppedWeatherFilesAreImported() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        const std::string before = TempHome::Read(fixture.Program + "Norvanta.csv");
+        const std::vector<std::string> files = {WeatherFixture("oslo-2009.epw"),
+                                                WeatherFixture("bergen-2013.epw")};
+        {
+            TListAnswers answers(window, {"Norway", "Western"});
+            DropFiles(window, files);
+            QCOMPARE(answers.Items,
+                     (QList<QStringList>{{"Norway", "Sweden"}, {"+All", "Eastern", "Western"}}));
+            QCOMPARE(answers.Prompts,
+                     (QStringList{"Region of the dropped places", "Sub-region in Norway"}));
+        }
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("2 places added..."));
+        const std::string after = TempHome::Read(fixture.Program + "Norvanta.csv");
+        QCOMPARE(after, before +
+                            "1,2,Oslo Fornebu,59.90,10.75,1.0,94.0,26.5,18.2,-19.8,4.6,30.5,-24,"
+                            "9.5\r\n1,2,Bergen Flesland,60.29,5.22,1,50,26.5,18.2,-19.8,4.6,"
+                            "30.5,-24,9.5\r\n");
+        {
+            TListAnswers answers(window, {"Norway", "Western"});
+            DropFiles(window, {files[0]});
+        }
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("0 places added, 1 already in the source..."));
+        // Closing the sub-region list leaves everything as it was.
+        window.SetStatusText("Ready...");
+        {
+            TListAnswers answers(window, {"Sweden", ""});
+            DropFiles(window, {WeatherFixture("stavanger.stat")});
+            QCOMPARE(answers.Prompts.size(), 2);
+        }
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
+        QVERIFY(fixture.Errors.empty());
+
+        // A file that fails is reported, and nothing of the drop is added.
+        {
+            TListAnswers answers(window, {"Sweden", "Svealand"});
+            DropFiles(window, {WeatherFixture("stavanger.stat"), WeatherFixture("tromso.ddy")});
+        }
+        QCOMPARE(fixture.Errors.size(), size_t(1));
+        QCOMPARE(fixture.Errors[0], WeatherFixture("tromso.ddy") +
+                                        ": does not carry every value of a place; it lacks: "
+                                        "maximum dry bulb, minimum dry bulb.");
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places added..."));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
+
+        // A region without a section has no sub-region to choose.
+        fixture.Write("Regions.idx",
+                      "[+All]\r\nNorway=1\r\nIceland=6\r\n[Norway]\r\nEastern=1\r\n");
+        {
+            TListAnswers answers(window, {"Iceland"});
+            DropFiles(window, {WeatherFixture("stavanger.stat")});
+            QCOMPARE(answers.Prompts.size(), 1);
+        }
+        QCOMPARE(fixture.Errors.size(), size_t(2));
+        QCOMPARE(fixture.Errors[1], std::string("Regions.idx names no sub-region of Iceland."));
+
+        // Files that are no weather files are not taken.
+        {
+            TListAnswers answers(window, {});
+            DropFiles(window, {fixture.Program + "Norvanta.csv"});
+            QVERIFY(answers.Prompts.isEmpty());
+        }
     }
 };
 

@@ -56,7 +56,7 @@ protected:
 
     void Sources(const std::string& csv) {
         FHome.Write("Quorvane/Norvanta/Norvanta.csv", csv);
-        FHome.Write("Quorvane/Norvanta/Regions.idx", "[+All]\nNorway=3\n[Norway]\n");
+        FHome.Write("Quorvane/Norvanta/Regions.idx", "[+All]\nNorway=3\n[Norway]\nEast=1\n");
     }
 };
 
@@ -87,19 +87,88 @@ TEST_F(NorvantaDb, CheckListsEveryBadLineWithItsNumber) {
     Sources("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
             "3,1,Short,1,2\r\n"
             "\r\n"
-            "3,1,Ok,1,2,3,4,5,6,7,8,9,10,11\r\n"
+            "3,1,Ok,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
             "x,1,Bad,1,2,3,4,5,6,7,8,9,10,11\r\n");
     std::string file = FProgram + "/Norvanta.csv";
-    TRun run = RunDb(FHome, {"check", file});
+    TRun run = RunDb(FHome, {"check", "--program-folder", FProgram, file});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, file + ":2: List index out of bounds (5)\n" + file +
                            ":3: List index out of bounds (0)\n" + file +
                            ":5: 'x' is not a valid integer value\n" + "5 lines, 3 bad\n");
 
-    Sources("3,1,Ok,1,2,3,4,5,6,7,8,9,10,11\n");
+    Sources("3,1,Ok,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n");
     run = RunDb(FHome, {"check", "--program-folder", FProgram});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, "1 line, 0 bad\n");
+}
+
+TEST_F(NorvantaDb, CheckWarnsOfImplausibleValuesAndStrictMakesThemErrors) {
+    Sources("3,1,Oslo,10.75,59.9,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n"
+            "3,1,M\xC3\xBCnchen,48.35,11.79,1,453,29.7,19.2,-14.9,1.8,33.1,-17.4,11.6\n");
+    const std::string file = FProgram + "/Norvanta.csv";
+    const std::string warnings =
+        file + ":2: warning: the line holds UTF-8 letters ('M\xC3\x83\xC2\xBCnchen' reads as "
+               "'M\xC3\xBCnchen'): the file looks saved as UTF-8, and the database would hold "
+               "mangled names (save it as Windows-1252)\n";
+    TRun run = RunDb(FHome, {"check", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, warnings + "2 lines, 0 bad, 1 warning\n");
+
+    // Latitude and longitude swapped where the latitude cannot be one: as errors with --strict.
+    Sources("3,1,Oslo,100.75,59.9,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n");
+    run = RunDb(FHome, {"check", "--strict", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, file + ":1: latitude 100.75 is outside -90 to 90 (off globe); "
+                              "latitude and longitude look swapped\n1 line, 0 bad, 1 warning\n");
+}
+
+TEST_F(NorvantaDb, ImportAppendsThePlacesOfWeatherFilesAllOrNothing) {
+    FHome.Write("Quorvane/Norvanta/Regions.idx", "[+All]\r\nNOR=3\r\n[NOR]\r\n"
+                                                 "Akershus=7\r\nWest=8\r\n");
+    FHome.Write("Quorvane/Norvanta/Norvanta.csv", "");
+    const std::string weather = std::string(NORVANTA_FIXTURES) + "/weather/";
+    const std::string oslo =
+        "3,7,Oslo Fornebu,59.90,10.75,1.0,94.0,26.5,18.2,-19.8,4.6,30.5,-24,9.5\r\n";
+
+    TRun run = RunDb(
+        FHome, {"import", "--program-folder", FProgram, "--dry-run", weather + "oslo-2009.epw"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "3,7,Oslo Fornebu,59.90,10.75,1.0,94.0,26.5,18.2,-19.8,4.6,30.5,-24,9.5\n");
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"), "");
+
+    // One file fails: nothing is added, and the error names the file and the choices.
+    run = RunDb(FHome, {"import", "--program-folder", FProgram, weather + "oslo-2009.epw",
+                        weather + "bergen-2013.epw"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, weather + "bergen-2013.epw: no sub-region of region 'NOR' is named "
+                                 "'Hordaland' (the file's state or province); name one of them "
+                                 "as the sub-region: Akershus (7), West (8)\nNothing was added.\n");
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"), "");
+
+    run = RunDb(FHome, {"import", "--program-folder", FProgram, "--region", "nor", "--sub-region",
+                        "akershus", weather + "oslo-2009.epw"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "1 place added to Norvanta.csv\n");
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"), oslo);
+
+    run = RunDb(FHome, {"import", "--program-folder", FProgram, "--region=3", "--sub-region=8",
+                        weather + "oslo-2009.epw", weather + "lodz-utf8.epw"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "2 places added to Norvanta.csv\n");
+    EXPECT_EQ(run.Err, weather + "lodz-utf8.epw: the name '\xC5\x81\xC3\xB3\x64\xC5\xBA "
+                                 "Lublinek' holds letters that Windows-1252 lacks; written as "
+                                 "'L\xC3\xB3"
+                                 "dz Lublinek'\n");
+    run = RunDb(FHome, {"import", "--program-folder", FProgram, "--region=3", "--sub-region=8",
+                        weather + "oslo-2009.epw"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "0 places added to Norvanta.csv, 1 already there\n");
+    EXPECT_EQ(run.Err, weather + "oslo-2009.epw: 'Oslo Fornebu' already stands in region NOR, "
+                                 "sub-region West; not added again\n");
+
+    run = RunDb(FHome, {"import", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("import needs at least one weather file"), std::string::npos);
 }
 
 TEST_F(NorvantaDb, DumpOfABuildBuildsTheSameBytes) {
@@ -138,7 +207,7 @@ TEST_F(NorvantaDb, UsageErrorsAndMissingFilesAreClear) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "File not found.\n");
 
-    for (const char* command : {"build", "check", "dump", "revisions"}) {
+    for (const char* command : {"build", "check", "dump", "revisions", "import"}) {
         run = RunDb(FHome, {command, "--help"});
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Out.rfind(std::string("Usage: norvanta-db ") + command, 0), 0u) << command;

@@ -1,0 +1,315 @@
+#include "app/SourceCheck.h"
+
+#include "data/Ansi.h"
+#include "data/Errors.h"
+#include "data/LocationRecord.h"
+#include "data/NumberText.h"
+#include "data/PlaceSet.h"
+#include "data/RegionIndex.h"
+#include "data/SourceLine.h"
+#include "data/WeatherText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace norvanta {
+
+namespace {
+
+constexpr const char* kFieldNames[] = {
+    "latitude",         "longitude",        "time zone",           "altitude",
+    "cooling dry bulb", "cooling wet bulb", "heating temperature", "wind speed",
+    "maximum dry bulb", "minimum dry bulb", "dry-bulb range"};
+
+enum {
+    fLatitude,
+    fLongitude,
+    fTimeZone,
+    fAltitude,
+    fCoolingDryBulb,
+    fCoolingWetBulb,
+    fHeating,
+    fWindSpeed,
+    fMaxDryBulb,
+    fMinDryBulb,
+    fDryBulbRange
+};
+
+constexpr TLimit kLimits[] = {
+    {TLimitKind::Range, fLatitude, -1, -90, 90, "off globe"},
+    {TLimitKind::Range, fLongitude, -1, -180, 180, "off globe"},
+    {TLimitKind::Range, fTimeZone, -1, -12, 14, "no zone"},
+    {TLimitKind::Step, fTimeZone, -1, 0.25, 0, "quarter hours"},
+    {TLimitKind::Range, fAltitude, -1, -450, 9000, "land range"},
+    {TLimitKind::NotAbove, fCoolingWetBulb, fCoolingDryBulb, 0, 0, "saturation"},
+    {TLimitKind::NotAbove, fHeating, fCoolingDryBulb, 0, 0, "seasons swapped"},
+    {TLimitKind::NotAbove, fCoolingDryBulb, fMaxDryBulb, 0, 0, "beyond extreme"},
+    {TLimitKind::NotAbove, fMinDryBulb, fHeating, 0, 0, "beyond extreme"},
+    {TLimitKind::RangeAboveLow, fDryBulbRange, -1, 0, 40, "daily swing"},
+    {TLimitKind::Range, fWindSpeed, -1, 0, 60, "beyond storms"},
+    {TLimitKind::NameLength, -1, -1, 0, kPlaceNameMax, "gets cut"},
+    // The build lists the index's sections through a buffer of this size; what does not fit is
+    // never built (see TIniFile::ReadSections).
+    {TLimitKind::SectionList, -1, -1, 0, 16384, "build limit"},
+};
+
+// A value as the record holds it, in the shortest text that tells it from its neighbours.
+std::string Number(double value) {
+    char buffer[32];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr;
+    return std::string(buffer, end);
+}
+
+float FieldValue(const TLocationRecord& r, int field) {
+    const float values[] = {r.Latitude,       r.Longitude,      r.TimeZone,           r.Altitude,
+                            r.CoolingDryBulb, r.CoolingWetBulb, r.HeatingTemperature, r.WindSpeed,
+                            r.MaxDryBulb,     r.MinDryBulb,     r.DryBulbRange};
+    return values[field];
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// The warnings of the limits table for one converted line.
+// Appends a number as Number gives it, without a text of its own.
+void AppendNumber(std::string& text, double value) {
+    char buffer[32];
+    text.append(buffer,
+                std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr);
+}
+
+template <typename TWarn>
+void CheckLimits(const TLocationRecord& r, const std::string& name, TWarn&& warn) {
+    for (const TLimit& limit : kLimits) {
+        const double v = limit.Field >= 0 ? FieldValue(r, limit.Field) : 0;
+        // The text is made only for a warning, in one piece: most lines break no limit, and a
+        // source full of warnings should cost little more than printing them.
+        std::string text;
+        auto what = [&](const char* verb) {
+            text.reserve(112);
+            text += kFieldNames[limit.Field];
+            text += ' ';
+            AppendNumber(text, v);
+            text += verb;
+        };
+        auto reason = [&] {
+            text += " (";
+            text += limit.Reason;
+            text += ')';
+        };
+        switch (limit.Kind) {
+        case TLimitKind::Range:
+        case TLimitKind::RangeAboveLow: {
+            const bool low = limit.Kind == TLimitKind::Range ? v < limit.Low : v <= limit.Low;
+            if (!low && v <= limit.High)
+                break;
+            if (limit.Kind == TLimitKind::Range) {
+                what(" is outside ");
+                AppendNumber(text, limit.Low);
+                text += " to ";
+                AppendNumber(text, limit.High);
+            } else {
+                what(low ? " is not above " : " is above ");
+                AppendNumber(text, low ? limit.Low : limit.High);
+            }
+            reason();
+            if (limit.Field == fLatitude && std::fabs(r.Longitude) <= 90)
+                text += "; latitude and longitude look swapped";
+            warn(std::move(text));
+            break;
+        }
+        case TLimitKind::Step: {
+            const double steps = v / limit.Low;
+            if (std::isfinite(steps) && steps != std::nearbyint(steps)) {
+                what(" is not a multiple of ");
+                AppendNumber(text, limit.Low);
+                reason();
+                warn(std::move(text));
+            }
+            break;
+        }
+        case TLimitKind::NotAbove: {
+            const double other = FieldValue(r, limit.Other);
+            if (v > other) {
+                what(" is above ");
+                text += kFieldNames[limit.Other];
+                text += ' ';
+                AppendNumber(text, other);
+                reason();
+                warn(std::move(text));
+            }
+            break;
+        }
+        case TLimitKind::NameLength:
+            if (name.size() > limit.High) {
+                text = "place name " + Quoted(name) + " is longer than " + Number(limit.High) +
+                       " characters; the database keeps " +
+                       Quoted(name.substr(0, static_cast<size_t>(limit.High)));
+                reason();
+                warn(std::move(text));
+            }
+            break;
+        case TLimitKind::SectionList:
+            break;
+        }
+    }
+}
+
+// Which regions and sub-regions the index names: a region is built when a section reads its
+// number from "+All"; its sub-regions are the values of that section's entries.
+struct TIndexNames {
+    std::map<int32_t, std::set<int32_t>> SubRegions;
+};
+
+TIndexNames ReadIndexNames(TCustomIniFile& index) {
+    TIndexNames names;
+    for (const std::string& section : ReadRegionSections(index)) {
+        if (AnsiSameText(section, AllRegionsSection))
+            continue;
+        auto& subs = names.SubRegions[ReadRegionNumber(index, section)];
+        for (const std::string& entry : ReadRegionEntries(index, section))
+            subs.insert(ReadEntryNumber(index, section, entry));
+    }
+    return names;
+}
+
+// The section headers of an index in file order with their line numbers, by the rules of the
+// file-backed store: the first non-blank character is "[" and the name runs to the last "]".
+void CheckSectionList(const std::string& bytes, const std::string& fileName,
+                      const std::function<void(const TCheckMessage&)>& report,
+                      TCheckCounts& counts) {
+    double limit = 0;
+    const char* reason = "";
+    for (const TLimit& l : kLimits)
+        if (l.Kind == TLimitKind::SectionList) {
+            limit = l.High;
+            reason = l.Reason;
+        }
+    struct THeader {
+        int64_t Line;
+        std::string Name;
+    };
+    std::vector<THeader> headers;
+    size_t pos = 0;
+    int64_t line = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = bytes.size();
+        ++line;
+        std::string_view text = TrimControl(std::string_view(bytes).substr(pos, end - pos));
+        size_t close = text.rfind(']');
+        if (!text.empty() && text[0] == '[' && close != std::string_view::npos) {
+            std::string_view name = TrimControl(text.substr(1, close - 1));
+            if (!name.empty())
+                headers.push_back({line, std::string(name)});
+        }
+        pos = end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+                      bytes[end + 1] == '\n'
+                  ? end + 2
+                  : end + 1;
+    }
+    // One byte of the buffer ends the list, one follows every name.
+    size_t used = 0;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        used += headers[i].Name.size() + 1;
+        if (used + 1 > limit) {
+            ++counts.Warnings;
+            report({fileName, headers[i].Line, true,
+                    "section " + Quoted(AnsiToUtf8(headers[i].Name)) + " and the " +
+                        std::to_string(headers.size() - i - 1) + " after it lie past the " +
+                        Number(limit) +
+                        " bytes of section names that the build reads; they are left out of "
+                        "every build (" +
+                        reason + ")"});
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void AppendCheckMessage(std::string& out, const TCheckMessage& message, bool strict) {
+    out += message.File;
+    out += ':';
+    char number[24];
+    auto end = std::to_chars(number, number + sizeof number, message.Line).ptr;
+    out.append(number, end);
+    out += message.Warning && !strict ? ": warning: " : ": ";
+    out += message.Text;
+    out += '\n';
+}
+
+std::span<const TLimit> PlausibilityLimits() {
+    return kLimits;
+}
+
+TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
+                         const std::string* regionIndex, const std::string& indexFileName,
+                         const std::function<void(const TCheckMessage&)>& report) {
+    TCheckCounts counts;
+    std::unique_ptr<TMemIniFile> index;
+    TIndexNames names;
+    if (regionIndex) {
+        index = TMemIniFile::FromBytes(indexFileName, *regionIndex);
+        names = ReadIndexNames(*index);
+    }
+    // The first line of each place, by region, sub-region and name (case ignored, as the
+    // program compares names).
+    TPlaceSet seen;
+    // A source line is some 40 bytes at the least.
+    if (reader.Size() > 0)
+        seen.Reserve(static_cast<size_t>(std::min<int64_t>(reader.Size() / 40, 1 << 26)));
+    std::string line, key;
+    TStrings fields;
+    TLocationRecord record;
+    while (reader.ReadLine(line)) {
+        const int64_t number = ++counts.Lines;
+        try {
+            SplitFields(line, ',', fields);
+            FieldsToRecord(fields, record);
+        } catch (const Exception& e) {
+            ++counts.Errors;
+            report({fileName, number, false, e.Message()});
+            continue;
+        }
+        auto warn = [&](std::string text) {
+            ++counts.Warnings;
+            report({fileName, number, true, AnsiToUtf8(text)});
+        };
+        CheckLimits(record, fields[2], warn);
+        if (LooksLikeUtf8(line))
+            warn("the line holds UTF-8 letters (" + Quoted(fields[2]) + " reads as " +
+                 Quoted(Utf8ToAnsi(fields[2])) +
+                 "): the file looks saved as UTF-8, and the database would hold mangled names "
+                 "(save it as Windows-1252)");
+        PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
+        if (const int64_t first = seen.FirstLine(key, number); first != number)
+            warn("place " + Quoted(TrimControl(record.PlaceName)) + " stands twice in region " +
+                 std::to_string(record.RegionNumber) + ", sub-region " +
+                 std::to_string(record.SubRegionNumber) + " (first on line " +
+                 std::to_string(first) + ") (duplicate)");
+        if (index) {
+            auto region = names.SubRegions.find(record.RegionNumber);
+            if (region == names.SubRegions.end())
+                warn("region " + std::to_string(record.RegionNumber) +
+                     " is named by no section of "
+                     "Regions.idx: the place would only be in +All.wdb (unknown region)");
+            else if (!region->second.count(record.SubRegionNumber))
+                warn("sub-region " + std::to_string(record.SubRegionNumber) + " of region " +
+                     std::to_string(record.RegionNumber) +
+                     " is not named in "
+                     "Regions.idx: the place would be in no sub-region list (unknown sub-region)");
+        }
+    }
+    if (regionIndex)
+        CheckSectionList(*regionIndex, indexFileName, report, counts);
+    return counts;
+}
+
+} // namespace norvanta

@@ -1,0 +1,290 @@
+#include "app/WeatherImport.h"
+
+#include "data/Ansi.h"
+#include "data/LocationRecord.h"
+#include "data/NumberText.h"
+#include "data/PlaceSet.h"
+#include "data/RegionIndex.h"
+#include "data/SourceLine.h"
+#include "data/SourceReader.h"
+#include "data/WeatherFile.h"
+#include "data/WeatherText.h"
+#include "platform/SaveFile.h"
+#include "suite/QvIniFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norvanta {
+
+namespace {
+
+// An .epw header is a few kilobytes; a file whose first megabyte holds no end of its header
+// lines is read no further.
+constexpr size_t kEpwChunk = 16 * 1024;
+constexpr size_t kEpwHeaderMax = 1024 * 1024;
+// The design-day and statistics files are small text files; anything bigger is no such file.
+constexpr size_t kTextFileMax = 16 * 1024 * 1024;
+
+class EFileFault : public Exception {
+    using Exception::Exception;
+};
+
+[[noreturn]] void RaiseErrno(int err, const std::string& path) {
+    throw EFileFault(InOutErrorMessage(InOutErrorCode(err, path)));
+}
+
+// The start of a file: up to the end of its header lines for an .epw, else the whole file.
+std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
+    // Non-blocking, so that a pipe named like a weather file cannot hold the import up.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        RaiseErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EFileFault("not a file that can be read");
+    }
+    std::string bytes;
+    const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
+    int err = 0;
+    while (bytes.size() < limit) {
+        const size_t old = bytes.size();
+        bytes.resize(old + kEpwChunk);
+        ssize_t got = ::read(fd, bytes.data() + old, kEpwChunk);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(old);
+            continue;
+        }
+        if (got < 0)
+            err = errno;
+        bytes.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got <= 0)
+            break;
+        if (kind == TWeatherFileKind::Epw && EpwHeaderEnd(bytes) > 0)
+            break;
+    }
+    ::close(fd);
+    if (err)
+        RaiseErrno(err, path);
+    if (kind != TWeatherFileKind::Epw && bytes.size() >= limit)
+        throw EFileFault("larger than a weather file of its kind can be");
+    return bytes;
+}
+
+struct TEntry {
+    std::string Name; // program text
+    int32_t Number = 0;
+};
+
+std::vector<TEntry> Entries(TCustomIniFile& index, const std::string& section) {
+    std::vector<TEntry> entries;
+    for (const std::string& name : ReadRegionEntries(index, section))
+        entries.push_back({name, ReadEntryNumber(index, section, name)});
+    return entries;
+}
+
+// The first entry in file order whose name is `given` (case ignored), else the first whose number
+// it is: a name that reads as a number still names its own entry.
+const TEntry* Find(const std::vector<TEntry>& entries, std::string_view given) {
+    for (const TEntry& e : entries)
+        if (AnsiSameText(e.Name, given))
+            return &e;
+    int32_t number;
+    if (TryStrToInt(given, number))
+        for (const TEntry& e : entries)
+            if (e.Number == number)
+                return &e;
+    return nullptr;
+}
+
+std::string Choices(const std::vector<TEntry>& entries) {
+    if (entries.empty())
+        return "none";
+    std::string list;
+    for (const TEntry& e : entries)
+        list += (list.empty() ? "" : ", ") + AnsiToUtf8(e.Name) + " (" + std::to_string(e.Number) +
+                ")";
+    return list;
+}
+
+// Messages are UTF-8: Quoted takes text that already is, QuotedAnsi program text.
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+std::string QuotedAnsi(std::string_view text) {
+    return Quoted(AnsiToUtf8(text));
+}
+
+// The first three fields of a source line as SplitFields gives them (the rest is not needed);
+// false for a line of fewer fields.
+bool FirstThreeFields(std::string_view line, std::string_view (&fields)[3]) {
+    std::string_view rest = TrimControl(line);
+    for (int i = 0; i < 3; ++i) {
+        const size_t comma = rest.find(',');
+        if (comma == std::string_view::npos) {
+            fields[i] = rest;
+            return i == 2 && !rest.empty();
+        }
+        fields[i] = rest.substr(0, comma);
+        rest = rest.substr(comma + 1);
+        while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32)
+            rest.remove_prefix(1);
+    }
+    return true;
+}
+
+// The places that stand in the source already.
+TPlaceSet PlacesOf(std::string_view source, std::string& key) {
+    TPlaceSet places;
+    places.Reserve(source.size() / 40);
+    TSourceReader reader(source);
+    std::string line;
+    std::string_view fields[3];
+    int64_t number = 0;
+    while (reader.ReadLine(line)) {
+        ++number;
+        int32_t region, subRegion;
+        if (FirstThreeFields(line, fields) && TryStrToInt(fields[0], region) &&
+            TryStrToInt(fields[1], subRegion)) {
+            PlaceKey(region, subRegion, fields[2], key);
+            places.FirstLine(key, number);
+        }
+    }
+    return places;
+}
+
+// The source with `lines` added after its last line: in its own line-end convention, and before
+// a Ctrl-Z, past which nothing is read.
+std::string Appended(const std::string& source, const TStrings& lines) {
+    const size_t end = std::min(source.find('\x1A'), source.size());
+    const size_t firstBreak = source.find('\n');
+    const std::string eol = firstBreak != std::string::npos && firstBreak < end && firstBreak > 0 &&
+                                    source[firstBreak - 1] != '\r'
+                                ? "\n"
+                                : "\r\n";
+    std::string out = source.substr(0, end);
+    if (!out.empty() && out.back() != '\n')
+        out += eol;
+    for (const std::string& line : lines)
+        out += line + eol;
+    out.append(source, end, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+TStrings ImportRegionNames(const TPath& programFolder) {
+    TMemIniFile index(programFolder + "Regions.idx");
+    return ReadRegionEntries(index, AllRegionsSection);
+}
+
+TStrings ImportSubRegionNames(const TPath& programFolder, const std::string& region) {
+    TMemIniFile index(programFolder + "Regions.idx");
+    return ReadRegionEntries(index, region);
+}
+
+TImportResult ImportWeatherFiles(const TImportSettings& settings,
+                                 const std::vector<std::string>& files) {
+    TImportResult result;
+    TMemIniFile index(settings.ProgramFolder + "Regions.idx");
+    const std::vector<TEntry> regions = Entries(index, AllRegionsSection);
+    const TEntry* givenRegion = nullptr;
+    if (!settings.Region.empty() && !(givenRegion = Find(regions, settings.Region)))
+        throw EWeatherImportError("region " + QuotedAnsi(settings.Region) +
+                                  " is not in Regions.idx; the regions are: " + Choices(regions));
+
+    const TPath sourceName = settings.ProgramFolder + "Norvanta.csv";
+    std::string source;
+    if (int err = ReadWholeFile(sourceName, source); err != 0 && err != ENOENT)
+        throw EInOutError::FromErrno(err, sourceName);
+    std::string key;
+    TPlaceSet places = PlacesOf(source, key);
+
+    std::string errors;
+    for (const std::string& path : files) {
+        auto fail = [&](const std::string& message) { errors += path + ": " + message + "\n"; };
+        try {
+            const TWeatherFileKind kind = WeatherFileKind(path);
+            const TWeatherPlace place = ParseWeatherFile(kind, ReadWeatherBytes(path, kind));
+
+            const TWeatherText city = WeatherTextToAnsi(place.City);
+            const std::string name = SourcePlaceName(city.Ansi);
+            if (name.empty())
+                throw EWeatherFileError("the place has no name");
+            if (city.Changed)
+                result.Notes.push_back(path + ": the name " + Quoted(place.City) +
+                                       " holds letters that Windows-1252 lacks; written as " +
+                                       QuotedAnsi(name));
+            else if (TrimControl(city.Ansi).size() > kPlaceNameMax)
+                result.Notes.push_back(path + ": the name " + QuotedAnsi(city.Ansi) +
+                                       " is cut to " + std::to_string(kPlaceNameMax) +
+                                       " characters: " + QuotedAnsi(name));
+
+            const TEntry* region = givenRegion;
+            if (!region) {
+                const std::string country = WeatherTextToAnsi(place.Country).Ansi;
+                if (!(region = Find(regions, country))) {
+                    fail((country.empty() ? std::string("the file names no country")
+                                          : "no region of Regions.idx is named " + QuotedAnsi(country) +
+                                                " (the file's country)") +
+                         "; name one of them as the region: " + Choices(regions));
+                    continue;
+                }
+            }
+            const std::vector<TEntry> subRegions = Entries(index, region->Name);
+            const TEntry* subRegion = nullptr;
+            if (!settings.SubRegion.empty()) {
+                if (!(subRegion = Find(subRegions, settings.SubRegion))) {
+                    fail("sub-region " + QuotedAnsi(settings.SubRegion) + " is not in region " +
+                         QuotedAnsi(region->Name) +
+                         " of Regions.idx; its sub-regions are: " + Choices(subRegions));
+                    continue;
+                }
+            } else {
+                const std::string state = WeatherTextToAnsi(place.State).Ansi;
+                if (!(subRegion = Find(subRegions, state))) {
+                    fail((state.empty()
+                              ? std::string("the file names no state or province")
+                              : "no sub-region of region " + QuotedAnsi(region->Name) + " is named " +
+                                    QuotedAnsi(state) + " (the file's state or province)") +
+                         "; name one of them as the sub-region: " + Choices(subRegions));
+                    continue;
+                }
+            }
+
+            // A place of this run is marked by a line number no source line has.
+            const int64_t mark = -1 - static_cast<int64_t>(&path - files.data());
+            PlaceKey(region->Number, subRegion->Number, name, key);
+            if (places.FirstLine(key, mark) != mark) {
+                ++result.Duplicates;
+                result.Notes.push_back(path + ": " + QuotedAnsi(name) +
+                                       " already stands in region " + AnsiToUtf8(region->Name) +
+                                       ", sub-region " + AnsiToUtf8(subRegion->Name) +
+                                       "; not added again");
+                continue;
+            }
+            std::string line = std::to_string(region->Number) + "," +
+                               std::to_string(subRegion->Number) + "," + name;
+            for (const std::string& value : place.Values)
+                line += "," + value;
+            result.Lines.push_back(std::move(line));
+        } catch (const Exception& e) {
+            fail(e.Message());
+        }
+    }
+    if (!errors.empty()) {
+        errors.pop_back();
+        throw EWeatherImportError(errors);
+    }
+    if (!settings.DryRun && !result.Lines.empty()) {
+        if (int err = SaveFileAtomic(sourceName, Appended(source, result.Lines)); err != 0)
+            throw EInOutError::FromErrno(err, sourceName);
+    }
+    return result;
+}
+
+} // namespace norvanta

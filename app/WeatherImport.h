@@ -1,0 +1,55 @@
+// The work of importing weather files: reads the design data of each place from its weather file
+// (.epw, .ddy, .stat; see data/WeatherFile.h), files it under a region and sub-region of the
+// region index and appends one source line per new place to the program folder's Norvanta.csv.
+// Needs no window: `norvanta-db import` and the main window's drop both call it.
+#pragma once
+
+#include "data/Errors.h"
+#include "data/Path.h"
+#include "data/Strings.h"
+
+#include <string>
+#include <vector>
+
+namespace norvanta {
+
+// One or more weather files could not be imported; the message (UTF-8, as every error message)
+// holds one line per fault, "FILE: what is wrong", and nothing was appended.
+class EWeatherImportError : public Exception {
+    using Exception::Exception;
+};
+
+struct TImportSettings {
+    TPath ProgramFolder; // ends in "/": holds Norvanta.csv and Regions.idx
+    // A region of Regions.idx by name (case ignored) or number; empty: the region named as the
+    // file's country. The same for the sub-region among the region's entries and the file's state.
+    std::string Region;
+    std::string SubRegion;
+    bool DryRun = false; // make the lines, append nothing
+};
+
+struct TImportResult {
+    TStrings Lines; // the new source lines (program text, no line break), in file order
+    // "FILE: ..." for each name changed on the way and each place already there; UTF-8, for a
+    // terminal, so that the name as the file gives it shows as it is.
+    TStrings Notes;
+    int Duplicates = 0;
+};
+
+// Reads every file (paths as the system names them; of an .epw only its header lines), makes
+// its source line, and, unless DryRun, appends the new lines to Norvanta.csv in one atomic
+// replacement, in the file's own line-end convention (CR LF for a new or one-line file) and
+// before a Ctrl-Z that ends its text. A place whose name (case ignored), region and sub-region
+// already stand in the source, or came earlier in the same run, is noted and not added.
+// Raises EWeatherImportError naming every file that fails (unreadable, no design data, unknown
+// layout, no matching region or sub-region, with the choices listed), and then appends nothing;
+// raises EInOutError when Norvanta.csv cannot be read or replaced.
+TImportResult ImportWeatherFiles(const TImportSettings& settings,
+                                 const std::vector<std::string>& files);
+
+// The names of the regions of the program folder's Regions.idx ("+All" entries, file order),
+// and of the sub-regions of one region, as the window offers them.
+TStrings ImportRegionNames(const TPath& programFolder);
+TStrings ImportSubRegionNames(const TPath& programFolder, const std::string& region);
+
+} // namespace norvanta

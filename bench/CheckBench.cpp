@@ -1,0 +1,109 @@
+// Times `norvanta-db check`'s work, warnings on, on two generated sources of LINES places over
+// 250 regions of 8 sub-regions, with the matching region index: plausible figures with one line in
+// a hundred breaking a limit, and random figures, where most lines break one or two. Each message
+// is formatted as the companion prints it; the conversion alone is timed for comparison. Usage:
+// check-bench [LINES] [RUNS]; prints best and median wall times and the counts.
+#include "SourceGenerator.h"
+
+#include "app/SourceCheck.h"
+#include "data/Ansi.h"
+#include "data/SourceLine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace norvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Places whose figures keep every limit, but for every hundredth line, whose wet bulb is above its
+// dry bulb.
+std::string PlausibleSource(int64_t lines) {
+    std::string out;
+    out.reserve(static_cast<size_t>(lines) * 80);
+    for (int64_t i = 0; i < lines; ++i) {
+        const int r = static_cast<int>(i % 250) + 1, s = static_cast<int>(i / 250 % 8) + 1;
+        const int t = static_cast<int>(i % 97);
+        out += std::to_string(r) + "," + std::to_string(s) + ",Place " + std::to_string(i + 1) +
+               "," + std::to_string(t % 80) + ".5,1" + std::to_string(t % 80) + ".25,1,9" +
+               std::to_string(t) + ",2" + std::to_string(t % 10) + ".5," +
+               (i % 100 == 0 ? "31.5" : "17.5") + ",-1" + std::to_string(t % 10) + ".5,4.6,33," +
+               "-2" + std::to_string(t % 10) + ",9.5\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int64_t lines = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    char pattern[] = "/tmp/check-bench-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    const std::string index = bench::GenerateRegionIndex(250, 8);
+    for (const bool plausible : {true, false}) {
+        const std::string source = (folder / "Norvanta.csv").string();
+        std::ofstream(source, std::ios::binary)
+            << (plausible ? PlausibleSource(lines) : bench::GenerateSource(lines, 250, 8));
+        std::printf("%s figures:\n", plausible ? "plausible" : "random");
+
+        std::vector<double> times, cpu;
+        TCheckCounts counts;
+        FILE* sink = std::fopen("/dev/null", "wb");
+        // For comparison: the conversion alone, which the build does as well.
+        std::vector<double> convert;
+        for (int run = 0; run < runs; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            auto reader = TSourceReader::OpenFile(source);
+            std::string line;
+            TStrings fields;
+            TLocationRecord record;
+            while (reader->ReadLine(line)) {
+                SplitFields(line, ',', fields);
+                FieldsToRecord(fields, record);
+            }
+            convert.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(convert.begin(), convert.end());
+        std::printf("  conversion alone: best %.3f s, median %.3f s\n", convert.front(),
+                    convert[convert.size() / 2]);
+        for (int run = 0; run < runs; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const std::clock_t cpuStart = std::clock();
+            auto reader = TSourceReader::OpenFile(source);
+            std::string out;
+            counts =
+                CheckSource(*reader, source, &index, "Regions.idx", [&](const TCheckMessage& m) {
+                    AppendCheckMessage(out, m, false);
+                    if (out.size() > (1 << 16)) {
+                        std::fwrite(out.data(), 1, out.size(), sink);
+                        out.clear();
+                    }
+                });
+            std::fwrite(out.data(), 1, out.size(), sink);
+            cpu.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+            times.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::fclose(sink);
+        std::sort(times.begin(), times.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf(
+            "  check of %lld lines: %lld errors, %lld warnings; best %.3f s, median %.3f s over "
+            "%d runs (processor time best %.3f s)\n",
+            static_cast<long long>(counts.Lines), static_cast<long long>(counts.Errors),
+            static_cast<long long>(counts.Warnings), times.front(), times[times.size() / 2], runs,
+            cpu.front());
+    }
+    fs::remove_all(folder);
+    return 0;
+}

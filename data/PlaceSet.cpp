@@ -1,0 +1,72 @@
+#include "data/PlaceSet.h"
+
+#include "data/Ansi.h"
+#include "data/LocationRecord.h"
+
+#include <algorithm>
+
+namespace norvanta {
+
+namespace {
+
+constexpr uint64_t kUpper = ~uint64_t(0xFFFFFFFF);
+
+uint64_t Hash(std::string_view key) {
+    uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (char c : key)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+void PlaceKey(int32_t region, int32_t subRegion, std::string_view name, std::string& key) {
+    key.assign(reinterpret_cast<const char*>(&region), 4);
+    key.append(reinterpret_cast<const char*>(&subRegion), 4);
+    for (char c : TrimControl(name.substr(0, std::min(name.size(), kPlaceNameMax))))
+        key += static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+}
+
+void TPlaceSet::Reserve(size_t places) {
+    size_t slots = 1024;
+    while (slots < places * 2 && slots < (size_t(1) << 31))
+        slots *= 2;
+    if (slots > FSlots.size()) {
+        FPlaces.reserve(places);
+        Grow(slots);
+    }
+}
+
+int64_t TPlaceSet::FirstLine(std::string_view key, int64_t line) {
+    if ((FPlaces.size() + 1) * 2 > FSlots.size())
+        Grow(std::max<size_t>(FSlots.size() * 2, 1024));
+    const uint64_t hash = Hash(key);
+    const uint64_t tag = hash & kUpper;
+    const size_t mask = FSlots.size() - 1;
+    size_t slot = hash & mask;
+    for (; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+        // Keys whose hashes differ in their upper half are told apart without reading the key.
+        if ((FSlots[slot] & kUpper) != tag)
+            continue;
+        const TPlace& place = FPlaces[(FSlots[slot] & ~kUpper) - 1];
+        if (std::string_view(FKeys).substr(place.Offset, place.Length) == key)
+            return place.Line;
+    }
+    FPlaces.push_back({hash, FKeys.size(), key.size(), line});
+    FKeys.append(key);
+    FSlots[slot] = tag | FPlaces.size();
+    return line;
+}
+
+void TPlaceSet::Grow(size_t size) {
+    std::vector<uint64_t> slots(size, 0);
+    for (size_t i = 0; i < FPlaces.size(); ++i) {
+        size_t slot = FPlaces[i].Hash & (size - 1);
+        while (slots[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        slots[slot] = (FPlaces[i].Hash & kUpper) | (i + 1);
+    }
+    FSlots.swap(slots);
+}
+
+} // namespace norvanta

@@ -1,0 +1,166 @@
+// The source check: every limit of the table on a line that breaks it, places twice, region
+// numbers the index does not name, a source saved as UTF-8 and an index longer than the build
+// reads.
+#include "app/SourceCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace norvanta;
+
+namespace {
+
+const std::string kIndex = "[+All]\r\nNorway=3\r\n[Norway]\r\nEastern Norway=7\r\n";
+
+// Every message of a check as "LINE: [warning: ]TEXT", one a line.
+std::string Check(const std::string& source, const std::string* index = &kIndex,
+                  TCheckCounts* counts = nullptr) {
+    TSourceReader reader(source);
+    std::string out;
+    TCheckCounts c =
+        CheckSource(reader, "N.csv", index, "Regions.idx", [&](const TCheckMessage& m) {
+            out += std::string(m.File) + ":" + std::to_string(m.Line) + ": " +
+                   (m.Warning ? "warning: " : "") + m.Text + "\n";
+        });
+    if (counts)
+        *counts = c;
+    return out;
+}
+
+// The Oslo line with its fields 4 to 14 replaced.
+std::string Line(const std::string& numbers, const std::string& name = "Oslo") {
+    return "3,7," + name + "," + numbers + "\r\n";
+}
+
+TEST(SourceCheck, APlausibleSourceHasNoWarnings) {
+    TCheckCounts counts;
+    EXPECT_EQ(Check(Line("59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5") +
+                        Line("59.9,10.75,5.75,94,26.5,26.5,-19.8,0,26.5,-19.8,40", "Other"),
+                    &kIndex, &counts),
+              "");
+    EXPECT_EQ(counts.Lines, 2);
+    EXPECT_EQ(counts.Warnings, 0);
+}
+
+struct TCase {
+    const char* Name;
+    const char* Numbers; // fields 4 to 14
+    const char* Warning;
+};
+
+TEST(SourceCheck, EachLimitOfTheTableWarns) {
+    const TCase cases[] = {
+        {"latitude beyond the pole", "95.5,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5",
+         "latitude 95.5 is outside -90 to 90 (off globe); latitude and longitude look "
+         "swapped"},
+        {"latitude and longitude both wrong", "-100,-200,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5",
+         "latitude -100 is outside -90 to 90 (off globe)\n"
+         "N.csv:1: warning: longitude -200 is outside -180 to 180 (off globe)"},
+        {"time zone too far east", "59.9,10.75,15,94,26.5,18.2,-19.8,4.6,33,-24,9.5",
+         "time zone 15 is outside -12 to 14 (no zone)"},
+        {"time zone in odd minutes", "59.9,10.75,5.3,94,26.5,18.2,-19.8,4.6,33,-24,9.5",
+         "time zone 5.3 is not a multiple of 0.25 (quarter hours)"},
+        {"altitude in feet", "59.9,10.75,1,9400,26.5,18.2,-19.8,4.6,33,-24,9.5",
+         "altitude 9400 is outside -450 to 9000 (land range)"},
+        {"altitude below the Dead Sea", "59.9,10.75,1,-500,26.5,18.2,-19.8,4.6,33,-24,9.5",
+         "altitude -500 is outside -450 to 9000 (land range)"},
+        {"wet bulb above dry bulb", "59.9,10.75,1,94,18.2,26.5,-19.8,4.6,33,-24,9.5",
+         "cooling wet bulb 26.5 is above cooling dry bulb 18.2 (saturation)"},
+        {"a lost minus sign", "59.9,10.75,1,94,26.5,18.2,19.8,4.6,33,24,9.5",
+         "minimum dry bulb 24 is above heating temperature 19.8 (beyond extreme)"},
+        {"heating above cooling", "59.9,10.75,1,94,26.5,18.2,27,4.6,33,-24,9.5",
+         "heating temperature 27 is above cooling dry bulb 26.5 (seasons swapped)"},
+        {"maximum below cooling", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,25,-24,9.5",
+         "cooling dry bulb 26.5 is above maximum dry bulb 25 (beyond extreme)"},
+        {"no daily range", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,0",
+         "dry-bulb range 0 is not above 0 (daily swing)"},
+        {"range too wide", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,40.5",
+         "dry-bulb range 40.5 is above 40 (daily swing)"},
+        {"negative wind", "59.9,10.75,1,94,26.5,18.2,-19.8,-1,33,-24,9.5",
+         "wind speed -1 is outside 0 to 60 (beyond storms)"},
+        {"wind in km/h", "59.9,10.75,1,94,26.5,18.2,-19.8,61,33,-24,9.5",
+         "wind speed 61 is outside 0 to 60 (beyond storms)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Check(Line(c.Numbers)), "N.csv:1: warning: " + std::string(c.Warning) + "\n")
+            << c.Name;
+}
+
+TEST(SourceCheck, EveryLimitHasAReason) {
+    for (const TLimit& limit : PlausibilityLimits()) {
+        const std::string reason = limit.Reason;
+        EXPECT_FALSE(reason.empty());
+        EXPECT_LE(std::count(reason.begin(), reason.end(), ' '), 1) << reason; // a word or two
+    }
+}
+
+TEST(SourceCheck, NamesPlacesAndRegions) {
+    const std::string numbers = "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5";
+    EXPECT_EQ(Check(Line(numbers, "Oslo Fornebu Lufthavn og Omegn Nord")),
+              "N.csv:1: warning: place name 'Oslo Fornebu Lufthavn og Omegn Nord' is longer than "
+              "30 characters; the database keeps 'Oslo Fornebu Lufthavn og Omegn' (gets cut)\n");
+    // The same place twice in one sub-region, names compared without regard to case; the same
+    // name in another sub-region is another place.
+    EXPECT_EQ(Check(Line(numbers) + "3,8,Oslo," + numbers + "\n" + Line(numbers, "OSLO")),
+              "N.csv:2: warning: sub-region 8 of region 3 is not named in Regions.idx: the place "
+              "would be in no sub-region list (unknown sub-region)\n"
+              "N.csv:3: warning: place 'OSLO' stands twice in region 3, sub-region 7 (first on "
+              "line 1) (duplicate)\n");
+    EXPECT_EQ(Check("9,7,Oslo," + numbers + "\n"),
+              "N.csv:1: warning: region 9 is named by no section of Regions.idx: the place would "
+              "only be in +All.wdb (unknown region)\n");
+    // Without an index the numbers are not checked.
+    EXPECT_EQ(Check("9,7,Oslo," + numbers + "\n", nullptr), "");
+}
+
+TEST(SourceCheck, PlacesTwiceAreFoundAmongThousands) {
+    const std::string numbers = ",59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n";
+    std::string source;
+    for (int i = 1; i <= 5000; ++i)
+        source += "3,7,Place " + std::to_string(i) + numbers;
+    source += "3,7,place 1" + numbers + "3,7,PLACE 4999" + numbers + "3,7,Place 5001" + numbers;
+    TCheckCounts counts;
+    EXPECT_EQ(Check(source, &kIndex, &counts),
+              "N.csv:5001: warning: place 'place 1' stands twice in region 3, sub-region 7 "
+              "(first on line 1) (duplicate)\n"
+              "N.csv:5002: warning: place 'PLACE 4999' stands twice in region 3, sub-region 7 "
+              "(first on line 4999) (duplicate)\n");
+}
+
+TEST(SourceCheck, ASourceSavedAsUtf8Warns) {
+    const std::string numbers = "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5";
+    EXPECT_EQ(Check(Line(numbers, "M\xC3\xBCnchen")),
+              "N.csv:1: warning: the line holds UTF-8 letters ('M\xC3\x83\xC2\xBCnchen' reads as "
+              "'M\xC3\xBCnchen'): the file looks saved as UTF-8, and the database would hold mangled "
+              "names (save it as Windows-1252)\n");
+    EXPECT_EQ(Check(Line(numbers, "Troms\xF8")), "");
+}
+
+TEST(SourceCheck, ErrorsAreReportedAndTheirLinesNotWarnedAbout) {
+    TCheckCounts counts;
+    EXPECT_EQ(Check("3,7,Short,1\n" + Line("95,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5"), &kIndex,
+                    &counts),
+              "N.csv:1: List index out of bounds (4)\n"
+              "N.csv:2: warning: latitude 95 is outside -90 to 90 (off globe); latitude "
+              "and longitude look swapped\n");
+    EXPECT_EQ(counts.Errors, 1);
+    EXPECT_EQ(counts.Warnings, 1);
+}
+
+TEST(SourceCheck, AnIndexLongerThanTheBuildReadsWarnsAtTheFirstSectionLeftOut) {
+    // 16,384 bytes hold the names with a NUL after each and one more NUL at the end.
+    std::string index = "[+All]\r\n"; // 5 bytes with its NUL
+    const std::string name(99, 'R');  // 100 bytes each with its NUL
+    for (int i = 0; i < 163; ++i)     // 5 + 16,300 = 16,305 bytes
+        index += "[" + name + "]\r\n";
+    index += "[" + std::string(77, 'S') + "]\r\n"; // 16,383: the last that fits
+    EXPECT_EQ(Check("", &index), "");
+    index += "\r\n[Late]\r\n[Later]\r\n";
+    EXPECT_EQ(Check("", &index),
+              "Regions.idx:167: warning: section 'Late' and the 1 after it lie past the 16384 "
+              "bytes of section names that the build reads; they are left out of every build "
+              "(build limit)\n");
+}
+
+} // namespace

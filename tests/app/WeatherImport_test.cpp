@@ -1,0 +1,224 @@
+// Importing weather files into a program folder as a user's disk has it: sources with either
+// line end, without a final line break, with a Ctrl-Z, places already there, files that fail.
+#include "app/WeatherImport.h"
+
+#include "TempHome.h"
+#include "data/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace norvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kOslo = "3,7,Oslo Fornebu,59.90,10.75,1.0,94.0,26.5,18.2,-19.8,4.6,30.5,-24,9.5";
+const std::string kBergen = "3,8,Bergen Flesland,60.29,5.22,1,50,26.5,18.2,-19.8,4.6,30.5,-24,9.5";
+const std::string kIndex = "[+All]\r\nSweden=2\r\nnor=3\r\n[Sweden]\r\nSvealand=1\r\n[NOR]\r\n"
+                           "Akershus=7\r\nHordaland=8\r\n";
+
+std::string Weather(const std::string& name) {
+    return std::string(NORVANTA_FIXTURES) + "/weather/" + name;
+}
+
+class WeatherImport : public ::testing::Test {
+protected:
+    TempHome FHome;
+    std::string FFolder = FHome.Path("Quorvane/Norvanta") + "/";
+
+    void SetUp() override { FHome.Write("Quorvane/Norvanta/Regions.idx", kIndex); }
+    void Source(const std::string& bytes) { FHome.Write("Quorvane/Norvanta/Norvanta.csv", bytes); }
+    std::string Source() const { return TempHome::Read(FFolder + "Norvanta.csv"); }
+
+    TImportResult Import(const std::vector<std::string>& files, std::string region = "",
+                         std::string subRegion = "", bool dryRun = false) {
+        return ImportWeatherFiles({FFolder, region, subRegion, dryRun}, files);
+    }
+    // The message of the import error, or "" when the import succeeds.
+    std::string Failure(const std::vector<std::string>& files, std::string region = "",
+                        std::string subRegion = "") {
+        try {
+            Import(files, region, subRegion);
+        } catch (const EWeatherImportError& e) {
+            return e.Message();
+        }
+        return "";
+    }
+};
+
+TEST_F(WeatherImport, RegionAndSubRegionFromTheFilesCountryAndStateInTheSourcesLineEnds) {
+    struct TCase {
+        const char* Name;
+        std::string Before, After;
+    } cases[] = {
+        {"CR LF", "1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n",
+         "1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n" + kOslo + "\r\n" + kBergen + "\r\n"},
+        {"LF", "1,1,A,1,2,3,4,5,6,7,8,9,10,11\n",
+         "1,1,A,1,2,3,4,5,6,7,8,9,10,11\n" + kOslo + "\n" + kBergen + "\n"},
+        {"no final line break", "1,1,A,1,2,3,4,5,6,7,8,9,10,11\n1,1,B,1,2,3,4,5,6,7,8,9,10,11",
+         "1,1,A,1,2,3,4,5,6,7,8,9,10,11\n1,1,B,1,2,3,4,5,6,7,8,9,10,11\n" + kOslo + "\n" + kBergen +
+             "\n"},
+        {"Ctrl-Z ends the text",
+         "1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n\x1A"
+         "old junk",
+         "1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n" + kOslo + "\r\n" + kBergen +
+             "\r\n\x1A"
+             "old junk"},
+        {"empty", "", kOslo + "\r\n" + kBergen + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        Source(c.Before);
+        TImportResult result = Import({Weather("oslo-2009.epw"), Weather("bergen-2013.epw")});
+        EXPECT_EQ(Source(), c.After) << c.Name;
+        EXPECT_EQ(result.Lines, (TStrings{kOslo, kBergen})) << c.Name;
+        EXPECT_TRUE(result.Notes.empty()) << c.Name;
+    }
+    // No source yet: it is created.
+    fs::remove(FFolder + "Norvanta.csv");
+    Import({Weather("oslo-2009.epw")});
+    EXPECT_EQ(Source(), kOslo + "\r\n");
+}
+
+TEST_F(WeatherImport, RegionAndSubRegionByNameOrNumber) {
+    const std::string stavanger = "3,8,Stavanger Sola NOR,58.87,5.63,+1.0,9,23.4,16.6,-8.7,5.3,"
+                                  "26.9,-11.5,6.9";
+    for (auto [region, sub] : {std::pair{"NOR", "hordaland"}, {"3", "8"}, {"Nor", "0x8"}}) {
+        Source("");
+        TImportResult result = Import({Weather("stavanger.stat")}, region, sub);
+        EXPECT_EQ(result.Lines, TStrings{stavanger}) << region << sub;
+    }
+    // The region given, the sub-region still from the file's state.
+    Source("");
+    EXPECT_EQ(Import({Weather("oslo-2009.epw")}, "nor").Lines, TStrings{kOslo});
+}
+
+TEST_F(WeatherImport, PlacesAlreadyThereAreNotedAndNotAddedAgain) {
+    const std::string before = "3,7,OSLO FORNEBU ,1,2,3,4,5,6,7,8,9,10,11\r\n";
+    Source(before);
+    TImportResult result =
+        Import({Weather("oslo-2009.epw"), Weather("bergen-2013.epw"), Weather("bergen-2013.epw")});
+    EXPECT_EQ(result.Lines, TStrings{kBergen});
+    EXPECT_EQ(result.Duplicates, 2);
+    ASSERT_EQ(result.Notes.size(), 2u);
+    EXPECT_EQ(result.Notes[0], Weather("oslo-2009.epw") +
+                                   ": 'Oslo Fornebu' already stands in region nor, sub-region "
+                                   "Akershus; not added again");
+    EXPECT_EQ(Source(), before + kBergen + "\r\n");
+    // In another sub-region the same name is another place.
+    EXPECT_EQ(Import({Weather("oslo-2009.epw")}, "3", "Hordaland").Lines.size(), 1u);
+
+    // The source's fields are read as the build splits them: blanks before a field, and a name
+    // that ends the line. A line that does not convert names no place.
+    for (const char* line : {"\t3, 8,  bergen flesland\r\n", "3,8,Bergen Flesland,1,2\r\n"}) {
+        Source(line);
+        EXPECT_EQ(Import({Weather("bergen-2013.epw")}).Duplicates, 1) << line;
+    }
+    for (const char* line : {"3,8\r\n", "3 ,8,Bergen Flesland\r\n", "3,8,,Bergen Flesland\r\n"}) {
+        Source(line);
+        EXPECT_EQ(Import({Weather("bergen-2013.epw")}).Duplicates, 0) << line;
+    }
+}
+
+TEST_F(WeatherImport, NamesOutsideWindows1252AreTransliteratedWithANote) {
+    FHome.Write("Quorvane/Norvanta/Regions.idx", "[+All]\nPOL=5\n[POL]\n\xA3\xF3"
+                                                 "dzkie=2\n");
+    Source("");
+    // The state "Łódzkie" matches no entry, since Ł has no Windows-1252 form; named by number.
+    EXPECT_NE(Failure({Weather("lodz-utf8.epw")}), "");
+    TImportResult result = Import({Weather("lodz-utf8.epw")}, "POL", "2");
+    EXPECT_EQ(result.Lines,
+              TStrings{"5,2,L\xF3"
+                       "dz Lublinek,51.72,19.40,1.0,190.0,26.5,18.2,-19.8,4.6,30.5,-24,9.5"});
+    ASSERT_EQ(result.Notes.size(), 1u);
+    EXPECT_EQ(result.Notes[0], Weather("lodz-utf8.epw") +
+                                   ": the name '\xC5\x81\xC3\xB3\x64\xC5\xBA Lublinek' holds "
+                                   "letters that Windows-1252 lacks; written as 'L\xC3\xB3"
+                                   "dz "
+                                   "Lublinek'");
+}
+
+TEST_F(WeatherImport, AnyFailingFileMeansNothingIsAppendedAndEveryFaultIsNamed) {
+    const std::string before = "1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n";
+    Source(before);
+    const std::string message =
+        Failure({Weather("oslo-2009.epw"), Weather("layout-2021.epw"), Weather("tromso.ddy"),
+                 Weather("missing.epw"), Weather("stavanger.stat"), Weather("../weather")});
+    EXPECT_EQ(message,
+              Weather("layout-2021.epw") +
+                  ": unknown design conditions layout '2021 ASHRAE Handbook -- Fundamentals - "
+                  "Chapter 14 Climatic Design Information' (the 2009 and 2013 ASHRAE Handbook "
+                  "layouts are read)\n" +
+                  Weather("tromso.ddy") +
+                  ": does not carry every value of a place; it lacks: maximum dry bulb, minimum "
+                  "dry bulb\n" +
+                  Weather("missing.epw") + ": File not found\n" + Weather("stavanger.stat") +
+                  ": the file names no country; name one of them as the region: Sweden (2), nor "
+                  "(3)\n" +
+                  Weather("../weather") + ": not a weather file (.epw, .ddy or .stat)");
+    EXPECT_EQ(Source(), before);
+
+    EXPECT_EQ(Failure({Weather("oslo-2009.epw")}, "Denmark"),
+              "region 'Denmark' is not in Regions.idx; the regions are: Sweden (2), nor (3)");
+    EXPECT_EQ(Failure({Weather("oslo-2009.epw")}, "2"),
+              Weather("oslo-2009.epw") +
+                  ": no sub-region of region 'Sweden' is named 'Akershus' (the file's state or "
+                  "province); name one of them as the sub-region: Svealand (1)");
+    EXPECT_EQ(Failure({Weather("oslo-2009.epw")}, "3", "9"),
+              Weather("oslo-2009.epw") +
+                  ": sub-region '9' is not in region 'nor' of Regions.idx; its sub-regions are: "
+                  "Akershus (7), Hordaland (8)");
+    EXPECT_EQ(Source(), before);
+}
+
+TEST_F(WeatherImport, ALongNameWithACommaIsCutWithANote) {
+    std::string stat = TempHome::Read(Weather("stavanger.stat"));
+    stat.replace(stat.find("Stavanger Sola NOR"), 18, "Stavanger Sola, Rogaland county NOR");
+    const std::string file = FHome.Write("long.stat", stat);
+    Source("");
+    TImportResult result = Import({file}, "nor", "Hordaland");
+    EXPECT_EQ(result.Lines, TStrings{"3,8,Stavanger Sola  Rogaland count,58.87,5.63,+1.0,9,23.4,"
+                                     "16.6,-8.7,5.3,26.9,-11.5,6.9"});
+    EXPECT_EQ(result.Notes, TStrings{file + ": the name 'Stavanger Sola, Rogaland county NOR' is "
+                                            "cut to 30 characters: 'Stavanger Sola  Rogaland "
+                                            "count'"});
+}
+
+TEST_F(WeatherImport, WeatherFilesInFoldersNamedInAnyLanguage) {
+    // Paths stay the system's bytes: a folder name outside Windows-1252 still opens, and the
+    // note names the file as the system does.
+    const std::string folder = FHome.Path("\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5"
+                                          "\xD0\xBD\xD1\x82\xD1\x8B"); // Документы
+    fs::create_directories(folder);
+    fs::copy_file(Weather("lodz-utf8.epw"), folder + "/\xC5\x81\xC3\xB3\x64\xC5\xBA.epw");
+    Source("");
+    TImportResult result =
+        Import({folder + "/\xC5\x81\xC3\xB3\x64\xC5\xBA.epw"}, "nor", "Akershus");
+    ASSERT_EQ(result.Lines.size(), 1u);
+    ASSERT_EQ(result.Notes.size(), 1u);
+    EXPECT_EQ(result.Notes[0].rfind(folder + "/\xC5\x81\xC3\xB3\x64\xC5\xBA.epw: ", 0), 0u);
+}
+
+TEST_F(WeatherImport, DryRunAppendsNothing) {
+    Source("");
+    EXPECT_EQ(Import({Weather("oslo-2009.epw")}, "", "", true).Lines, TStrings{kOslo});
+    EXPECT_EQ(Source(), "");
+}
+
+TEST_F(WeatherImport, ASourceThatCannotBeReplacedIsAnErrorAndStaysAsItWas) {
+    // A folder in the place of the source: neither read nor replaced.
+    fs::create_directories(FFolder + "Norvanta.csv");
+    EXPECT_THROW(Import({Weather("oslo-2009.epw")}), EInOutError);
+    fs::remove(FFolder + "Norvanta.csv");
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write into a read-only folder";
+    Source("1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n");
+    ::chmod(FFolder.c_str(), 0555);
+    EXPECT_THROW(Import({Weather("oslo-2009.epw")}), EInOutError);
+    ::chmod(FFolder.c_str(), 0755);
+    EXPECT_EQ(Source(), "1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n");
+}
+
+} // namespace

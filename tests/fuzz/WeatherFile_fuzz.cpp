@@ -1,0 +1,36 @@
+// Arbitrary bytes as each kind of weather file: only EWeatherFileError may come out, and a place
+// that is read must make a sound source line (numbers the source line reads, a name without a
+// comma or control character and no longer than a record keeps).
+#include "data/LocationRecord.h"
+#include "data/NumberText.h"
+#include "data/WeatherFile.h"
+#include "data/WeatherText.h"
+
+#include <cstdlib>
+#include <string_view>
+
+using namespace norvanta;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    EpwHeaderEnd(text);
+    for (auto kind : {TWeatherFileKind::Epw, TWeatherFileKind::Ddy, TWeatherFileKind::Stat}) {
+        TWeatherPlace place;
+        try {
+            place = ParseWeatherFile(kind, text);
+        } catch (const EWeatherFileError&) {
+            continue;
+        }
+        float value;
+        for (const std::string& number : place.Values)
+            if (TryStrToFloat(number, value) != TFloatResult::Ok)
+                std::abort();
+        const std::string name = SourcePlaceName(WeatherTextToAnsi(place.City).Ansi);
+        if (name.size() > kPlaceNameMax)
+            std::abort();
+        for (char c : name)
+            if (c == ',' || static_cast<unsigned char>(c) < 32)
+                std::abort();
+    }
+    return 0;
+}
