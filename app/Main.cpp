@@ -1,7 +1,6 @@
 #include "app/Main.h"
 
 #include "app/DatabaseBuild.h"
-#include "suite/QtText.h"
 #include "app/Revisions.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/RingNotebook.h"
@@ -14,6 +13,7 @@
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
+#include "suite/QtText.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
 
@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProgressBar>
 #include <algorithm>
@@ -382,9 +383,7 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     context.ShowBrowseDlg = FServices.ShowBrowseDlg
                                 ? FServices.ShowBrowseDlg
                                 : [this](TBrowseDlg& dlg) { return ShowOpenFileDialog(dlg); };
-    context.ReportError = [this](const std::string& message) {
-        ReportError(ErrorReportText(message));
-    };
+    context.ReportError = [this](const std::string& text) { ReportError(text); };
     context.SelectFromList = [this](const std::string& prompt, const TStrings& items,
                                     std::string& selected) {
         USelectDlg1.SetPrompt(prompt);
@@ -429,7 +428,13 @@ void TLocationDlg::ActionBuildExecute() {
         if (!FRegionIndex)
             FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
         const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
-        SetStatusText(BuildDatabase(settings, *FRegionIndex));
+        try {
+            SetStatusText(BuildDatabase(settings, *FRegionIndex));
+        } catch (const EInstallError& e) {
+            // Built but not installed: the status line must not claim a clean build.
+            SetStatusText(e.Status());
+            throw;
+        }
     });
 }
 
@@ -464,10 +469,18 @@ void TLocationDlg::ActionPostExecute() {
         progress.Step = [this](int position) { ProgressBar1->setValue(position); };
         progress.Hide = [this] { ProgressBar1->hide(); };
         progress.ProcessEvents = [] { QCoreApplication::processEvents(); };
-        PostRevisions(MapiControl1, settings, progress, [this](const std::string& text) {
-            SetStatusText(text);
-            StatusLabel->repaint();
-        });
+        const TPostOutcome outcome =
+            PostRevisions(MapiControl1, settings, progress, [this](const std::string& text) {
+                SetStatusText(text);
+                StatusLabel->repaint();
+            });
+        if (outcome == TPostOutcome::NoMailSystem) {
+            const std::string text = NoMailSystemMessage(settings);
+            if (FServices.ShowMessage)
+                FServices.ShowMessage(text);
+            else
+                QMessageBox::information(this, QStringLiteral("Norvanta"), AnsiToQString(text));
+        }
     });
 }
 

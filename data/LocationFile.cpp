@@ -65,18 +65,51 @@ TLocationFile TLocationFile::Create(const std::string& path) {
     // The old file is cut to what was written once the writing is done, not at once: the records
     // then overwrite its blocks instead of freeing them and taking new ones, which costs far more
     // on a file system that discards freed blocks, and a rebuild mostly writes the same size.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw EInOutError::FromErrno(errno, path);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw EInOutError(kAccessDenied);
+    // Only a file of our own is overwritten in place: a symbolic link, or a file that has other
+    // names too (hard links), is removed from this name and the file made anew, so that nothing
+    // elsewhere is ever written through this name. Nothing but such a link is ever removed.
+    for (int attempt = 0;; ++attempt) {
+        const int flags =
+            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (attempt > 0 ? O_EXCL : 0);
+        const int fd = ::open(path.c_str(), flags, 0666);
+        const int err = fd < 0 ? errno : 0;
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) != 0) {
+            const int statErr = errno;
+            ::close(fd);
+            throw EInOutError::FromErrno(statErr, path);
+        }
+        if (fd >= 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+            ::close(fd);
+            throw EInOutError(kAccessDenied);
+        }
+        const bool linked = fd >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+        if (fd >= 0 && !linked) {
+            // A regular file of ours, or a device (the tests write to /dev/full).
+            TLocationFile file(fd, path, false);
+            file.FAppendRecord = 0;
+            file.FCutPending = S_ISREG(st.st_mode) && st.st_size > 0;
+            return file;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (fd < 0 && err != ELOOP && err != EEXIST)
+            throw EInOutError::FromErrno(err, path);
+        if (attempt >= 3)
+            throw EInOutError::FromErrno(err ? err : EEXIST, path);
+        struct stat there {};
+        if (::lstat(path.c_str(), &there) != 0) {
+            if (errno == ENOENT)
+                continue;
+            throw EInOutError::FromErrno(errno, path);
+        }
+        const bool removable =
+            S_ISLNK(there.st_mode) || (S_ISREG(there.st_mode) && there.st_nlink > 1);
+        if (!removable)
+            throw EInOutError(kAccessDenied);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            throw EInOutError::FromErrno(errno, path);
     }
-    TLocationFile file(fd, path, false);
-    file.FAppendRecord = 0;
-    file.FCutPending = true;
-    return file;
 }
 
 TLocationFile TLocationFile::Open(const std::string& path) {

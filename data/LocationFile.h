@@ -18,8 +18,10 @@ namespace norvanta {
 class TLocationFile {
 public:
     // Creates the file anew, open for reading and writing: an existing file holds only the
-    // records appended through this object once they are read or the file is closed (its old
-    // records are overwritten in place and the rest cut off then).
+    // records appended through this object once they are read, counted or the file is closed
+    // (its old records are overwritten in place and the rest cut off then; copy the file only
+    // after that). A symbolic link or a hard-linked file in its place is removed from this name
+    // and a new file made, never written through; a folder, FIFO or socket raises EInOutError 5.
     static TLocationFile Create(const std::string& path);
     // Opens an existing file for reading and writing, or for reading only when writing is refused
     // (appending then raises EInOutError 5).

@@ -1,5 +1,7 @@
 #include "SaveFile.h"
 
+#include "FileCopy.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -109,6 +111,8 @@ int SaveFileAtomic(const std::string& requested, std::string_view bytes) {
 
     struct stat old;
     bool exists = ::stat(path.c_str(), &old) == 0;
+    // What a save killed half-way left beside the file goes before this one adds its own.
+    RemoveStaleCopies(folder);
 
     std::string temp;
     int fd = -1;

@@ -70,6 +70,33 @@ const char* kRevisionsUsage =
     "\n"
     "  --program-folder DIR  the program folder (default: the folder of this program)\n";
 
+// Program text (Windows-1252) as a terminal shows it: UTF-8, with every control byte written as
+// "\xNN" so that a line of the source cannot move the cursor, clear the screen or set a title.
+std::string TerminalText(const std::string& text) {
+    std::string utf8 = AnsiToUtf8(text), out;
+    out.reserve(utf8.size());
+    for (unsigned char c : utf8) {
+        if (c < 0x20 || c == 0x7F) {
+            static const char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The error report as the window shows it (message, then the file and line where known), for
+// standard error.
+std::string TerminalReport(const Exception& e) {
+    std::string text = TerminalText(ErrorReportText(e.Message()));
+    if (!e.Context().empty())
+        text += "\n" + TerminalText(e.Context());
+    return text;
+}
+
 struct TArguments {
     std::map<std::string, std::string> Options;
     std::vector<std::string> Positional;
@@ -138,15 +165,20 @@ int Build(const TArguments& args) {
                                     : SharedDataFolderFor(settings.ProgramFolder);
     TIniFile regionIndex(settings.ProgramFolder + "Regions.idx");
     settings.RegionSections = ReadRegionSections(regionIndex);
-    std::cout << BuildDatabase(settings, regionIndex) << '\n';
+    try {
+        std::cout << BuildDatabase(settings, regionIndex) << '\n';
+    } catch (const EInstallError& e) {
+        std::cout << e.Status() << '\n';
+        throw;
+    }
     return 0;
 }
 
 int Check(const TArguments& args) {
     if (args.Positional.size() > 1)
         throw EUsage("check takes at most one file name");
-    std::string file =
-        args.Positional.empty() ? AnsiToUtf8(ProgramFolder(args)) + "Norvanta.csv" : args.Positional[0];
+    std::string file = args.Positional.empty() ? AnsiToUtf8(ProgramFolder(args)) + "Norvanta.csv"
+                                               : args.Positional[0];
     auto reader = TSourceReader::OpenFile(file);
     std::string line;
     TStrings fields;
@@ -159,7 +191,7 @@ int Check(const TArguments& args) {
             FieldsToRecord(fields, record);
         } catch (const Exception& e) {
             ++bad;
-            std::cout << file << ':' << lineNumber << ": " << e.Message() << '\n';
+            std::cout << file << ':' << lineNumber << ": " << TerminalText(e.Message()) << '\n';
         }
     }
     std::cout << lineNumber << (lineNumber == 1 ? " line, " : " lines, ") << bad << " bad" << '\n';
@@ -258,10 +290,10 @@ int main(int argc, char** argv) {
                       << command.Usage;
             return 2;
         } catch (const Exception& e) {
-            std::cerr << ErrorReportText(e.Message()) << '\n';
+            std::cerr << TerminalReport(e) << '\n';
             return 1;
         } catch (const std::exception& e) {
-            std::cerr << ErrorReportText(e.what()) << '\n';
+            std::cerr << TerminalText(ErrorReportText(Utf8ToAnsi(e.what()))) << '\n';
             return 1;
         }
     }

@@ -336,8 +336,9 @@ private slots:
                                    << "List index out of bounds (13)";
     }
 
-    // The report carries the error's text by the full-stop rule, the status line keeps
-    // "Converting...", and the window goes on: a build after mending the line succeeds.
+    // The report carries the error's text by the full-stop rule, and the file and line on a
+    // second line; the status line keeps "Converting...", and the window goes on: a build after
+    // mending the line succeeds.
     void FailingBuildIsReported() {
         QFETCH(QString, fifthLine);
         QFETCH(QString, report);
@@ -345,7 +346,9 @@ private slots:
         TFixture fixture(FHome, ThreeLines + good + fifthLine.toStdString() + "\r\n");
         TLocationDlg& window = fixture.ActiveWindow();
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
-        QCOMPARE(fixture.Errors, std::vector<std::string>{report.toStdString()});
+        QCOMPARE(fixture.Errors,
+                 std::vector<std::string>{report.toStdString() + "\n" + fixture.Program +
+                                          "Norvanta.csv, line 5"});
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Converting..."));
         QCOMPARE(fs::file_size(fixture.Program + "+All.wdb"), 4u * 84u);
         QVERIFY(!fs::exists(fixture.Shared + "+All.wdb"));

@@ -1,48 +1,21 @@
 // norvanta-db as a maintainer runs it: its output, its exit status and the files it leaves.
+#include "RunProgram.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
 // Runs the companion directly (no shell) with the given arguments.
 TRun RunDb(const TempHome& home, std::vector<std::string> args) {
-    args.insert(args.begin(), NORVANTA_DB);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string out = home.Path("stdout"), err = home.Path("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    TRun run;
-    if (posix_spawn(&pid, NORVANTA_DB, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.Out = TempHome::Read(out);
-    run.Err = TempHome::Read(err);
-    return run;
+    return RunProgram(home, NORVANTA_DB, std::move(args));
 }
 
 class NorvantaDb : public ::testing::Test {
@@ -79,7 +52,9 @@ TEST_F(NorvantaDb, BuildFailureGivesTheErrorReportTextAndStatusOne) {
     TRun run = RunDb(FHome, {"build", "--program-folder", FProgram});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, "'1 ' is not a valid integer value.\n");
+    // The same report as the window's: the message, then the file and line.
+    EXPECT_EQ(run.Err,
+              "'1 ' is not a valid integer value.\n" + FProgram + "/Norvanta.csv, line 2\n");
 }
 
 TEST_F(NorvantaDb, CheckListsEveryBadLineWithItsNumber) {
@@ -131,11 +106,11 @@ TEST_F(NorvantaDb, UsageErrorsAndMissingFilesAreClear) {
 
     run = RunDb(FHome, {"dump", FHome.Path("missing.wdb")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "File not found.\n");
+    EXPECT_EQ(run.Err, "File not found.\n" + FHome.Path("missing.wdb") + "\n");
 
     run = RunDb(FHome, {"check", FHome.Path("missing.csv")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "File not found.\n");
+    EXPECT_EQ(run.Err, "File not found.\n" + FHome.Path("missing.csv") + "\n");
 
     for (const char* command : {"build", "check", "dump", "revisions"}) {
         run = RunDb(FHome, {command, "--help"});
@@ -166,7 +141,7 @@ TEST_F(NorvantaDb, RevisionsWritesWhatPostWouldMailAndMailsNothing) {
     fs::remove(FProgram + "/bak/Norvanta.csv");
     run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "File not found.\n");
+    EXPECT_EQ(run.Err, "File not found.\n" + FProgram + "/bak/Norvanta.csv\n");
 }
 
 } // namespace
