@@ -255,9 +255,18 @@ void TSelectLocationForm::FormCreate() {
     RestoreFormPlacement(placement, false, false, TQtScreen(), unit.ProgramKey);
     {
         TRegistryIniFile store(unit.ProgramKey);
-        SelectedDatabase = store.ReadString(FormSection, "Database", {});
-        SelectedRegion = store.ReadString(FormSection, "Region", {});
-        SelectedPlace = store.ReadString(FormSection, "Place", {});
+        // A remembered choice that is no text (edited by hand) is no choice: the dialog opens on
+        // its defaults.
+        auto read = [&store](const char* name) {
+            try {
+                return store.ReadString(FormSection, name, {});
+            } catch (const ERegistryException&) {
+                return std::string();
+            }
+        };
+        SelectedDatabase = read("Database");
+        SelectedRegion = read("Region");
+        SelectedPlace = read("Place");
     }
     // The third column lies beyond the visible width, so its focus highlight never shows; the
     // grid must not scroll to it.
