@@ -57,6 +57,19 @@ TEST_F(NorvantaDb, BuildFailureGivesTheErrorReportTextAndStatusOne) {
               "'1 ' is not a valid integer value.\n" + FProgram + "/Norvanta.csv, line 2\n");
 }
 
+// A bad field full of terminal control sequences reaches standard error as visible escapes, and
+// cut to a sensible length.
+TEST_F(NorvantaDb, ErrorsNeverWriteControlBytesToTheTerminal) {
+    Sources("3,1,Oslo,\x1b]0;owned\x07\x1b[2J" + std::string(100000, '9') +
+            ",10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n");
+    TRun run = RunDb(FHome, {"build", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 1);
+    // (The leading escape byte is trimmed off the field, as every blank or control byte is.)
+    EXPECT_EQ(run.Err, "']0;owned\\x07\\x1b[2J" + std::string(47, '9') +
+                           "...' is not a valid floating point value.\n" + FProgram +
+                           "/Norvanta.csv, line 1\n");
+}
+
 TEST_F(NorvantaDb, CheckListsEveryBadLineWithItsNumber) {
     Sources("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
             "3,1,Short,1,2\r\n"
@@ -142,6 +155,15 @@ TEST_F(NorvantaDb, RevisionsWritesWhatPostWouldMailAndMailsNothing) {
     run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "File not found.\n" + FProgram + "/bak/Norvanta.csv\n");
+
+    // A region index that cannot be copied is a failure, and no older MyRegions.idx stays.
+    sources("a\r\nnew\r\n", "a\r\n");
+    ASSERT_TRUE(fs::exists(FProgram + "/MyRegions.idx"));
+    fs::remove(FProgram + "/Regions.idx");
+    run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "File not found.\n" + FProgram + "/Regions.idx\n");
+    EXPECT_FALSE(fs::exists(FProgram + "/MyRegions.idx"));
 }
 
 } // namespace
