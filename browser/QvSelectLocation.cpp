@@ -541,14 +541,18 @@ void TSelectLocationForm::Guarded(const std::function<void()>& step) {
     try {
         step();
     } catch (const Exception& e) {
-        ReportError(e.Message());
+        // The file that failed, where known, goes on a second line under the message.
+        ReportText(ErrorReportText(e));
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
 }
 
 void TSelectLocationForm::ReportError(const std::string& message) {
-    std::string text = ErrorReportText(message);
+    ReportText(ErrorReportText(message));
+}
+
+void TSelectLocationForm::ReportText(const std::string& text) {
     if (FErrorReport)
         FErrorReport(text);
     else

@@ -588,7 +588,8 @@ private slots:
         auto form = MakeForm();
         form->SelectedDatabase = "Sweden";
         form->show();
-        QCOMPARE(FErrors, std::vector<std::string>{"File access denied."});
+        QCOMPARE(FErrors,
+                 std::vector<std::string>{"File access denied.\n" + FShared + "Sweden.wdb"});
         Choose(form->ComboBox1, "Norway");
         QCOMPARE(form->PlaceList->Count(), 7);
         form->reject();
