@@ -85,13 +85,29 @@ TEST_F(FileCopyTest, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
 }
 
 TEST_F(FileCopyTest, AReadOnlyTargetFolderRefusesTheCopy) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     std::string source = Home.Write("source", "new");
     std::string target = Home.Write("locked/target", "old");
     ASSERT_EQ(::chmod(Home.Path("locked").c_str(), 0555), 0);
-    EXPECT_FALSE(CopyFileReplace(source, target));
+    // Permissions do not bind root: the copy then runs as an ordinary user.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const auto& entry : fs::recursive_directory_iterator(Home.Root()))
+            ::lchown(entry.path().c_str(), 65534, 65534);
+        ::chown(Home.Root().c_str(), 65534, 65534);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        int error = 0;
+        const bool copied = CopyFileReplace(source, target, &error);
+        ::_exit(copied ? 1 : error == EACCES ? 0 : 2);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(TempHome::Read(target), "old");
+    EXPECT_EQ(Names(Home.Path("locked")), std::set<std::string>{"target"});
     ::chmod(Home.Path("locked").c_str(), 0755);
 }
 
@@ -129,8 +145,9 @@ TEST_F(FileCopyTest, ABatchReplacesEveryTargetOrNone) {
         EXPECT_EQ(outcome.Error, c.error);
         EXPECT_EQ(outcome.Failed, c.failed);
         EXPECT_EQ(Names(Home.Path("to")), before);
-        if (fs::is_regular_file(ta))
+        if (fs::is_regular_file(ta)) {
             EXPECT_EQ(TempHome::Read(ta), "old a");
+        }
         EXPECT_EQ(TempHome::Read(tb), "old b");
         // Put the case right again for the next one.
         Home.Write("from/b", "new b");
