@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -18,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Enough places that a build takes a good part of a second, spread over 40 regions.
+// Enough places that a build takes a tenth of a second or more, spread over 40 regions.
 std::string Places(int count, int seed) {
     std::string text;
     text.reserve(static_cast<size_t>(count) * 64);
@@ -38,10 +40,19 @@ std::string Index() {
     return text;
 }
 
+// A whole file in one read: the test reads tens of megabytes after every kill.
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
 std::map<std::string, std::string> Files(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = TempHome::Read(entry.path().string());
+        files[entry.path().filename().string()] = ReadFile(entry.path().string());
     return files;
 }
 
@@ -95,25 +106,21 @@ TEST(BuildCrash, AKilledBuildLeavesEveryInstalledFileWholeAndNoLitterAfterTheNex
                 continue; // a killed run's staged copy: the next build removes it
             auto old = oldFiles.find(name);
             ASSERT_NE(old, oldFiles.end()) << "unexpected file " << name;
-            const std::string bytes = TempHome::Read(entry.path().string());
+            const std::string bytes = ReadFile(entry.path().string());
             EXPECT_TRUE(bytes == old->second || bytes == newFiles.at(name))
                 << name << " is torn after kill " << kills;
         }
-        ASSERT_EQ(Files(shared).size() -
-                      std::count_if(fs::directory_iterator(shared), fs::directory_iterator(),
-                                    [](const fs::directory_entry& e) {
-                                        return e.path().filename().string().rfind(".norvanta-copy-",
-                                                                                  0) == 0;
-                                    }),
-                  42u)
-            << "an installed file went missing";
+        size_t installed = 0;
+        for (const auto& entry : fs::directory_iterator(shared))
+            installed += entry.path().filename().string().rfind(".norvanta-copy-", 0) != 0;
+        ASSERT_EQ(installed, 42u) << "an installed file went missing";
     }
     std::cout << kills << " builds killed, a whole build takes " << seconds << " s\n";
 
     ASSERT_EQ(RunProgram(home, NORVANTA_DB, build).Status, 0);
     EXPECT_EQ(Files(shared), newFiles);
     for (const auto& [name, bytes] : newFiles)
-        EXPECT_EQ(TempHome::Read(program + (name == "Regions.idx" ? name : name)), bytes) << name;
+        EXPECT_EQ(ReadFile(program + name), bytes) << name;
 }
 
 } // namespace
