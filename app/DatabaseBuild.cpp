@@ -86,8 +86,8 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     writeAll();
     source.reset();
     const long long records = static_cast<long long>(regionOf.size());
-    // +All.wdb is complete, and cut to this build's records, before anything reads or copies it:
-    // a copy taken earlier would carry an older, longer file's records past the new ones.
+    // +All.wdb is complete and closed before anything copies it, so that the installed copy is
+    // byte for byte what this build wrote.
     all.Close();
 
     // The records of each region number that some region asks for, in file order.

@@ -62,12 +62,11 @@ TLocationFile::TLocationFile(int fd, std::string fileName, bool readOnly)
     : FFd(fd), FFileName(std::move(fileName)), FReadOnly(readOnly) {}
 
 TLocationFile TLocationFile::Create(const std::string& path) {
-    // The old file is cut to what was written once the writing is done, not at once: the records
-    // then overwrite its blocks instead of freeing them and taking new ones, which costs far more
-    // on a file system that discards freed blocks, and a rebuild mostly writes the same size.
-    // Only a file of our own is overwritten in place: a symbolic link, or a file that has other
-    // names too (hard links), is removed from this name and the file made anew, so that nothing
-    // elsewhere is ever written through this name. Nothing but such a link is ever removed.
+    // Only a file of our own is cut and written: a symbolic link, or a file that has other names
+    // too (hard links), is removed from this name and the file made anew, so that nothing
+    // elsewhere is ever written through this name (which is why the open does not cut the file
+    // itself). Nothing but such a link is ever removed. The old records go at once: whoever reads
+    // or copies the file sees this object's records and nothing after them.
     for (int attempt = 0;; ++attempt) {
         const int flags =
             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (attempt > 0 ? O_EXCL : 0);
@@ -86,9 +85,13 @@ TLocationFile TLocationFile::Create(const std::string& path) {
         const bool linked = fd >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
         if (fd >= 0 && !linked) {
             // A regular file of ours, or a device (the tests write to /dev/full).
+            if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+                const int cutErr = errno;
+                ::close(fd);
+                throw EInOutError::FromErrno(cutErr, path);
+            }
             TLocationFile file(fd, path, false);
             file.FAppendRecord = 0;
-            file.FCutPending = S_ISREG(st.st_mode) && st.st_size > 0;
             return file;
         }
         if (fd >= 0)
@@ -133,7 +136,7 @@ TLocationFile::TLocationFile(TLocationFile&& other) noexcept
     : FFd(other.FFd), FFileName(std::move(other.FFileName)), FReadOnly(other.FReadOnly),
       FWriteBuffer(std::move(other.FWriteBuffer)), FAppendRecord(other.FAppendRecord),
       FReadBuffer(std::move(other.FReadBuffer)), FReadBufferFirst(other.FReadBufferFirst),
-      FNextRecord(other.FNextRecord), FCutPending(other.FCutPending) {
+      FNextRecord(other.FNextRecord) {
     other.FFd = -1;
 }
 
@@ -147,7 +150,6 @@ TLocationFile& TLocationFile::operator=(TLocationFile&& other) noexcept {
     std::swap(FReadBuffer, other.FReadBuffer);
     std::swap(FReadBufferFirst, other.FReadBufferFirst);
     std::swap(FNextRecord, other.FNextRecord);
-    std::swap(FCutPending, other.FCutPending);
     return *this;
 }
 
@@ -155,7 +157,7 @@ TLocationFile::~TLocationFile() {
     if (FFd < 0)
         return;
     try {
-        Settle();
+        Flush();
     } catch (const Exception&) {
         // A destructor cannot report; Close() is the way to learn of a failed write.
     }
@@ -176,13 +178,13 @@ int64_t TLocationFile::FileRecords() const {
 
 int64_t TLocationFile::Count() {
     CheckOpen();
-    Settle();
+    Flush();
     return FileRecords();
 }
 
 void TLocationFile::Read(int64_t index, TLocationRecord& record) {
     CheckOpen();
-    Settle();
+    Flush();
     if (index < 0)
         throw EInOutError(kNegativeSeek);
     unsigned char bytes[kLocationRecordSize];
@@ -199,7 +201,7 @@ TLocationRecord TLocationFile::Read(int64_t index) {
 
 std::vector<TLocationRecord> TLocationFile::ReadRange(int64_t first, int64_t count) {
     CheckOpen();
-    Settle();
+    Flush();
     if (first < 0 || count < 0)
         throw EInOutError(kNegativeSeek);
     if (count > FileRecords() - first)
@@ -234,7 +236,7 @@ void TLocationFile::Seek(int64_t index) {
 
 bool TLocationFile::ReadNext(TLocationRecord& record) {
     CheckOpen();
-    Settle();
+    Flush();
     int64_t held = static_cast<int64_t>(FReadBuffer.size()) / kRecordSize;
     if (FNextRecord < FReadBufferFirst || FNextRecord >= FReadBufferFirst + held) {
         // Whole records only: a shorter tail at the end of the file is never read.
@@ -310,21 +312,12 @@ void TLocationFile::Flush() {
     FWriteBuffer.swap(pending);
 }
 
-void TLocationFile::Settle() {
-    Flush();
-    if (!FCutPending)
-        return;
-    FCutPending = false;
-    if (::ftruncate(FFd, std::max<int64_t>(FAppendRecord, 0) * kRecordSize) != 0)
-        throw EInOutError::FromErrno(errno, FFileName);
-}
-
 void TLocationFile::Close() {
     if (FFd < 0)
         return;
     int fd = FFd;
     try {
-        Settle();
+        Flush();
     } catch (...) {
         FFd = -1;
         ::close(fd);

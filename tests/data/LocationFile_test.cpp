@@ -118,8 +118,8 @@ TEST_F(LocationFileTest, CreateCutsAnExistingFile) {
     EXPECT_EQ(std::filesystem::file_size(FPath), 0u);
 }
 
-// The old records are overwritten in place; whichever way the new file ends (closed, read, or
-// dropped on the way out of a failure) it holds exactly the records appended to it.
+// Whichever way the new file ends (closed, read, or dropped on the way out of a failure) it holds
+// exactly the records appended to it, never an older file's records after them.
 TEST_F(LocationFileTest, CreatedFileHoldsOnlyItsOwnRecordsWhateverEndsIt) {
     WriteRecords(5);
     {
