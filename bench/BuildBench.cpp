@@ -2,7 +2,7 @@
 // folder) on generated data, against the floor of the same disk work measured in the same run:
 // reading the source, writing the same database bytes into the same number of files, copying
 // them into a second folder and flushing the file system once, as the build's install does.
-// Usage: build-bench PLACES [RUNS]. Prints the medians, best times, their ratio and the process's
+// Usage: build-bench PLACES [RUNS]. Prints the medians, best times, their ratio and the build's
 // peak memory. Run each size in its own process so the peak is its own.
 #include "SourceGenerator.h"
 
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     std::vector<double> build, floor;
     std::vector<std::pair<std::string, std::string>> files;
     std::string status;
+    double buildPeak = 0;
     for (int i = 0; i < runs; ++i) {
         // Each run starts once the previous one's writes have reached the disk, so that it pays
         // for its own work only.
@@ -113,22 +114,25 @@ int main(int argc, char** argv) {
         status = BuildDatabase(settings, index);
         build.push_back(std::chrono::duration<double>(Clock::now() - start).count());
 
-        if (i == 0)
+        if (i == 0) {
+            // The build's own peak, before the floor holds the installed bytes in memory.
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            buildPeak = usage.ru_maxrss / 1024.0;
             for (const auto& entry : fs::directory_iterator(shared))
                 files.emplace_back(entry.path().filename().string(), ReadAll(entry.path()));
+        }
         ::sync();
         start = Clock::now();
         Floor(program / "Norvanta.csv", files, floorProgram, floorShared);
         floor.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
     const double b = Median(build), f = Median(floor);
     std::printf("%lld places: build median %.3f s (best %.3f), floor median %.3f s (best %.3f), "
-                "ratio %.2f over %d runs, peak memory %.0f MB (%s)\n",
+                "ratio %.2f over %d runs, build's peak memory %.0f MB (%s)\n",
                 places, b, *std::min_element(build.begin(), build.end()), f,
-                *std::min_element(floor.begin(), floor.end()), b / f, runs,
-                usage.ru_maxrss / 1024.0, status.c_str());
+                *std::min_element(floor.begin(), floor.end()), b / f, runs, buildPeak,
+                status.c_str());
     fs::remove_all(root);
     return 0;
 }
