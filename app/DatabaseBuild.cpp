@@ -9,7 +9,9 @@
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +38,8 @@ TPath RegionFileName(const std::string& region) {
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex) {
     const TPath& folder = settings.ProgramFolder;
     const TPath& shared = settings.SharedDataFolder;
-    auto source = TSourceReader::OpenFile(folder + "Norvanta.csv");
+    const TPath sourcePath = folder + "Norvanta.csv";
+    auto source = TSourceReader::OpenFile(sourcePath);
     TLocationFile all = TLocationFile::Create(folder + "+All.wdb");
 
     // The records go to +All.wdb in line order, in large pieces; a failing line still writes the
@@ -53,9 +56,16 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         std::string line;
         TStrings fields;
         TLocationRecord record;
+        long long lineNumber = 0;
         while (source->ReadLine(line)) {
-            SplitFields(line, ',', fields);
-            FieldsToRecord(fields, record);
+            ++lineNumber;
+            try {
+                SplitFields(line, ',', fields);
+                FieldsToRecord(fields, record);
+            } catch (Exception& e) {
+                e.SetContext(sourcePath + ", line " + std::to_string(lineNumber));
+                throw;
+            }
             const size_t at = encoded.size();
             encoded.resize(at + kLocationRecordSize);
             EncodeLocationRecord(record, encoded.data() + at);
@@ -66,6 +76,7 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     } catch (...) {
         try {
             writeAll();
+            all.Close();
         } catch (const Exception&) {
             // The line's own error is the one to report.
         }
@@ -73,6 +84,10 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     }
     writeAll();
     source.reset();
+    const long long records = static_cast<long long>(regionOf.size());
+    // +All.wdb is complete and closed before anything copies it, so that the installed copy is
+    // byte for byte what this build wrote.
+    all.Close();
 
     // The records of each region number that some region asks for, in file order.
     std::vector<int32_t> numbers;
@@ -112,14 +127,26 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         TPath from = IsAllSection(section) ? "+All.wdb" : name;
         copies.emplace_back(folder + from, shared + name);
     }
-    copies.emplace_back(folder + "Regions.idx", shared + "Regions.idx");
-    CopyFilesReplace(copies);
+    // A region index that is not there (yet) has nothing to install; anything else that keeps
+    // it from being copied is a failed install.
+    struct stat index {};
+    if (::lstat((folder + "Regions.idx").c_str(), &index) == 0 || errno != ENOENT)
+        copies.emplace_back(folder + "Regions.idx", shared + "Regions.idx");
 
     char status[96];
-    std::snprintf(status, sizeof status, "%lld records, %d regions processed...",
-                  static_cast<long long>(all.Count()),
-                  static_cast<int>(settings.RegionSections.size()) - 1);
-    all.Close();
+    const int regions = static_cast<int>(settings.RegionSections.size()) - 1;
+    std::snprintf(status, sizeof status, "%lld records, %d regions processed...", records, regions);
+    const TCopyOutcome outcome = CopyFilesReplace(copies);
+    if (!outcome.Ok()) {
+        char notInstalled[96];
+        std::snprintf(notInstalled, sizeof notInstalled,
+                      "%lld records, %d regions processed, not installed...", records, regions);
+        EInstallError error("Cannot install the database in \"" + settings.SharedDataFolder +
+                                "\". " + SysErrorMessage(outcome.Error),
+                            notInstalled);
+        error.SetContext(copies[outcome.Failed].second);
+        throw error;
+    }
     return status;
 }
 

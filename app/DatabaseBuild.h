@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/Path.h"
+#include "data/Errors.h"
 #include "data/Strings.h"
 #include "suite/QvIniFiles.h"
 
@@ -19,18 +20,36 @@ struct TBuildSettings {
     TStrings RegionSections; // every section of Regions.idx in file order, read once at start
 };
 
+// The build's files were written in the program folder but could not all be installed in the
+// shared data folder, where none was replaced. Status() is the status line to show for it.
+class EInstallError : public Exception {
+public:
+    EInstallError(std::string message, std::string status)
+        : Exception(std::move(message)), FStatus(std::move(status)) {}
+    const std::string& Status() const { return FStatus; }
+
+private:
+    std::string FStatus;
+};
+
 // Builds +All.wdb from ProgramFolder/Norvanta.csv, then one file per region section (the records
 // whose RegionNumber is the region's number, read afresh from `regionIndex` for each region), then
-// copies every section's file and Regions.idx into SharedDataFolder, replacing the old copies
-// atomically; a failed copy is not reported. Returns the status text
-// "%d records, %d regions processed...".
+// installs every section's file and Regions.idx into SharedDataFolder, all or nothing: each
+// installed file is then byte for byte the program folder's file of this build. Returns the
+// status text "%d records, %d regions processed...". The program-folder files are made anew
+// where a link or another file's name stands in their place, and hold exactly this build's
+// records whatever was there before.
 //
 // Raises EInOutError when a file cannot be opened, created, read or written (a region name that
 // holds "/" or a NUL, or is "." or "..", is no valid file name: EInOutError 3 "Invalid filename"),
-// and the errors of FieldsToRecord for a line that cannot be converted. What was written before the
-// failure stays: a bad line leaves +All.wdb with the records before it and nothing else touched; a
-// region file that fails leaves +All.wdb complete, the regions before it rebuilt and nothing
-// copied. Every file opened is closed whatever ends the build.
+// and the errors of FieldsToRecord for a line that cannot be converted, with the source file and
+// line number as context. What was written before the failure stays: a source that cannot be
+// opened touches nothing; a bad line leaves +All.wdb with the records before it and nothing else
+// touched; a region file that fails leaves +All.wdb complete, the regions before it rebuilt and
+// nothing copied. A copy into the shared data folder that fails raises EInstallError ("Cannot
+// install the database in "%s". %s", the folder and the system's reason, the file as context)
+// after the program-folder files are complete, with no installed file replaced. Every file opened
+// is closed whatever ends the build.
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex);
 
 // The name of a region's database file on disk: the region name (program text) in UTF-8 with

@@ -1,7 +1,7 @@
 #include "app/ErrorReport.h"
 
-#include "suite/QtText.h"
 #include "data/Errors.h"
+#include "suite/QtText.h"
 
 #include <QMessageBox>
 #include <exception>
@@ -13,22 +13,22 @@ void ShowErrorReport(QWidget* parent, const std::string& text) {
 }
 
 void Guard(const TErrorReporter& report, const std::function<void()>& body) noexcept {
-    std::string message;
+    std::string text;
     try {
         body();
         return;
     } catch (const Exception& e) {
-        message = e.Message();
+        text = ErrorReportText(e);
     } catch (const std::exception& e) {
         // Messages of the standard library (allocation, file system) are plain ASCII or the
         // system's UTF-8, as the program's own messages are.
-        message = e.what();
+        text = ErrorReportText(e.what());
     } catch (...) {
-        message = "Unknown error";
+        text = ErrorReportText("Unknown error");
     }
     try {
         if (report)
-            report(ErrorReportText(message));
+            report(text);
     } catch (...) {
         // A report that fails has nowhere left to go; the window must stay usable.
     }

@@ -17,8 +17,8 @@ using TErrorReporter = std::function<void(const std::string& text)>;
 // A modal critical message box over `parent` (may be null) with the caption "Norvanta" and `text`.
 void ShowErrorReport(QWidget* parent, const std::string& text);
 
-// Runs `body` and hands the message of any exception that leaves it to `report` as
-// ErrorReportText(message). Never raises, so no exception can reach Qt's event loop; an exception
+// Runs `body` and hands the report of any exception that leaves it to `report`: ErrorReportText
+// of its message, with its context (file, line) on a second line where the exception has one. Never raises, so no exception can reach Qt's event loop; an exception
 // raised by `report` itself is dropped.
 void Guard(const TErrorReporter& report, const std::function<void()>& body) noexcept;
 

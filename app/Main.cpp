@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
@@ -391,9 +392,7 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     context.ShowBrowseDlg = FServices.ShowBrowseDlg
                                 ? FServices.ShowBrowseDlg
                                 : [this](TBrowseDlg& dlg) { return ShowOpenFileDialog(dlg); };
-    context.ReportError = [this](const std::string& message) {
-        ReportError(ErrorReportText(message));
-    };
+    context.ReportError = [this](const std::string& text) { ReportError(text); };
     // The only list the source actions show is of editor paths.
     context.SelectFromList = [this](const std::string& prompt, const TStrings& items,
                                     std::string& selected) {
@@ -446,7 +445,13 @@ void TLocationDlg::ActionBuildExecute() {
         if (!FRegionIndex)
             FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
         const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
-        SetStatusText(BuildDatabase(settings, *FRegionIndex));
+        try {
+            SetStatusText(BuildDatabase(settings, *FRegionIndex));
+        } catch (const EInstallError& e) {
+            // Built but not installed: the status line must not claim a clean build.
+            SetStatusText(e.Status());
+            throw;
+        }
     });
 }
 
@@ -481,10 +486,18 @@ void TLocationDlg::ActionPostExecute() {
         progress.Step = [this](int position) { ProgressBar1->setValue(position); };
         progress.Hide = [this] { ProgressBar1->hide(); };
         progress.ProcessEvents = [] { QCoreApplication::processEvents(); };
-        PostRevisions(MapiControl1, settings, progress, [this](const std::string& text) {
-            SetStatusText(text);
-            StatusLabel->repaint();
-        });
+        const TPostOutcome outcome =
+            PostRevisions(MapiControl1, settings, progress, [this](const std::string& text) {
+                SetStatusText(text);
+                StatusLabel->repaint();
+            });
+        if (outcome == TPostOutcome::NoMailSystem) {
+            const std::string text = NoMailSystemMessage(settings);
+            if (FServices.ShowMessage)
+                FServices.ShowMessage(text);
+            else
+                QMessageBox::information(this, QStringLiteral("Norvanta"), AnsiToQString(text));
+        }
     });
 }
 

@@ -52,6 +52,9 @@ struct TLocationDlgServices {
     TBrowseDlg::TShowFunction ShowBrowseDlg;
     // The standard error report; empty: a critical message box over the window.
     TErrorReporter ReportError;
+    // A message that is no error (Post without a mail system); empty: an information message box
+    // over the window.
+    std::function<void(const std::string& text)> ShowMessage;
 };
 
 class TLocationDlg : public QWidget {

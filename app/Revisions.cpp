@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace norvanta {
@@ -238,15 +239,25 @@ int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& pro
         throw EFCreateError("Cannot create file \"" + revisionsPath + "\". " +
                             SysErrorMessage(err));
 
-    CopyFileReplace(disk + "Regions.idx", disk + "MyRegions.idx");
+    int copyError = 0;
+    if (!CopyFileReplace(disk + "Regions.idx", disk + "MyRegions.idx", &copyError)) {
+        // The file of an earlier Post is not this one's: it must not be mailed as if it were.
+        ::unlink((disk + "MyRegions.idx").c_str());
+        const std::string regions = disk + "Regions.idx";
+        const std::string mine = disk + "MyRegions.idx";
+        if (FailedCopyFile(regions, mine) == regions)
+            throw EInOutError::FromErrno(copyError, regions);
+        throw EFCreateError("Cannot create file \"" + programFolder + "MyRegions.idx\". " +
+                            SysErrorMessage(copyError));
+    }
     if (progress.ProcessEvents)
         progress.ProcessEvents();
     return count;
 }
 
-void PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
-                   const TRevisionsProgress& progress,
-                   const std::function<void(const std::string&)>& setStatus) {
+TPostOutcome PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
+                           const TRevisionsProgress& progress,
+                           const std::function<void(const std::string&)>& setStatus) {
     auto status = [&](const std::string& text) {
         if (setStatus)
             setStatus(text);
@@ -256,7 +267,7 @@ void PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
         progress.ProcessEvents();
     if (BuildRevisionsFile(settings.ProgramFolder, progress) == 0) {
         status("You have not yet made any changes...");
-        return;
+        return TPostOutcome::NoChanges;
     }
     mapi.ShowDialog = false;
     mapi.Recipients = {settings.MakerEmail};
@@ -266,7 +277,40 @@ void PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
                 settings.UserMailAddress;
     mapi.AttachedFiles = {settings.ProgramFolder + "MyRegions.idx",
                           settings.ProgramFolder + "MyLocations.csv"};
+
+    // The outcome is taken from the component's events for this one send; the caller's own
+    // handlers still run, and are back in place however the send ends.
+    TPostOutcome outcome = TPostOutcome::SendFailed;
+    struct TRestore {
+        TMapiControl& Mapi;
+        TMapiControl::TNotifyEvent Success, Abort;
+        ~TRestore() {
+            Mapi.OnSuccess = std::move(Success);
+            Mapi.OnUserAbort = std::move(Abort);
+        }
+    } restore{mapi, mapi.OnSuccess, mapi.OnUserAbort};
+    mapi.OnSuccess = [&](TMapiControl& sender) {
+        outcome = TPostOutcome::Sent;
+        if (restore.Success)
+            restore.Success(sender);
+    };
+    mapi.OnUserAbort = [&](TMapiControl& sender) {
+        outcome = TPostOutcome::NoMailSystem;
+        if (restore.Abort)
+            restore.Abort(sender);
+    };
     mapi.SendMail();
+    if (outcome == TPostOutcome::Sent)
+        status("Revisions sent to " + settings.MakerEmail + "...");
+    else if (outcome == TPostOutcome::NoMailSystem)
+        status("Revisions written to MyLocations.csv and MyRegions.idx...");
+    return outcome;
+}
+
+std::string NoMailSystemMessage(const TPostSettings& settings) {
+    return "No mail system could send your revisions. They were written to MyLocations.csv and "
+           "MyRegions.idx in the program folder\n" +
+           settings.ProgramFolder + "\nPlease send these two files to " + settings.MakerEmail + ".";
 }
 
 } // namespace norvanta

@@ -28,10 +28,12 @@ struct TRevisionsProgress {
 // number of revision lines: the lines of Norvanta.csv left after each line of bak/Norvanta.csv has
 // cancelled the first equal line not yet cancelled. Lines are equal when they match whole with
 // Windows-1252 case folding (AnsiUpperChar). MyLocations.csv gets the lines left, in source order,
-// each followed by CR LF, and replaces any earlier file atomically; a failed copy of Regions.idx
-// is ignored. Raises EFOpenError when Norvanta.csv cannot be opened or read, EInOutError when
-// bak/Norvanta.csv cannot be opened or read, EFCreateError when MyLocations.csv cannot be written;
-// nothing is written then, and the progress bar is hidden again.
+// each followed by CR LF, and replaces any earlier file atomically. Raises EFOpenError when
+// Norvanta.csv cannot be opened or read, EInOutError when bak/Norvanta.csv cannot be opened or
+// read, EFCreateError when MyLocations.csv cannot be written; nothing is written then, and the
+// progress bar is hidden again. When Regions.idx cannot be copied to MyRegions.idx, an older
+// MyRegions.idx is removed (it must never be mailed as this one) and EInOutError is raised for
+// Regions.idx when it cannot be read, EFCreateError for MyRegions.idx otherwise.
 int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& progress);
 
 struct TPostSettings {
@@ -42,12 +44,28 @@ struct TPostSettings {
     std::string MakerEmail;       // the recipient
 };
 
+// How a Post ended.
+enum class TPostOutcome {
+    NoChanges,    // no revisions; nothing mailed
+    Sent,         // the mail system took the message
+    NoMailSystem, // no mail system (or the send was cancelled): the files wait in the folder
+    SendFailed,   // the mail system reported an error, through the component's OnMapiError
+};
+
 // The Post action: sets "Building database revisions file..." through `setStatus`, builds the
 // revisions file and, when there are revisions, sets up `mapi` (recipient, subject, body,
-// attachments) and sends; with none, sets "You have not yet made any changes...". A failed send
-// reaches the caller only through the component's events. Raises as BuildRevisionsFile does.
-void PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
-                   const TRevisionsProgress& progress,
-                   const std::function<void(const std::string&)>& setStatus);
+// attachments) and sends; with none, sets "You have not yet made any changes...". A successful
+// send sets "Revisions sent to %s...", the maker's address; without a mail system the status
+// reads "Revisions written to MyLocations.csv and MyRegions.idx..." and the caller is to show
+// NoMailSystemMessage. A failed send reaches the caller through the component's OnMapiError,
+// which the caller's handler reports. The component's events are the caller's again afterwards.
+// Raises as BuildRevisionsFile does.
+TPostOutcome PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
+                           const TRevisionsProgress& progress,
+                           const std::function<void(const std::string&)>& setStatus);
+
+// The message for a Post that found no mail system: where the two files were written and to
+// whom they are to be sent.
+std::string NoMailSystemMessage(const TPostSettings& settings);
 
 } // namespace norvanta

@@ -1,5 +1,6 @@
 #include "app/SourceActions.h"
 
+#include "data/Errors.h"
 #include "platform/FileCopy.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
@@ -23,6 +24,20 @@ bool FileExists(const TPath& path) {
 TPath ExtractFileName(const TPath& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The launcher's failure as the finished error report: the system's message, and the program
+// that failed to start on a second line when it is known.
+TFileRun::TErrorReporter LaunchReporter(const TSourceActionContext& context,
+                                        std::function<std::string()> program) {
+    return [&context, program = std::move(program)](const std::string& message) {
+        if (!context.ReportError)
+            return;
+        std::string text = ErrorReportText(message);
+        if (program)
+            text += "\n" + program();
+        context.ReportError(text);
+    };
 }
 
 } // namespace
@@ -50,7 +65,7 @@ std::string QuoteParameter(const std::string& argument) {
 }
 
 void ActionIndex(const TSourceActionContext& context) {
-    TFileRun run(*context.Launcher, context.ShowBrowseDlg, context.ReportError);
+    TFileRun run(*context.Launcher, context.ShowBrowseDlg, LaunchReporter(context, {}));
     run.SetFileName("notepad");
     run.SetParameters(QuoteParameter(context.ProgramFolder + "Regions.idx"));
     run.Execute();
@@ -83,7 +98,10 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
         chooser->SetDirectory(ExtractFolder(dlg.FileName()));
         return true;
     };
-    TFileRun run(*context.Launcher, showBrowseDlg, context.ReportError);
+    // The program started is the one in the dialog's file name: the chosen file, or the editor.
+    TFileRun run(*context.Launcher, showBrowseDlg, LaunchReporter(context, [&chooser] {
+        return chooser->BrowseDlg().FileName();
+    }));
     chooser = &run;
     run.SetFileName(ExtractFileName(editor));
     run.SetDirectory(folder);
@@ -106,8 +124,17 @@ void ActionHelp(const TSourceActionContext& context) {
 
 std::string ActionUndo(const TPath& programFolder) {
     const TPath& folder = programFolder;
-    CopyFileReplace(folder + "bak/Norvanta.csv", folder + "Norvanta.csv");
-    CopyFileReplace(folder + "bak/Regions.idx", folder + "Regions.idx");
+    // Both or neither: a source file from the installation with the user's own region index (or
+    // the other way round) would be a state nobody asked for.
+    const std::vector<std::pair<TPath, TPath>> copies = {
+        {folder + "bak/Norvanta.csv", folder + "Norvanta.csv"},
+        {folder + "bak/Regions.idx", folder + "Regions.idx"},
+    };
+    const TCopyOutcome outcome = CopyFilesReplace(copies);
+    if (!outcome.Ok()) {
+        const auto& [from, to] = copies[outcome.Failed];
+        throw EInOutError::FromErrno(outcome.Error, FailedCopyFile(from, to));
+    }
     return "Installation defaults restored...";
 }
 

@@ -23,7 +23,9 @@ struct TSourceActionContext {
     ILauncher* Launcher = nullptr; // must be set for Index, Edit and Help
     // The open-file dialog (see TBrowseDlg).
     TBrowseDlg::TShowFunction ShowBrowseDlg;
-    // The standard error report, for a launch that fails; the action goes on afterwards.
+    // The standard error report, for a launch that fails; the action goes on afterwards. Receives
+    // the finished report text (UTF-8): the system's message with the full-stop rule, and
+    // for Edit the program that failed to start on a second line.
     TFileRun::TErrorReporter ReportError;
     // The window's selection list dialog: shows `items` with `prompt` and gives back in `selected`
     // the chosen item (empty when not accepted); true when the user accepted. ActionEdit passes
@@ -51,9 +53,11 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath);
 // Opens the program folder's index.htm with the desktop's browser; failures are not reported.
 void ActionHelp(const TSourceActionContext& context);
 
-// Copies bak/Norvanta.csv and bak/Regions.idx back over the working copies, each replaced whole
-// or not at all; failed copies are not reported. Returns the status text
-// "Installation defaults restored...".
+// Copies bak/Norvanta.csv and bak/Regions.idx back over the working copies, both or neither, each
+// replaced whole. Returns the status text "Installation defaults restored..." when both copies
+// were made; otherwise raises EInOutError for the file that failed ("File not found" for a missing
+// installation copy, "Invalid filename" when bak/ is missing), the file as its context, with
+// neither working copy changed.
 std::string ActionUndo(const TPath& programFolder);
 
 // The Windows parameter text that SplitCommandLine turns back into exactly `argument`: enclosed

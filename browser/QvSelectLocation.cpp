@@ -255,9 +255,18 @@ void TSelectLocationForm::FormCreate() {
     RestoreFormPlacement(placement, false, false, TQtScreen(), unit.ProgramKey);
     {
         TRegistryIniFile store(unit.ProgramKey);
-        SelectedDatabase = store.ReadString(FormSection, "Database", {});
-        SelectedRegion = store.ReadString(FormSection, "Region", {});
-        SelectedPlace = store.ReadString(FormSection, "Place", {});
+        // A remembered choice that is no text (edited by hand) is no choice: the dialog opens on
+        // its defaults.
+        auto read = [&store](const char* name) {
+            try {
+                return store.ReadString(FormSection, name, {});
+            } catch (const ERegistryException&) {
+                return std::string();
+            }
+        };
+        SelectedDatabase = read("Database");
+        SelectedRegion = read("Region");
+        SelectedPlace = read("Place");
     }
     // The third column lies beyond the visible width, so its focus highlight never shows; the
     // grid must not scroll to it.
@@ -532,14 +541,18 @@ void TSelectLocationForm::Guarded(const std::function<void()>& step) {
     try {
         step();
     } catch (const Exception& e) {
-        ReportError(e.Message());
+        // The file that failed, where known, goes on a second line under the message.
+        ReportText(ErrorReportText(e));
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
 }
 
 void TSelectLocationForm::ReportError(const std::string& message) {
-    std::string text = ErrorReportText(message);
+    ReportText(ErrorReportText(message));
+}
+
+void TSelectLocationForm::ReportText(const std::string& text) {
     if (FErrorReport)
         FErrorReport(text);
     else

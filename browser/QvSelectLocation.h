@@ -134,6 +134,7 @@ private:
     void FillComboBox(QComboBox* box, const TStrings& names);
     void SelectComboBoxText(QComboBox* box, const std::string& text, int otherwise);
     void ReportError(const std::string& message);
+    void ReportText(const std::string& text); // the finished report text
 
     std::string FLocationText;
     TPath FSharedDataFolder;

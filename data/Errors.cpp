@@ -68,7 +68,9 @@ int InOutErrorCode(int err, const std::string& path) {
 }
 
 EInOutError EInOutError::FromErrno(int err, const std::string& path) {
-    return EInOutError(InOutErrorCode(err, path));
+    EInOutError error(InOutErrorCode(err, path));
+    error.SetContext(path);
+    return error;
 }
 
 std::string SysErrorMessage(int err) {
@@ -81,6 +83,13 @@ std::string ErrorReportText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + ".";
     return message;
+}
+
+std::string ErrorReportText(const Exception& e) {
+    std::string text = ErrorReportText(e.Message());
+    if (!e.Context().empty())
+        text += "\n" + e.Context();
+    return text;
 }
 
 } // namespace norvanta

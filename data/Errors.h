@@ -12,15 +12,20 @@
 
 namespace norvanta {
 
-// Common base: holds the message.
+// Common base: holds the message, and where it is known the context of the failure (the file,
+// the file and line), which the error report shows on a line of its own under the message.
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : FMessage(std::move(message)) {}
     const std::string& Message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FMessage.c_str(); }
+    // Text to show, UTF-8 like the message; empty when nothing more is known.
+    const std::string& Context() const noexcept { return FContext; }
+    void SetContext(std::string context) { FContext = std::move(context); }
 
 private:
     std::string FMessage;
+    std::string FContext;
 };
 
 class EConvertError : public Exception {
@@ -52,9 +57,9 @@ public:
     explicit EInOutError(int errorCode);
     int ErrorCode() const noexcept { return FErrorCode; }
 
-    // Builds the error for a failed system call on `path` from its errno: a missing file is 2,
-    // a missing folder on the way 3, too many open files 4, no permission 5, a full disk 101,
-    // any other the system's own number.
+    // Builds the error for a failed system call on `path` (the system's bytes) from its errno:
+    // a missing file is 2, a missing folder on the way 3, too many open files 4, no permission 5,
+    // a full disk 101, any other the system's own number. The path becomes the context.
     static EInOutError FromErrno(int err, const std::string& path);
 
 private:
@@ -74,5 +79,7 @@ std::string SysErrorMessage(int err);
 // The text of the standard error report: the message with a full stop added when its last
 // character has a code above that of ".".
 std::string ErrorReportText(const std::string& message);
+// The whole report of `e`: ErrorReportText of its message, then its context on a second line.
+std::string ErrorReportText(const Exception& e);
 
 } // namespace norvanta

@@ -62,21 +62,57 @@ TLocationFile::TLocationFile(int fd, std::string fileName, bool readOnly)
     : FFd(fd), FFileName(std::move(fileName)), FReadOnly(readOnly) {}
 
 TLocationFile TLocationFile::Create(const std::string& path) {
-    // The old file is cut to what was written once the writing is done, not at once: the records
-    // then overwrite its blocks instead of freeing them and taking new ones, which costs far more
-    // on a file system that discards freed blocks, and a rebuild mostly writes the same size.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw EInOutError::FromErrno(errno, path);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw EInOutError(kAccessDenied);
+    // Only a file of our own is cut and written: a symbolic link, or a file that has other names
+    // too (hard links), is removed from this name and the file made anew, so that nothing
+    // elsewhere is ever written through this name (which is why the open does not cut the file
+    // itself). Nothing but such a link is ever removed. The old records go at once: whoever reads
+    // or copies the file sees this object's records and nothing after them.
+    for (int attempt = 0;; ++attempt) {
+        const int flags =
+            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (attempt > 0 ? O_EXCL : 0);
+        const int fd = ::open(path.c_str(), flags, 0666);
+        const int err = fd < 0 ? errno : 0;
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) != 0) {
+            const int statErr = errno;
+            ::close(fd);
+            throw EInOutError::FromErrno(statErr, path);
+        }
+        if (fd >= 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+            ::close(fd);
+            throw EInOutError(kAccessDenied);
+        }
+        const bool linked = fd >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+        if (fd >= 0 && !linked) {
+            // A regular file of ours, or a device (the tests write to /dev/full).
+            if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+                const int cutErr = errno;
+                ::close(fd);
+                throw EInOutError::FromErrno(cutErr, path);
+            }
+            TLocationFile file(fd, path, false);
+            file.FAppendRecord = 0;
+            return file;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (fd < 0 && err != ELOOP && err != EEXIST)
+            throw EInOutError::FromErrno(err, path);
+        if (attempt >= 3)
+            throw EInOutError::FromErrno(err ? err : EEXIST, path);
+        struct stat there {};
+        if (::lstat(path.c_str(), &there) != 0) {
+            if (errno == ENOENT)
+                continue;
+            throw EInOutError::FromErrno(errno, path);
+        }
+        const bool removable =
+            S_ISLNK(there.st_mode) || (S_ISREG(there.st_mode) && there.st_nlink > 1);
+        if (!removable)
+            throw EInOutError(kAccessDenied);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            throw EInOutError::FromErrno(errno, path);
     }
-    TLocationFile file(fd, path, false);
-    file.FAppendRecord = 0;
-    file.FCutPending = true;
-    return file;
 }
 
 TLocationFile TLocationFile::Open(const std::string& path) {
@@ -100,7 +136,7 @@ TLocationFile::TLocationFile(TLocationFile&& other) noexcept
     : FFd(other.FFd), FFileName(std::move(other.FFileName)), FReadOnly(other.FReadOnly),
       FWriteBuffer(std::move(other.FWriteBuffer)), FAppendRecord(other.FAppendRecord),
       FReadBuffer(std::move(other.FReadBuffer)), FReadBufferFirst(other.FReadBufferFirst),
-      FNextRecord(other.FNextRecord), FCutPending(other.FCutPending) {
+      FNextRecord(other.FNextRecord) {
     other.FFd = -1;
 }
 
@@ -114,7 +150,6 @@ TLocationFile& TLocationFile::operator=(TLocationFile&& other) noexcept {
     std::swap(FReadBuffer, other.FReadBuffer);
     std::swap(FReadBufferFirst, other.FReadBufferFirst);
     std::swap(FNextRecord, other.FNextRecord);
-    std::swap(FCutPending, other.FCutPending);
     return *this;
 }
 
@@ -122,7 +157,7 @@ TLocationFile::~TLocationFile() {
     if (FFd < 0)
         return;
     try {
-        Settle();
+        Flush();
     } catch (const Exception&) {
         // A destructor cannot report; Close() is the way to learn of a failed write.
     }
@@ -143,13 +178,13 @@ int64_t TLocationFile::FileRecords() const {
 
 int64_t TLocationFile::Count() {
     CheckOpen();
-    Settle();
+    Flush();
     return FileRecords();
 }
 
 void TLocationFile::Read(int64_t index, TLocationRecord& record) {
     CheckOpen();
-    Settle();
+    Flush();
     if (index < 0)
         throw EInOutError(kNegativeSeek);
     unsigned char bytes[kLocationRecordSize];
@@ -166,7 +201,7 @@ TLocationRecord TLocationFile::Read(int64_t index) {
 
 std::vector<TLocationRecord> TLocationFile::ReadRange(int64_t first, int64_t count) {
     CheckOpen();
-    Settle();
+    Flush();
     if (first < 0 || count < 0)
         throw EInOutError(kNegativeSeek);
     if (count > FileRecords() - first)
@@ -201,7 +236,7 @@ void TLocationFile::Seek(int64_t index) {
 
 bool TLocationFile::ReadNext(TLocationRecord& record) {
     CheckOpen();
-    Settle();
+    Flush();
     int64_t held = static_cast<int64_t>(FReadBuffer.size()) / kRecordSize;
     if (FNextRecord < FReadBufferFirst || FNextRecord >= FReadBufferFirst + held) {
         // Whole records only: a shorter tail at the end of the file is never read.
@@ -277,21 +312,12 @@ void TLocationFile::Flush() {
     FWriteBuffer.swap(pending);
 }
 
-void TLocationFile::Settle() {
-    Flush();
-    if (!FCutPending)
-        return;
-    FCutPending = false;
-    if (::ftruncate(FFd, std::max<int64_t>(FAppendRecord, 0) * kRecordSize) != 0)
-        throw EInOutError::FromErrno(errno, FFileName);
-}
-
 void TLocationFile::Close() {
     if (FFd < 0)
         return;
     int fd = FFd;
     try {
-        Settle();
+        Flush();
     } catch (...) {
         FFd = -1;
         ::close(fd);

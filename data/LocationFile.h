@@ -17,9 +17,9 @@ namespace norvanta {
 
 class TLocationFile {
 public:
-    // Creates the file anew, open for reading and writing: an existing file holds only the
-    // records appended through this object once they are read or the file is closed (its old
-    // records are overwritten in place and the rest cut off then).
+    // Creates the file anew, open for reading and writing: an existing file is cut to nothing. A
+    // symbolic link or a hard-linked file in its place is removed from this name and a new file
+    // made, never cut or written through; a folder, FIFO or socket raises EInOutError 5.
     static TLocationFile Create(const std::string& path);
     // Opens an existing file for reading and writing, or for reading only when writing is refused
     // (appending then raises EInOutError 5).
@@ -71,9 +71,6 @@ private:
     TLocationFile(int fd, std::string fileName, bool readOnly);
     void CheckOpen() const;
     int64_t FileRecords() const;
-    // Writes pending appends and, for a file created over an old one, cuts it to what was
-    // written; done before the file is read or closed.
-    void Settle();
 
     int FFd = -1;
     std::string FFileName;
@@ -83,7 +80,6 @@ private:
     std::vector<unsigned char> FReadBuffer;
     int64_t FReadBufferFirst = 0; // record number of the first record in FReadBuffer
     int64_t FNextRecord = 0;
-    bool FCutPending = false; // created over an old file not yet cut to what was written
 };
 
 } // namespace norvanta

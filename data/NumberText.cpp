@@ -217,6 +217,20 @@ TFloatResult TryStrToFloat(std::string_view text, float& value) {
     return TFloatResult::Ok;
 }
 
+namespace {
+
+// A field (program text) as an error text quotes it, in UTF-8 as every message: whole when it is of a sensible length, otherwise its start
+// and "...", so that a runaway field (a megabyte without a comma) makes a short message that a
+// message box can lay out at once.
+std::string QuotedField(std::string_view text) {
+    constexpr size_t kLongest = 64;
+    if (text.size() <= kLongest)
+        return "'" + AnsiToUtf8(text) + "'";
+    return "'" + AnsiToUtf8(text.substr(0, kLongest - 4)) + "...'";
+}
+
+} // namespace
+
 float StrToFloat(std::string_view text) {
     float value = 0;
     switch (TryStrToFloat(text, value)) {
@@ -225,14 +239,14 @@ float StrToFloat(std::string_view text) {
     case TFloatResult::Overflow:
         throw EOverflow("Floating point overflow");
     default:
-        throw EConvertError("'" + AnsiToUtf8(text) + "' is not a valid floating point value");
+        throw EConvertError(QuotedField(text) + " is not a valid floating point value");
     }
 }
 
 int32_t StrToInt(std::string_view text) {
     int32_t value;
     if (!TryStrToInt(text, value))
-        throw EConvertError("'" + AnsiToUtf8(text) + "' is not a valid integer value");
+        throw EConvertError(QuotedField(text) + " is not a valid integer value");
     return value;
 }
 

@@ -36,6 +36,13 @@ std::unique_ptr<TSourceReader> TSourceReader::OpenFile(const std::string& path) 
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EInOutError::FromErrno(errno, path);
+    // A folder opens like a file here but fails at the first read; it must fail before the caller
+    // has touched anything (the build creates its files right after this open).
+    struct stat dir {};
+    if (::fstat(fd, &dir) == 0 && S_ISDIR(dir.st_mode)) {
+        ::close(fd);
+        throw EInOutError::FromErrno(EISDIR, path);
+    }
     std::unique_ptr<TSourceReader> reader(new TSourceReader());
     reader->FFd = fd;
     reader->FPath = path;

@@ -16,6 +16,8 @@ namespace norvanta {
 namespace {
 
 std::mutex gHiveMutex;
+// The lock file that another program held too long in this thread's last change, if any.
+thread_local std::string gLockedFile;
 std::string gHiveOverride[2];
 
 const char* RootName(RootKey root) {
@@ -98,8 +100,11 @@ bool ChangeHive(RootKey root, const std::function<bool(TRegKey&)>& apply, TRegKe
     std::string file = HiveFile(root);
     MakeFolders(file);
     TFileLock lock(file + ".lock", true);
-    if (!lock.Locked())
+    if (!lock.Locked()) {
+        if (lock.Error() == EWOULDBLOCK)
+            gLockedFile = file + ".lock";
         return false;
+    }
     TRegKey fresh;
     switch (ReadHive(file, root, fresh)) {
     case LoadResult::Ok:
@@ -345,8 +350,13 @@ void TRegistry::SetValue(const std::string& name, uint32_t kind, const std::stri
         MakeKey(tree, FState->Path).SetValue(TRegValue{name, kind, data});
         return true;
     };
-    if (!ChangeHive(FRoot, set, FState->Tree))
-        throw ERegistryException("Failed to set data for '" + AnsiToUtf8(name) + "'");
+    gLockedFile.clear();
+    if (!ChangeHive(FRoot, set, FState->Tree)) {
+        ERegistryException error("Failed to set data for '" + AnsiToUtf8(name) + "'");
+        if (!gLockedFile.empty())
+            error.SetContext(gLockedFile + " is locked by another program");
+        throw error;
+    }
 }
 
 } // namespace norvanta

@@ -1,12 +1,17 @@
 #include "SaveFile.h"
 
+#include "FileCopy.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace norvanta {
@@ -109,6 +114,8 @@ int SaveFileAtomic(const std::string& requested, std::string_view bytes) {
 
     struct stat old;
     bool exists = ::stat(path.c_str(), &old) == 0;
+    // What a save killed half-way left beside the file goes before this one adds its own.
+    RemoveStaleCopies(folder);
 
     std::string temp;
     int fd = -1;
@@ -160,6 +167,18 @@ bool MayReplaceFile(const std::string& path) {
            ::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
+namespace {
+std::atomic<int> gLockTimeout{5000};
+} // namespace
+
+void SetFileLockTimeout(int milliseconds) {
+    gLockTimeout = milliseconds;
+}
+
+int FileLockTimeout() {
+    return gLockTimeout;
+}
+
 TFileLock::TFileLock(const std::string& path, bool create) {
     int flags = O_RDONLY | O_CLOEXEC;
     if (create)
@@ -169,12 +188,22 @@ TFileLock::TFileLock(const std::string& path, bool create) {
         FError = errno;
         return;
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            FError = errno;
+    // Polled, not blocking: flock has no time limit of its own. The pause grows from 1 ms, so an
+    // uncontended or briefly held lock costs next to nothing.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(FileLockTimeout());
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            FError = err;
             ::close(fd);
             return;
         }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
     FFd = fd;
 }

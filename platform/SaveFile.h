@@ -27,9 +27,15 @@ int SaveFileAtomic(const std::string& path, std::string_view bytes);
 // even then.
 bool MayReplaceFile(const std::string& path);
 
+// How long TFileLock waits for a lock that another program holds, in milliseconds (5,000 unless
+// set; tests shorten it).
+void SetFileLockTimeout(int milliseconds);
+int FileLockTimeout();
+
 // An exclusive advisory lock (flock) on `path`, held for the life of the object and released
 // when it ends. With `create`, a missing file is created empty; a folder can be locked as well.
-// Blocks until the lock is had.
+// Waits at most FileLockTimeout() for a lock that another program holds; then it is not Locked()
+// and Error() is EWOULDBLOCK, so that a program that keeps its lock never hangs a window.
 class TFileLock {
 public:
     TFileLock(const std::string& path, bool create);

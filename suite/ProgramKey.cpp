@@ -1,5 +1,6 @@
 #include "suite/ProgramKey.h"
 
+#include "data/Errors.h"
 #include "suite/QvIniFiles.h"
 #include "suite/StdFolders.h"
 
@@ -9,6 +10,17 @@ namespace {
 
 std::string KeyOrRunning(const std::string& programKey) {
     return programKey.empty() ? GetProgramKey({}) : programKey;
+}
+
+// A value of another kind (binary data written by hand or by another program) is as good as a
+// missing one: the window keeps its own placement and opens, instead of refusing to.
+int32_t ReadIntegerOr(TCustomIniFile& store, const std::string& section, const std::string& name,
+                      int32_t defaultValue) {
+    try {
+        return store.ReadInteger(section, name, defaultValue);
+    } catch (const ERegistryException&) {
+        return defaultValue;
+    }
 }
 
 } // namespace
@@ -27,16 +39,16 @@ void RestoreFormPlacement(IFormPlacement& form, bool restoreVisible, bool restor
     TRegistryIniFile store(KeyOrRunning(programKey));
     const std::string section = form.Name();
 
-    int left = store.ReadInteger(section, "Left", form.Left());
+    int left = ReadIntegerOr(store, section, "Left", form.Left());
     form.SetLeft(left);
-    int top = store.ReadInteger(section, "Top", form.Top());
+    int top = ReadIntegerOr(store, section, "Top", form.Top());
     form.SetTop(top);
     if (restoreSize) {
-        form.SetWidth(store.ReadInteger(section, "Width", form.Width()));
-        form.SetHeight(store.ReadInteger(section, "Height", form.Height()));
+        form.SetWidth(ReadIntegerOr(store, section, "Width", form.Width()));
+        form.SetHeight(ReadIntegerOr(store, section, "Height", form.Height()));
     }
     if (restoreVisible)
-        form.SetVisible(store.ReadBool(section, "Visible", false));
+        form.SetVisible(ReadIntegerOr(store, section, "Visible", 0) != 0);
 
     // A window beyond the thresholds goes back 200 pixels from the edge, not 100, so that a
     // useful part of it shows.
@@ -49,7 +61,7 @@ void RestoreFormPlacement(IFormPlacement& form, bool restoreVisible, bool restor
     if (top > screen.Height() - 100)
         form.SetTop(top = screen.Height() - 200);
 
-    int state = store.ReadInteger(section, "WinState", form.WindowState());
+    int state = ReadIntegerOr(store, section, "WinState", form.WindowState());
     // The program never writes another state; an edited value must not reach the window system.
     if (state < 0 || state > 2)
         state = 0;

@@ -97,6 +97,33 @@ const char* kRevisionsUsage =
     "\n"
     "  --program-folder DIR  the program folder (default: the folder of this program)\n";
 
+// A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
+// so that a line of the source cannot move the cursor, clear the screen or set a title.
+std::string TerminalText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\n') || c == 0x7F) {
+            static const char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The error report as the window shows it (message, then the file and line where known), for
+// standard error.
+std::string TerminalReport(const Exception& e) {
+    std::string text = TerminalText(ErrorReportText(e.Message()));
+    if (!e.Context().empty())
+        text += "\n" + TerminalText(e.Context());
+    return text;
+}
+
 struct TArguments {
     std::map<std::string, std::string> Options;
     std::vector<std::string> Flags;
@@ -171,7 +198,12 @@ int Build(const TArguments& args) {
                                     : SharedDataFolderFor(settings.ProgramFolder);
     TIniFile regionIndex(settings.ProgramFolder + "Regions.idx");
     settings.RegionSections = ReadRegionSections(regionIndex);
-    std::cout << BuildDatabase(settings, regionIndex) << '\n';
+    try {
+        std::cout << BuildDatabase(settings, regionIndex) << '\n';
+    } catch (const EInstallError& e) {
+        std::cout << e.Status() << '\n';
+        throw;
+    }
     return 0;
 }
 
@@ -192,7 +224,8 @@ int Check(const TArguments& args) {
     const bool strict = HasFlag(args, "strict");
     std::string out;
     TCheckCounts counts = CheckSource(*reader, file, haveIndex ? &indexBytes : nullptr, indexFile,
-                                      [&](const TCheckMessage& m) {
+                                      [&](TCheckMessage m) {
+                                          m.Text = TerminalText(m.Text);
                                           AppendCheckMessage(out, m, strict);
                                           if (out.size() > (1 << 16)) {
                                               std::fwrite(out.data(), 1, out.size(), stdout);
@@ -222,11 +255,11 @@ int Import(const TArguments& args) {
     try {
         result = ImportWeatherFiles(settings, args.Positional);
     } catch (const EWeatherImportError& e) {
-        std::cerr << e.Message() << "\nNothing was added.\n";
+        std::cerr << TerminalText(e.Message()) << "\nNothing was added.\n";
         return 1;
     }
     for (const std::string& note : result.Notes)
-        std::cerr << note << '\n';
+        std::cerr << TerminalText(note) << '\n';
     if (settings.DryRun) {
         for (const std::string& line : result.Lines)
             std::cout << AnsiToUtf8(line) << '\n';
@@ -333,10 +366,10 @@ int main(int argc, char** argv) {
                       << command.Usage;
             return 2;
         } catch (const Exception& e) {
-            std::cerr << ErrorReportText(e.Message()) << '\n';
+            std::cerr << TerminalReport(e) << '\n';
             return 1;
         } catch (const std::exception& e) {
-            std::cerr << ErrorReportText(e.what()) << '\n';
+            std::cerr << TerminalText(ErrorReportText(e.what())) << '\n';
             return 1;
         }
     }

@@ -13,6 +13,7 @@
 #include "suite/QvIniFiles.h"
 #include "suite/QvUSelect.h"
 
+#include "../mail/RecordingSender.h"
 #include "TempHome.h"
 
 #include <QAction>
@@ -69,6 +70,8 @@ struct TFixture {
             services.SoundPlayer = &Sounds;
             services.Launcher = &Launcher;
             services.ReportError = [this](const std::string& text) { Errors.push_back(text); };
+            services.MailSender = &Mail;
+            services.ShowMessage = [this](const std::string& text) { Messages.push_back(text); };
             FWindow = std::make_unique<TLocationDlg>(std::move(services));
         }
         return *FWindow;
@@ -89,6 +92,8 @@ struct TFixture {
     TRecordingSoundPlayer Sounds;
     TRecordingLauncher Launcher;
     std::vector<std::string> Errors;
+    RecordingSender Mail;
+    std::vector<std::string> Messages;
     static inline int Count = 0;
 
 private:
@@ -378,6 +383,42 @@ private slots:
         QCOMPARE(TempHome::Read(fixture.Shared + "Regions.idx"), std::string(RegionsIdx));
     }
 
+    // A build whose copies cannot be installed says so: the report names the folder and the
+    // reason, and the status line does not claim a clean install.
+    void BuildThatCannotInstallIsReported() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.Window();
+        fs::remove_all(fixture.Shared);
+        window.ActionBuildExecute();
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("3 records, 2 regions processed, not installed..."));
+        QCOMPARE(fixture.Errors.size(), size_t{1});
+        QCOMPARE(fixture.Errors[0].substr(0, fixture.Errors[0].find('\n')),
+                 "Cannot install the database in \"" + fixture.Shared +
+                     "\". No such file or directory.");
+    }
+
+    // Post without a mail system tells where the revisions are and to whom they go; a send that
+    // works says so on the status line.
+    void PostOutcomesAreShown() {
+        TFixture fixture(FHome, std::string(ThreeLines) + "9,9,Added,1,2,3,4,5,6,7,8,9,10,11\r\n");
+        TLocationDlg& window = fixture.Window();
+        fixture.Mail.Code = 1;
+        window.ActionPostExecute();
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("Revisions written to MyLocations.csv and MyRegions.idx..."));
+        QCOMPARE(fixture.Messages.size(), size_t{1});
+        QVERIFY(fixture.Messages[0].find(fixture.Program) != std::string::npos);
+        QVERIFY(fixture.Messages[0].find(MakerInfo().email) != std::string::npos);
+
+        fixture.Mail.Code = 0;
+        window.ActionPostExecute();
+        QCOMPARE(window.StatusLabel->text(),
+                 QString::fromStdString("Revisions sent to " + MakerInfo().email + "..."));
+        QCOMPARE(fixture.Messages.size(), size_t{1});
+        QVERIFY(fixture.Errors.empty());
+    }
+
     // The region section list is the one read at creation; the region numbers are the file's.
     void BuildKeepsSectionsReadAtCreation() {
         TFixture fixture(FHome);
@@ -398,8 +439,9 @@ private slots:
                                    << "List index out of bounds (13)";
     }
 
-    // The report carries the error's text by the full-stop rule, the status line keeps
-    // "Converting...", and the window goes on: a build after mending the line succeeds.
+    // The report carries the error's text by the full-stop rule, and the file and line on a
+    // second line; the status line keeps "Converting...", and the window goes on: a build after
+    // mending the line succeeds.
     void FailingBuildIsReported() {
         QFETCH(QString, fifthLine);
         QFETCH(QString, report);
@@ -407,7 +449,9 @@ private slots:
         TFixture fixture(FHome, ThreeLines + good + fifthLine.toStdString() + "\r\n");
         TLocationDlg& window = fixture.ActiveWindow();
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
-        QCOMPARE(fixture.Errors, std::vector<std::string>{report.toStdString()});
+        QCOMPARE(fixture.Errors,
+                 std::vector<std::string>{report.toStdString() + "\n" + fixture.Program +
+                                          "Norvanta.csv, line 5"});
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Converting..."));
         QCOMPARE(fs::file_size(fixture.Program + "+All.wdb"), 4u * 84u);
         QVERIFY(!fs::exists(fixture.Shared + "+All.wdb"));

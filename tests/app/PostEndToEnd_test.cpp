@@ -40,7 +40,8 @@ TEST_F(PostEndToEnd, RevisionsReachTheMakerThroughMsmtpAndSmtp) {
     std::vector<std::string> status;
     PostRevisions(mapi, settings, {}, [&](const std::string& text) { status.push_back(text); });
     ASSERT_EQ(code, 0) << TempHome::Read(FHome.Path("msmtp.log"));
-    EXPECT_EQ(status, std::vector<std::string>{"Building database revisions file..."});
+    EXPECT_EQ(status, (std::vector<std::string>{"Building database revisions file...",
+                                                "Revisions sent to maker@receiver.test..."}));
 
     ASSERT_TRUE(FSink->HasReceived(1));
     EXPECT_FALSE(FSink->HasReceived(2));

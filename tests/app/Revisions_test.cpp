@@ -232,12 +232,29 @@ TEST_F(Revisions, FailureKeepsTheEarlierRevisionsFile) {
     EXPECT_EQ(Revised(), "earlier\r\n");
 }
 
-TEST_F(Revisions, MissingRegionIndexIsIgnored) {
+TEST_F(Revisions, ARegionIndexThatCannotBeCopiedIsReportedAndNoStaleCopyStays) {
     FHome.Write("prog/Norvanta.csv", "a\r\nb\r\n");
     FHome.Write("prog/bak/Norvanta.csv", "a\r\n");
-    EXPECT_EQ(BuildRevisionsFile(FFolder, {}), 1);
-    EXPECT_EQ(Revised(), "b\r\n");
+    // An earlier run's MyRegions.idx must not be mailed as this one.
+    FHome.Write("prog/MyRegions.idx", "[+All]\r\nOld=1\r\n");
+    try {
+        BuildRevisionsFile(FFolder, {});
+        ADD_FAILURE() << "a missing region index went unreported";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(ErrorReportText(e), "File not found.\n" + FFolder + "Regions.idx");
+    }
     EXPECT_FALSE(Exists("MyRegions.idx"));
+
+    // A region index that is there but cannot be written as MyRegions.idx (a folder in its way).
+    FHome.Write("prog/Regions.idx", kRegions);
+    fs::create_directories(FFolder + "MyRegions.idx/inside");
+    try {
+        BuildRevisionsFile(FFolder, {});
+        ADD_FAILURE() << "a failed copy went unreported";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + FFolder + "MyRegions.idx\". " +
+                                   SysErrorMessage(EISDIR));
+    }
 }
 
 // The Post action against a recording mail system.
@@ -257,8 +274,8 @@ protected:
             FStatus.push_back("Error sending email...");
         };
     }
-    void Run() {
-        PostRevisions(FMapi, FSettings, FProgress, [this](const std::string& text) {
+    TPostOutcome Run() {
+        return PostRevisions(FMapi, FSettings, FProgress, [this](const std::string& text) {
             FStatus.push_back(text);
             FLog.push_back("status " + text);
         });
@@ -303,11 +320,13 @@ TEST_F(Post, RevisionsAreMailedToTheMaker) {
     EXPECT_EQ(sent.lpFiles[1].lpszFileName, "MyLocations.csv");
     EXPECT_EQ(Revised(), "B2\r\nd\r\n");
     EXPECT_TRUE(sent.lpOriginator.lpszAddress.empty());
-    // Success reports nothing: the status line keeps the first text.
-    EXPECT_EQ(FStatus, std::vector<std::string>{"Building database revisions file..."});
+    // Success is said on the status line.
+    EXPECT_EQ(FStatus, (std::vector<std::string>{"Building database revisions file...",
+                                                 "Revisions sent to maker@receiver.test..."}));
     // The window repaints after the status is set and again when the file is written.
     EXPECT_EQ(FLog, (std::vector<std::string>{"status Building database revisions file...",
-                                              "process", "show 0", "step 0", "hide", "process"}));
+                                              "process", "show 0", "step 0", "hide", "process",
+                                              "status Revisions sent to maker@receiver.test..."}));
 }
 
 TEST_F(Post, EmptyOwnerOrganisationAndAddress) {
@@ -324,17 +343,32 @@ TEST_F(Post, SendOutcomes) {
     FMapi.OnUserAbort = [this](TMapiControl&) { ++FAborts; };
 
     FSender.Code = 3;
-    Run();
+    EXPECT_EQ(Run(), TPostOutcome::SendFailed);
     EXPECT_EQ(FErrors, std::vector<int32_t>{3});
     EXPECT_EQ(FStatus.back(), "Error sending email...");
 
-    // No mail system gives code 1: the abort event, never the error handler.
+    // No mail system gives code 1: the abort event, never the error handler; the status line
+    // says where the revisions are, and the caller's own abort handler still runs.
     FStatus.clear();
     FSender.Code = MAPI_USER_ABORT;
-    Run();
+    EXPECT_EQ(Run(), TPostOutcome::NoMailSystem);
     EXPECT_EQ(FAborts, 1);
     EXPECT_EQ(FErrors, std::vector<int32_t>{3});
-    EXPECT_EQ(FStatus, std::vector<std::string>{"Building database revisions file..."});
+    EXPECT_EQ(FStatus, (std::vector<std::string>{
+                           "Building database revisions file...",
+                           "Revisions written to MyLocations.csv and MyRegions.idx..."}));
+    EXPECT_EQ(NoMailSystemMessage(FSettings),
+              "No mail system could send your revisions. They were written to MyLocations.csv "
+              "and MyRegions.idx in the program folder\n" +
+                  FFolder + "\nPlease send these two files to maker@receiver.test.");
+
+    // The component's events are the caller's again after the send.
+    FSender.Code = 0;
+    EXPECT_EQ(Run(), TPostOutcome::Sent);
+    ASSERT_TRUE(FMapi.OnUserAbort);
+    FMapi.OnUserAbort(FMapi);
+    EXPECT_EQ(FAborts, 2);
+    EXPECT_FALSE(FMapi.OnSuccess);
 }
 
 TEST_F(Post, FailureMailsNothing) {

@@ -1,5 +1,6 @@
 #include "app/SourceActions.h"
 
+#include "FolderSnapshot.h"
 #include "TempHome.h"
 #include "data/Errors.h"
 
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace norvanta;
@@ -145,7 +148,7 @@ TEST_F(SourceActionsTest, IndexOpensTheRegionIndexInTheTextEditor) {
 
     Launcher.Result = TLaunchResult::Failure(ENOENT);
     ActionIndex(Context());
-    EXPECT_EQ(Reports, Args{SysErrorMessage(ENOENT)});
+    EXPECT_EQ(Reports, Args{SysErrorMessage(ENOENT) + "."});
 }
 
 TEST_F(SourceActionsTest, HelpOpensThePageAndReportsNoFailure) {
@@ -210,7 +213,8 @@ TEST_F(SourceActionsTest, EditOffersSeveralFilesOfThatNameInSearchOrder) {
     EXPECT_TRUE(Browse.Shown.empty());
     ASSERT_EQ(Launcher.Launches.size(), 1u);
     EXPECT_EQ(Launcher.Launches[0].Path, old);
-    EXPECT_EQ(Reports, Args{SysErrorMessage(ENOENT)});
+    // The report names the program that did not start, under the system's message.
+    EXPECT_EQ(Reports, Args{SysErrorMessage(ENOENT) + ".\n" + old});
 }
 
 TEST_F(SourceActionsTest, EditAsksForTheEditorWhenNoneIsFound) {
@@ -236,7 +240,7 @@ TEST_F(SourceActionsTest, EditAsksForTheEditorWhenNoneIsFound) {
     // A failed start of the chosen file is reported, and the choice is kept all the same.
     Launcher.Result = TLaunchResult::Failure(EACCES);
     EXPECT_EQ(ActionEdit(Context(), old), chosen);
-    EXPECT_EQ(Reports, Args{SysErrorMessage(EACCES)});
+    EXPECT_EQ(Reports, Args{SysErrorMessage(EACCES) + ".\n" + chosen});
 }
 
 TEST_F(SourceActionsTest, EditWithAnEmptyEditorPathAsksWithTheBareTitle) {
@@ -308,23 +312,60 @@ TEST_F(SourceActionsTest, UndoRestoresTheInstallationCopiesExactly) {
     EXPECT_EQ(TempHome::Read(ProgramFolder + "Regions.idx"), index);
 }
 
-TEST_F(SourceActionsTest, UndoWithoutInstallationCopiesLeavesTheSourcesAlone) {
+TEST_F(SourceActionsTest, UndoWithoutBothInstallationCopiesChangesNothingAndSaysWhy) {
     Home.Write(HostileFolderName + "/Norvanta.csv", "mine");
     Home.Write(HostileFolderName + "/Regions.idx", "my index");
+    auto failure = [&](const std::string& folder) {
+        try {
+            ActionUndo(folder);
+        } catch (const EInOutError& e) {
+            return ErrorReportText(e);
+        }
+        return std::string("restored");
+    };
 
-    EXPECT_EQ(ActionUndo(ProgramFolder), "Installation defaults restored...");
-    EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv"), "mine");
-    EXPECT_EQ(TempHome::Read(ProgramFolder + "Regions.idx"), "my index");
+    // No bak/ at all: the folder on the way is missing.
+    TFolderSnapshot before = SnapshotFolder(ProgramFolder);
+    EXPECT_EQ(failure(ProgramFolder), "Invalid filename.\n" + ProgramFolder + "bak/Norvanta.csv");
+    EXPECT_EQ(SnapshotFolder(ProgramFolder), before);
 
-    // Only one copy there: that one is restored, the other file stays.
+    // Only one copy there: neither file is restored, and the missing one is named.
     Home.Write(HostileFolderName + "/bak/Regions.idx", "installed index");
-    EXPECT_EQ(ActionUndo(ProgramFolder), "Installation defaults restored...");
-    EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv"), "mine");
-    EXPECT_EQ(TempHome::Read(ProgramFolder + "Regions.idx"), "installed index");
+    before = SnapshotFolder(ProgramFolder);
+    EXPECT_EQ(failure(ProgramFolder), "File not found.\n" + ProgramFolder + "bak/Norvanta.csv");
+    EXPECT_EQ(SnapshotFolder(ProgramFolder), before);
+
+    fs::remove(ProgramFolder + "bak/Regions.idx");
+    Home.Write(HostileFolderName + "/bak/Norvanta.csv", "installed");
+    before = SnapshotFolder(ProgramFolder);
+    EXPECT_EQ(failure(ProgramFolder), "File not found.\n" + ProgramFolder + "bak/Regions.idx");
+    EXPECT_EQ(SnapshotFolder(ProgramFolder), before);
 
     // A program folder that is not there at all.
-    EXPECT_EQ(ActionUndo(Home.Path("nowhere") + "/"), "Installation defaults restored...");
+    EXPECT_NE(failure(Home.Path("nowhere") + "/"), "restored");
     EXPECT_FALSE(fs::exists(Home.Path("nowhere")));
+}
+
+TEST_F(SourceActionsTest, AKilledUndoLeavesNoCopyBehindForGood) {
+    Home.Write(HostileFolderName + "/bak/Norvanta.csv", "installed");
+    Home.Write(HostileFolderName + "/bak/Regions.idx", "installed index");
+    // What a killed Undo leaves: staged copies of a process that is gone.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    const std::string left = ".norvanta-copy-" + std::to_string(gone) + ".AbC123";
+    Home.Write(HostileFolderName + "/" + left, "half a cop");
+    // One of a copy still in progress in this very process stays.
+    const std::string running = ".norvanta-copy-" + std::to_string(::getpid()) + ".XyZ789";
+    Home.Write(HostileFolderName + "/" + running, "in progress");
+
+    EXPECT_EQ(ActionUndo(ProgramFolder), "Installation defaults restored...");
+    EXPECT_FALSE(fs::exists(ProgramFolder + left));
+    EXPECT_TRUE(fs::exists(ProgramFolder + running));
+    EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv"), "installed");
 }
 
 // The real launcher with a real program standing in for the editor: it writes its working folder

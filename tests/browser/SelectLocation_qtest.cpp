@@ -580,6 +580,26 @@ private slots:
         QCOMPARE(FErrors.size(), size_t(1));
     }
 
+    // Values edited by hand into the wrong kind: the dialog opens on its defaults, reporting
+    // nothing, instead of refusing to open.
+    void WronglyTypedRememberedValuesGiveTheDefaults() {
+        InstallStandard();
+        FHome->Write(".config/Quorvane/registry/HKEY_CURRENT_USER.reg",
+                     "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + GetProgramKey({}) +
+                         "\\SelectLocationForm]\r\n\"Left\"=hex:01,02\r\n\"Top\"=\"high\"\r\n"
+                         "\"Database\"=hex:4e,6f\r\n\"Region\"=dword:00000003\r\n"
+                         "\"Place\"=hex(7):41,00,00,00\r\n");
+        auto form = MakeForm();
+        QCOMPARE(form->SelectedDatabase, std::string());
+        QCOMPARE(form->SelectedRegion, std::string());
+        QCOMPARE(form->SelectedPlace, std::string());
+        form->show();
+        QVERIFY(form->isVisible());
+        QVERIFY(FErrors.empty());
+        QCOMPARE(form->PlaceList->Count(), 13); // every place of +All.wdb
+        form->reject();
+    }
+
     void UnreadableDatabase() {
         InstallStandard();
         std::filesystem::permissions(FShared + "Sweden.wdb", std::filesystem::perms::none);
@@ -588,7 +608,8 @@ private slots:
         auto form = MakeForm();
         form->SelectedDatabase = "Sweden";
         form->show();
-        QCOMPARE(FErrors, std::vector<std::string>{"File access denied."});
+        QCOMPARE(FErrors,
+                 std::vector<std::string>{"File access denied.\n" + FShared + "Sweden.wdb"});
         Choose(form->ComboBox1, "Norway");
         QCOMPARE(form->PlaceList->Count(), 7);
         form->reject();

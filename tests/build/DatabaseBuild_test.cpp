@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -248,11 +249,20 @@ TEST_F(DatabaseBuild, RegionNameThatIsNoFileNameEndsTheBuildBeforeTheCopies) {
     EXPECT_THROW(RegionFileName(std::string("a\0b", 3)), EInOutError);
 }
 
-TEST_F(DatabaseBuild, FailedCopiesAreNotReported) {
+TEST_F(DatabaseBuild, AFailedInstallIsReportedWithTheFolderAndTheReason) {
     Sources(kThreePlaces, kNordicIndex);
     fs::remove_all(FShared);
-    EXPECT_EQ(Build(), "3 records, 2 regions processed...");
+    try {
+        Build();
+        ADD_FAILURE() << "a build into a missing shared folder claimed success";
+    } catch (const EInstallError& e) {
+        EXPECT_EQ(ErrorReportText(e), "Cannot install the database in \"" + FShared + "\". " +
+                                          SysErrorMessage(ENOENT) + ".\n" + FShared + "+All.wdb");
+        EXPECT_EQ(e.Status(), "3 records, 2 regions processed, not installed...");
+    }
     EXPECT_FALSE(fs::exists(FShared));
+    // The program folder's files are this build's all the same.
+    EXPECT_EQ(Program("Norway.wdb"), Bytes({kOslo, kBergen}));
 }
 
 TEST_F(DatabaseBuild, InstalledCopiesReplaceOlderOnesWhole) {

@@ -1,49 +1,22 @@
 // norvanta-db as a maintainer runs it: its output, its exit status and the files it leaves.
 #include "FolderNames.h"
+#include "RunProgram.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
 // Runs the companion directly (no shell) with the given arguments.
 TRun RunDb(const TempHome& home, std::vector<std::string> args) {
-    args.insert(args.begin(), NORVANTA_DB);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string out = home.Path("stdout"), err = home.Path("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    TRun run;
-    if (posix_spawn(&pid, NORVANTA_DB, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.Out = TempHome::Read(out);
-    run.Err = TempHome::Read(err);
-    return run;
+    return RunProgram(home, NORVANTA_DB, std::move(args));
 }
 
 class NorvantaDb : public ::testing::Test {
@@ -80,7 +53,22 @@ TEST_F(NorvantaDb, BuildFailureGivesTheErrorReportTextAndStatusOne) {
     TRun run = RunDb(FHome, {"build", "--program-folder", FProgram});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, "'1 ' is not a valid integer value.\n");
+    // The same report as the window's: the message, then the file and line.
+    EXPECT_EQ(run.Err,
+              "'1 ' is not a valid integer value.\n" + FProgram + "/Norvanta.csv, line 2\n");
+}
+
+// A bad field full of terminal control sequences reaches standard error as visible escapes, and
+// cut to a sensible length.
+TEST_F(NorvantaDb, ErrorsNeverWriteControlBytesToTheTerminal) {
+    Sources("3,1,Oslo,\x1b]0;owned\x07\x1b[2J" + std::string(100000, '9') +
+            ",10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n");
+    TRun run = RunDb(FHome, {"build", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 1);
+    // (The leading escape byte is trimmed off the field, as every blank or control byte is.)
+    EXPECT_EQ(run.Err, "']0;owned\\x07\\x1b[2J" + std::string(47, '9') +
+                           "...' is not a valid floating point value.\n" + FProgram +
+                           "/Norvanta.csv, line 1\n");
 }
 
 TEST_F(NorvantaDb, CheckListsEveryBadLineWithItsNumber) {
@@ -201,11 +189,11 @@ TEST_F(NorvantaDb, UsageErrorsAndMissingFilesAreClear) {
 
     run = RunDb(FHome, {"dump", FHome.Path("missing.wdb")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "File not found.\n");
+    EXPECT_EQ(run.Err, "File not found.\n" + FHome.Path("missing.wdb") + "\n");
 
     run = RunDb(FHome, {"check", FHome.Path("missing.csv")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "File not found.\n");
+    EXPECT_EQ(run.Err, "File not found.\n" + FHome.Path("missing.csv") + "\n");
 
     for (const char* command : {"build", "check", "dump", "revisions", "import"}) {
         run = RunDb(FHome, {command, "--help"});
@@ -236,7 +224,16 @@ TEST_F(NorvantaDb, RevisionsWritesWhatPostWouldMailAndMailsNothing) {
     fs::remove(FProgram + "/bak/Norvanta.csv");
     run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "File not found.\n");
+    EXPECT_EQ(run.Err, "File not found.\n" + FProgram + "/bak/Norvanta.csv\n");
+
+    // A region index that cannot be copied is a failure, and no older MyRegions.idx stays.
+    sources("a\r\nnew\r\n", "a\r\n");
+    ASSERT_TRUE(fs::exists(FProgram + "/MyRegions.idx"));
+    fs::remove(FProgram + "/Regions.idx");
+    run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "File not found.\n" + FProgram + "/Regions.idx\n");
+    EXPECT_FALSE(fs::exists(FProgram + "/MyRegions.idx"));
 }
 
 // Folder names from the command line are used as the bytes they came as, whatever script they are

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,8 +118,8 @@ TEST_F(LocationFileTest, CreateCutsAnExistingFile) {
     EXPECT_EQ(std::filesystem::file_size(FPath), 0u);
 }
 
-// The old records are overwritten in place; whichever way the new file ends (closed, read, or
-// dropped on the way out of a failure) it holds exactly the records appended to it.
+// Whichever way the new file ends (closed, read, or dropped on the way out of a failure) it holds
+// exactly the records appended to it, never an older file's records after them.
 TEST_F(LocationFileTest, CreatedFileHoldsOnlyItsOwnRecordsWhateverEndsIt) {
     WriteRecords(5);
     {
@@ -218,6 +219,49 @@ TEST(LocationFile, MoveKeepsTheFileOpen) {
     EXPECT_EQ(b.Count(), 2);
     a = TLocationFile::Create(home.Path("c.wdb"));
     EXPECT_EQ(a.Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Whatever stands in the file's place, Create writes a file of its own there: a link (symbolic or
+// hard) is taken off the name, never written through; a FIFO, socket or folder is refused.
+TEST_F(LocationFileTest, CreateNeverWritesThroughWhatStandsInItsPlace) {
+    namespace fs = std::filesystem;
+    const std::string victim = FHome.Write("victim", "the user's own file");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        int error; // 0: created anew
+    };
+    const Case cases[] = {
+        {"symbolic link to a file", [&](const std::string& p) { fs::create_symlink(victim, p); },
+         0},
+        {"dangling symbolic link",
+         [&](const std::string& p) { fs::create_symlink(FHome.Path("nowhere"), p); }, 0},
+        {"hard link", [&](const std::string& p) { fs::create_hard_link(victim, p); }, 0},
+        {"FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 5},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FHome.Path(std::string("planted ") + c.name + ".wdb");
+        c.plant(path);
+        if (c.error) {
+            EXPECT_EQ(ErrorOf([&] { TLocationFile::Create(path); }), c.error);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+            continue;
+        }
+        TLocationFile file = TLocationFile::Create(path);
+        file.Append(Record(7));
+        file.Close();
+        EXPECT_EQ(TempHome::Read(victim), "the user's own file");
+        EXPECT_FALSE(fs::exists(FHome.Path("nowhere")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_EQ(fs::hard_link_count(path), 1u);
+        EXPECT_EQ(fs::file_size(path), 84u);
+    }
 }
 
 } // namespace

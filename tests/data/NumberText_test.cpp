@@ -153,6 +153,33 @@ TEST(NumberText, FloatSyntaxAndValues) {
     EXPECT_EQ(Bits(negativeZero), 0x80000000u);
 }
 
+// A field of any length makes a message of a sensible length: whole up to 64 bytes, its start
+// and "..." beyond, so that a runaway line cannot freeze the window that shows the report.
+TEST(NumberText, ErrorTextsQuoteAtMostASensibleLengthOfTheField) {
+    const std::string exact(64, '7');
+    const std::string huge(1'000'000, 'y');
+    struct Case {
+        std::string field, quoted;
+    };
+    for (const Case& c : {Case{exact + "z", std::string(60, '7') + "..."},
+                          Case{std::string(63, 'a') + "b", std::string(63, 'a') + "b"},
+                          Case{huge, std::string(60, 'y') + "..."}}) {
+        SCOPED_TRACE(c.field.size());
+        try {
+            StrToFloat(c.field);
+            ADD_FAILURE();
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "'" + c.quoted + "' is not a valid floating point value");
+        }
+        try {
+            StrToInt(c.field);
+            ADD_FAILURE();
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "'" + c.quoted + "' is not a valid integer value");
+        }
+    }
+}
+
 TEST(NumberText, StrToFloatErrors) {
     try {
         StrToFloat("");

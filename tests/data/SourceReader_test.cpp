@@ -124,10 +124,15 @@ TEST(SourceReader, OpenFileErrors) {
             EXPECT_EQ(e.ErrorCode(), c.code) << c.path;
         }
     }
-    // A folder opens but cannot be read.
-    auto reader = TSourceReader::OpenFile(home.Root().string());
-    std::string line;
-    EXPECT_THROW(reader->ReadLine(line), EInOutError);
+    // A folder is refused at the open, before the caller has touched anything, and the error
+    // names it.
+    try {
+        TSourceReader::OpenFile(home.Root().string());
+        ADD_FAILURE() << "a folder opened";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 5);
+        EXPECT_EQ(e.Context(), home.Root().string());
+    }
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "TempHome.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using norvanta::CopyFileReplace;
@@ -82,12 +85,117 @@ TEST_F(FileCopyTest, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
 }
 
 TEST_F(FileCopyTest, AReadOnlyTargetFolderRefusesTheCopy) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     std::string source = Home.Write("source", "new");
     std::string target = Home.Write("locked/target", "old");
     ASSERT_EQ(::chmod(Home.Path("locked").c_str(), 0555), 0);
-    EXPECT_FALSE(CopyFileReplace(source, target));
+    // Permissions do not bind root: the copy then runs as an ordinary user.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const auto& entry : fs::recursive_directory_iterator(Home.Root()))
+            ::lchown(entry.path().c_str(), 65534, 65534);
+        ::chown(Home.Root().c_str(), 65534, 65534);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        int error = 0;
+        const bool copied = CopyFileReplace(source, target, &error);
+        ::_exit(copied ? 1 : error == EACCES ? 0 : 2);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(TempHome::Read(target), "old");
+    EXPECT_EQ(Names(Home.Path("locked")), std::set<std::string>{"target"});
     ::chmod(Home.Path("locked").c_str(), 0755);
 }
+
+namespace {
+
+using norvanta::CopyFilesReplace;
+using norvanta::RemoveStaleCopies;
+
+// A batch is all or nothing: when any copy cannot be staged, no target changes and no temporary
+// file stays; the outcome names the copy and the reason.
+TEST_F(FileCopyTest, ABatchReplacesEveryTargetOrNone) {
+    const std::string a = Home.Write("from/a", "new a"), b = Home.Write("from/b", "new b");
+    const std::string ta = Home.Write("to/a", "old a"), tb = Home.Write("to/b", "old b");
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        int error;
+        size_t failed;
+    };
+    const Case cases[] = {
+        {"second source missing", [&] { fs::remove(b); }, ENOENT, 1},
+        {"second target read-only", [&] { ::chmod(tb.c_str(), 0444); }, EACCES, 1},
+        {"first target a folder",
+         [&] {
+             fs::remove(ta);
+             fs::create_directories(ta + "/inside");
+         },
+         EISDIR, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        const auto before = Names(Home.Path("to"));
+        const auto outcome = CopyFilesReplace({{a, ta}, {b, tb}});
+        EXPECT_EQ(outcome.Error, c.error);
+        EXPECT_EQ(outcome.Failed, c.failed);
+        EXPECT_EQ(Names(Home.Path("to")), before);
+        if (fs::is_regular_file(ta)) {
+            EXPECT_EQ(TempHome::Read(ta), "old a");
+        }
+        EXPECT_EQ(TempHome::Read(tb), "old b");
+        // Put the case right again for the next one.
+        Home.Write("from/b", "new b");
+        ::chmod(tb.c_str(), 0644);
+        fs::remove_all(ta);
+        Home.Write("to/a", "old a");
+    }
+    EXPECT_TRUE(CopyFilesReplace({{a, ta}, {b, tb}}).Ok());
+    EXPECT_EQ(TempHome::Read(ta), "new a");
+    EXPECT_EQ(TempHome::Read(tb), "new b");
+}
+
+// Only our own temporary files of processes that have ended are removed: not those of a running
+// process, not names that merely look alike, not folders or links.
+TEST_F(FileCopyTest, StaleCopiesOfEndedProcessesAreRemovedAndNothingElse) {
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+    const std::vector<std::string> removed = {
+        ".norvanta-copy-" + dead + ".AbC123",
+        ".norvanta-copy.XyZ789",
+        ".Norvanta.ini.tmp-" + dead + "-3",
+    };
+    const std::vector<std::string> kept = {
+        ".norvanta-copy-" + alive + ".AbC123",
+        ".Norvanta.ini.tmp-" + alive + "-0",
+        ".norvanta-copy-" + dead,
+        ".norvanta-copy-x.AbC123",
+        ".norvanta-copy.toolong1",
+        ".x.tmp-" + dead + "-",
+        "norvanta-copy-" + dead + ".AbC123",
+        "+All.wdb",
+        ".hidden",
+    };
+    for (const auto& name : removed)
+        Home.Write("shared/" + name, "x");
+    for (const auto& name : kept)
+        Home.Write("shared/" + name, "x");
+    fs::create_directories(Home.Path("shared/.norvanta-copy-" + dead + ".Folder"));
+    fs::create_symlink(Home.Path("shared/+All.wdb"),
+                       Home.Path("shared/.norvanta-copy-" + dead + ".LinkXX"));
+    RemoveStaleCopies(Home.Path("shared"));
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert(".norvanta-copy-" + dead + ".Folder");
+    expected.insert(".norvanta-copy-" + dead + ".LinkXX");
+    EXPECT_EQ(Names(Home.Path("shared")), expected);
+}
+
+} // namespace

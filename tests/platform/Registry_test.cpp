@@ -3,12 +3,16 @@
 #include "data/Errors.h"
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
+#include "platform/SaveFile.h"
 
 #include "BothProcesses.h"
 #include "TempHome.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +278,64 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
         for (int i = 0; i < perProcess; ++i)
             EXPECT_EQ(reg.ReadInteger("V" + std::to_string(i)), i);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Another program that keeps the hive's lock: a write gives up after the time limit and names the
+// lock file, instead of hanging; once the lock is free, writing works again.
+TEST_F(RegistryTest, ALockHeldTooLongIsReportedNotWaitedForForever) {
+    const int saved = norvanta::FileLockTimeout();
+    norvanta::SetFileLockTimeout(200);
+    {
+        TRegistry reg(RootKey::CurrentUser);
+        ASSERT_TRUE(reg.OpenKey("Software\\Quorvane", true));
+        const std::string lockFile = UserHive() + ".lock";
+        const int held = ::open(lockFile.c_str(), O_RDONLY | O_CREAT, 0644);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            reg.WriteString("email", "a@b.example");
+            ADD_FAILURE() << "the write waited for the lock and went on";
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(ErrorReportText(e), "Failed to set data for 'email'\n" + lockFile +
+                                              " is locked by another program");
+        }
+        const double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(waited, 0.19);
+        EXPECT_LT(waited, 2.0);
+        ::close(held);
+        reg.WriteString("email", "a@b.example");
+        EXPECT_EQ(reg.ReadString("email"), "a@b.example");
+    }
+    norvanta::SetFileLockTimeout(saved);
+}
+
+} // namespace
+
+namespace {
+
+// A hive write killed half-way leaves its temporary file; the next write removes it, but never
+// the temporary file of a writer that still runs.
+TEST_F(RegistryTest, AKilledWritersTemporaryFileGoesAtTheNextWrite) {
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string folder = FHome.Path(".config/Quorvane/registry/");
+    const std::string left = folder + ".HKEY_CURRENT_USER.reg.tmp-" + std::to_string(gone) + "-0";
+    const std::string running =
+        folder + ".HKEY_CURRENT_USER.reg.tmp-" + std::to_string(::getpid()) + "-7";
+    FHome.Write(".config/Quorvane/registry/" + left.substr(folder.size()), "REGEDIT4\r\n[HKEY");
+    FHome.Write(".config/Quorvane/registry/" + running.substr(folder.size()), "REGEDIT4");
+    TRegistry reg(RootKey::CurrentUser);
+    ASSERT_TRUE(reg.OpenKey("Software\\Quorvane", true));
+    reg.WriteString("web", "www.example");
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(running));
 }
 
 } // namespace

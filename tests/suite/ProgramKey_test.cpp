@@ -196,3 +196,29 @@ TEST_F(ProgramKeyTest, SaveAfterRestoreWithFlagsOffRoundTrips) {
 }
 
 } // namespace
+
+namespace {
+
+// Values edited by hand into the registry file: the wrong kind, or a text that is no number. The
+// window keeps its own placement for them and opens.
+TEST_F(ProgramKeyTest, ValuesOfAnotherKindKeepTheWindowsOwnPlacement) {
+    FHome.Write(".config/Quorvane/registry/HKEY_CURRENT_USER.reg",
+                "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quorvane\\Norvanta\\"
+                "SelectLocationForm]\r\n\"Left\"=hex:01,02,03\r\n\"Top\"=\"far\"\r\n"
+                "\"Width\"=hex(7):41,00,00,00\r\n\"Height\"=dword:00000123\r\n"
+                "\"Visible\"=hex:01\r\n\"WinState\"=hex:02\r\n");
+    FForm.FVisible = true;
+    Restore(true, true);
+    EXPECT_EQ(FForm.FLeft, 100);
+    EXPECT_EQ(FForm.FTop, 80);
+    EXPECT_EQ(FForm.FWidth, 400);
+    EXPECT_EQ(FForm.FHeight, 0x123);
+    EXPECT_FALSE(FForm.FVisible);
+    EXPECT_EQ(FForm.FState, 0);
+    // Saving puts values of the right kind back.
+    SaveFormPlacement(FForm, Key);
+    Restore(false, false);
+    EXPECT_EQ(FForm.FLeft, 100);
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+// What a build leaves, from the states a user's disk is really in: over an earlier, longer build,
+// over foreign files and planted links, after an interrupted build, with a source that cannot be
+// opened, and with a shared folder that is missing, read-only or full. Each case compares the
+// whole program and shared folders (names and bytes) before and after a run of norvanta-db.
+#include "FolderSnapshot.h"
+#include "RunProgram.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNobody = 65534;
+const char* const kIndex =
+    "[+All]\r\nNorway=3\r\nSweden=4\r\n\r\n[Norway]\r\nWest=1\r\n\r\n[Sweden]\r\nSouth=1\r\n";
+const char* const kInstalled[] = {"+All.wdb", "Norway.wdb", "Sweden.wdb", "Regions.idx"};
+
+// `count` valid source lines, alternating between the two regions; `seed` varies the numbers.
+std::string Places(int count, int seed = 0) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::to_string(3 + i % 2) + ",1,Place " + std::to_string(i) + "," +
+                std::to_string(50 + (i + seed) % 30) + ".5,10.25,1,94,26.5,18.2,-19.8,4.6,33,-24," +
+                std::to_string(seed % 10) + "\r\n";
+    return text;
+}
+
+// A program folder and its shared data folder, laid out as the program has them.
+struct TFolders {
+    std::string Root, Program, Shared;
+
+    TFolders(const TempHome& home, const std::string& name)
+        : Root(home.Path(name)), Program(Root + "/Quorvane/Norvanta/"),
+          Shared(Root + "/Quorvane/Common Files/") {
+        fs::create_directories(Program);
+        fs::create_directories(Shared);
+    }
+    void Write(const std::string& path, const std::string& bytes) const {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    void Sources(const std::string& csv, const char* index = kIndex) const {
+        Write(Program + "Norvanta.csv", csv);
+        Write(Program + "Regions.idx", index);
+    }
+    TRun Build(const TempHome& home, int uid = -1) const {
+        return RunProgram(home, NORVANTA_DB,
+                          {"build", "--program-folder", Program, "--shared-folder", Shared}, uid);
+    }
+    // Hands the whole tree to `uid`, so that it can run the build as that user.
+    void GiveTo(int uid) const {
+        for (const auto& entry : fs::recursive_directory_iterator(Root))
+            ::lchown(entry.path().c_str(), uid, uid);
+        ::chown(Root.c_str(), uid, uid);
+    }
+};
+
+// The files a build of `csv` gives in a folder that held nothing before: the reference that every
+// other state must end in.
+std::map<std::string, std::string> Reference(const TempHome& home, const std::string& csv) {
+    static int n = 0;
+    TFolders clean(home, "reference-" + std::to_string(n++));
+    clean.Sources(csv);
+    EXPECT_EQ(clean.Build(home).Status, 0);
+    std::map<std::string, std::string> files;
+    for (const char* name : kInstalled)
+        files[name] = TempHome::Read(clean.Program + name);
+    return files;
+}
+
+// Every installed file is the program folder's file of this build, the program folder's files
+// are the reference, and the shared folder holds nothing else (no temporary file).
+void ExpectInstalledIsBuilt(const TFolders& f, const std::map<std::string, std::string>& built) {
+    for (const auto& [name, bytes] : built) {
+        EXPECT_EQ(TempHome::Read(f.Program + name), bytes) << "program folder: " << name;
+        EXPECT_EQ(TempHome::Read(f.Shared + name), bytes) << "shared folder: " << name;
+        struct stat st {};
+        ASSERT_EQ(::lstat((f.Program + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << name << " is no file of its own";
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(f.Shared))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>(std::begin(kInstalled), std::end(kInstalled)));
+}
+
+// The number of a process that has ended, for temporary files left by a killed run.
+pid_t EndedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+class BuildIntegrity : public ::testing::Test {
+protected:
+    TempHome FHome;
+};
+
+TEST_F(BuildIntegrity, ARebuildGivesExactlyThisBuildWhateverWasThere) {
+    const std::string three = Places(3, 1);
+    const auto built = Reference(FHome, three);
+    const std::string foreign(1000, '\x5A');
+    struct Case {
+        const char* name;
+        std::function<void(const TFolders&)> before;
+        const char* untouched = nullptr; // a file outside both folders that must keep its bytes
+    };
+    const Case cases[] = {
+        {"over a longer earlier build",
+         [&](const TFolders& f) {
+             f.Sources(Places(10));
+             ASSERT_EQ(f.Build(FHome).Status, 0);
+             f.Sources(three);
+         }},
+        {"over files of another program",
+         [&](const TFolders& f) {
+             for (const char* name : kInstalled) {
+                 f.Write(f.Program + name, foreign);
+                 f.Write(f.Shared + name, foreign);
+             }
+             f.Sources(three);
+         }},
+        {"after an interrupted build",
+         [&](const TFolders& f) {
+             f.Sources(Places(10));
+             ASSERT_EQ(f.Build(FHome).Status, 0);
+             // A torn program-folder file and the staged copies of a killed run.
+             f.Write(f.Program + "+All.wdb", TempHome::Read(f.Program + "+All.wdb") + "tail");
+             const std::string dead = std::to_string(EndedProcess());
+             f.Write(f.Shared + ".norvanta-copy-" + dead + ".Ab12Cd", std::string(100000, 'x'));
+             f.Write(f.Shared + ".norvanta-copy.Zz98Yy", "from an older version");
+             f.Sources(three);
+         }},
+        {"with links planted in place of the program's files",
+         [&](const TFolders& f) {
+             f.Write(f.Root + "/victim", "the user's own file");
+             fs::create_symlink(f.Root + "/victim", f.Program + "+All.wdb");
+             fs::create_symlink(f.Root + "/nowhere", f.Program + "Sweden.wdb");
+             fs::create_symlink(f.Root + "/victim", f.Shared + "Norway.wdb");
+             f.Sources(three);
+         },
+         "victim"},
+        {"with a hard link in place of a region file",
+         [&](const TFolders& f) {
+             f.Write(f.Root + "/victim", "the user's own file");
+             fs::create_hard_link(f.Root + "/victim", f.Program + "Norway.wdb");
+             f.Sources(three);
+         },
+         "victim"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFolders f(FHome, c.name);
+        c.before(f);
+        const TRun run = f.Build(FHome);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "3 records, 2 regions processed...\n");
+        ExpectInstalledIsBuilt(f, built);
+        if (c.untouched)
+            EXPECT_EQ(TempHome::Read(f.Root + "/" + c.untouched), "the user's own file");
+    }
+
+    // An empty source over a full build installs empty databases.
+    TFolders empty(FHome, "empty source");
+    empty.Sources(Places(10));
+    ASSERT_EQ(empty.Build(FHome).Status, 0);
+    empty.Sources("");
+    EXPECT_EQ(empty.Build(FHome).Out, "0 records, 2 regions processed...\n");
+    ExpectInstalledIsBuilt(empty, Reference(FHome, ""));
+}
+
+TEST_F(BuildIntegrity, ASourceThatCannotBeOpenedTouchesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const TFolders&)> spoil;
+        const char* message;
+        int uid = -1;
+    };
+    const Case cases[] = {
+        {"missing", [](const TFolders& f) { fs::remove(f.Program + "Norvanta.csv"); },
+         "File not found."},
+        {"a folder",
+         [](const TFolders& f) {
+             fs::remove(f.Program + "Norvanta.csv");
+             fs::create_directories(f.Program + "Norvanta.csv/inside");
+         },
+         "File access denied."},
+        {"unreadable", [](const TFolders& f) { ::chmod((f.Program + "Norvanta.csv").c_str(), 0); },
+         "File access denied.", ::geteuid() == 0 ? kNobody : -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFolders f(FHome, std::string("open ") + c.name);
+        f.Sources(Places(10));
+        ASSERT_EQ(f.Build(FHome).Status, 0);
+        c.spoil(f);
+        if (c.uid != -1) {
+            f.GiveTo(c.uid);
+            ::chmod(FHome.Root().c_str(), 0755);
+        }
+        const TFolderSnapshot program = SnapshotFolder(f.Program);
+        const TFolderSnapshot shared = SnapshotFolder(f.Shared);
+        const TRun run = f.Build(FHome, c.uid);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, std::string(c.message) + "\n" + f.Program + "Norvanta.csv\n");
+        EXPECT_EQ(SnapshotFolder(f.Program), program);
+        EXPECT_EQ(SnapshotFolder(f.Shared), shared);
+    }
+}
+
+TEST_F(BuildIntegrity, ABadLineOrABadRegionLeavesTheRestAsItWas) {
+    TFolders f(FHome, "bad line");
+    f.Sources(Places(10));
+    ASSERT_EQ(f.Build(FHome).Status, 0);
+    TFolderSnapshot program = SnapshotFolder(f.Program);
+    const TFolderSnapshot shared = SnapshotFolder(f.Shared);
+
+    // The fifth line fails: +All.wdb holds the four before it, nothing else changes.
+    const std::string four = Places(4, 2);
+    f.Write(f.Program + "Norvanta.csv", four + "3,1,Bad,abc,1,2,3,4,5,6,7,8,9,10\r\n" + Places(6));
+    program["Norvanta.csv"] = SnapshotFolder(f.Program)["Norvanta.csv"];
+    TRun run = f.Build(FHome);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "'abc' is not a valid floating point value.\n" + f.Program +
+                           "Norvanta.csv, line 5\n");
+    TFolderSnapshot after = SnapshotFolder(f.Program);
+    EXPECT_EQ(TempHome::Read(f.Program + "+All.wdb"), Reference(FHome, four)["+All.wdb"]);
+    after.erase("+All.wdb");
+    program.erase("+All.wdb");
+    EXPECT_EQ(after, program);
+    EXPECT_EQ(SnapshotFolder(f.Shared), shared);
+
+    // A region whose name is no file name: +All.wdb complete, nothing installed.
+    f.Sources(Places(3), "[+All]\r\nNorway=3\r\n[No/rway]\r\n[Norway]\r\n");
+    run = f.Build(FHome);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Invalid filename.\n");
+    EXPECT_EQ(SnapshotFolder(f.Shared), shared);
+}
+
+TEST_F(BuildIntegrity, AnInstallIsAllOrNothingAndAFailureIsNeverSuccess) {
+    const std::string big = Places(3000, 3);
+    const auto built = Reference(FHome, big);
+    struct Case {
+        const char* name;
+        std::function<bool(const TFolders&)> spoil; // false: the case cannot be made here
+        std::string reason;
+        int uid = -1;
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {"missing shared folder", [](const TFolders& f) { return fs::remove_all(f.Shared) > 0; },
+         "No such file or directory"},
+        {"read-only installed file",
+         [](const TFolders& f) { return ::chmod((f.Shared + "Sweden.wdb").c_str(), 0444) == 0; },
+         "Permission denied"},
+        {"read-only shared folder",
+         [](const TFolders& f) { return ::chmod(f.Shared.c_str(), 0555) == 0; },
+         "Permission denied", root ? kNobody : -1},
+        {"full disk",
+         [&](const TFolders& f) {
+             // A small file system of its own where this machine lets us mount one; the old
+             // build fits, the new one does not.
+             if (!root || ::mount("tmpfs", f.Shared.c_str(), "tmpfs", 0, "size=200k") != 0)
+                 return false;
+             return f.Build(FHome).Status == 0;
+         },
+         "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFolders f(FHome, c.name);
+        // An earlier, smaller build is installed.
+        f.Sources(Places(3));
+        ASSERT_EQ(f.Build(FHome).Status, 0);
+        if (!c.spoil(f)) {
+            // Only the full disk needs a mount; say so rather than pass quietly.
+            std::cout << "skipped: " << c.name << " cannot be made on this machine\n";
+            continue;
+        }
+        f.Sources(big);
+        if (c.uid != -1) {
+            f.GiveTo(c.uid);
+            ::chmod(FHome.Root().c_str(), 0755);
+        }
+        const TFolderSnapshot shared = SnapshotFolder(f.Shared);
+        const TRun run = f.Build(FHome, c.uid);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "3000 records, 2 regions processed, not installed...\n");
+        EXPECT_EQ(run.Err.rfind("Cannot install the database in \"" + f.Shared + "\". " + c.reason +
+                                    ".\n" + f.Shared,
+                                0),
+                  0u)
+            << run.Err;
+        EXPECT_EQ(SnapshotFolder(f.Shared), shared);
+        for (const auto& [name, bytes] : built)
+            EXPECT_EQ(TempHome::Read(f.Program + name), bytes) << name;
+        if (std::string(c.name) == "full disk")
+            ::umount2(f.Shared.c_str(), MNT_DETACH);
+    }
+}
+
+} // namespace
