@@ -3,6 +3,7 @@
 #include "app/DatabaseBuild.h"
 #include "suite/QtText.h"
 #include "app/Revisions.h"
+#include "app/Version.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
@@ -153,7 +154,7 @@ TLocationDlg::~TLocationDlg() {
 
 void TLocationDlg::CreateControls() {
     setObjectName(QStringLiteral("LocationDlg"));
-    setWindowTitle(QStringLiteral("Norvanta  Version 1.0.0.0"));
+    setWindowTitle(QStringLiteral("Norvanta  Version ") + QLatin1String(ProgramVersion));
     setWindowIcon(QIcon(Picture("norvanta.png")));
     setFont(SansSerifFont(11));
     // The button-face colour as the window's own: a background role of Button would also make

@@ -3,6 +3,7 @@
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "platform/Registry.h"
+#include "suite/ProgramFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -204,7 +205,7 @@ TStdFolders ComputeStdFolders(const std::string& exePath) {
     f.ProgramFilesFolder = GetProgramFilesFolder();
     f.CommonFilesFolder = GetCommonFilesFolder();
     f.ProgramBaseName = ExtractBaseName(exePath);
-    f.ProgramFolder = ExtractFolder(exePath);
+    f.ProgramFolder = ProgramFolderFor(exePath);
     f.MyDocumentsFolder = AddBackslash(GetMyDocumentsFolder());
     f.UserDataFolder = f.MyDocumentsFolder + MakerFolderName + f.ProgramBaseName + "/";
     if (!EnsureFolder(f.UserDataFolder))
