@@ -72,6 +72,8 @@ void PrepareProgramFolder(const TProgramFolderChoice& choice) {
     if (choice.InstalledCopies.empty())
         return;
     MakeFolder(choice.Folder + "bak");
+    // The build installs into the shared data folder beside it and does not make that folder.
+    MakeFolder(choice.Folder + "../Common Files");
     for (const char* name :
          {"Norvanta.csv", "Regions.idx", "index.htm", "bak/Norvanta.csv", "bak/Regions.idx"}) {
         const std::string target = choice.Folder + name;

@@ -23,7 +23,8 @@ struct TProgramFolderChoice {
 // folder. Reads the environment and looks at the disk; changes nothing.
 TProgramFolderChoice ChooseProgramFolder(const std::string& exePath, const std::string& requested);
 
-// For an installed program, creates the per-user folder (with bak/) and copies into it each of the
+// For an installed program, creates the per-user folder (with bak/) and the shared data folder
+// beside it (Quorvane/Common Files/), and copies into it each of the
 // installed files it lacks: Norvanta.csv, Regions.idx, index.htm, bak/Norvanta.csv and
 // bak/Regions.idx. A file that is already there is never replaced, so the user's edits survive
 // an upgrade; an installed file that is missing is left out. Nothing happens for the other
