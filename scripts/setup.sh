@@ -13,7 +13,7 @@ packages=(
   fonts-comic-neue fonts-dejavu-core
   msmtp python3 python3-aiosmtpd
   xvfb openbox xdotool imagemagick
-  dpkg-dev file lintian desktop-file-utils appstream
+  dpkg-dev file lintian desktop-file-utils appstream bash-completion
 )
 
 missing=()

@@ -50,21 +50,39 @@ done
 zgrep -q 'program\\-folder' "$share/man/man1/norvanta.1.gz" || fail "norvanta.1"
 zgrep -q '^\.B norvanta\\-db revisions' "$share/man/man1/norvanta-db.1.gz" || fail "norvanta-db.1"
 
+step "bash completion of norvanta-db"
+mkdir -p "$tmp/completion/sub" && touch "$tmp/completion/places.wdb" "$tmp/completion/notes.txt"
+completions=$(cd "$tmp/completion" && bash -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"
+    complete_at() {
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        COMPREPLY=(); _norvanta_db; printf "%s|" "$(printf "%s\n" "${COMPREPLY[@]}" | sort | xargs)"
+    }
+    complete_at norvanta-db b
+    complete_at norvanta-db build --
+    complete_at norvanta-db dump ""
+    complete_at norvanta-db check --program-folder ""' _ "$share/bash-completion/completions/norvanta-db")
+[ "$completions" = "build|--help --program-folder --shared-folder|places.wdb sub|sub|" ] ||
+    fail "completion gave: $completions"
+
 # Everything under the unpacked root, to show afterwards that the programs wrote nothing there.
 manifest() { (cd "$root" && find . -printf '%p %y %s %m %T@\n' | sort); }
 manifest >"$tmp/before"
 
 # An ordinary user: nobody when this runs as root, else the user running it.
-home=$tmp/home
-mkdir -p "$home" "$tmp/etc-xdg"
+home=$tmp/home runtime=$tmp/runtime
+mkdir -p "$home" "$tmp/etc-xdg" "$runtime"
+chmod 700 "$runtime"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
-    chown 65534:65534 "$home"
+    chown 65534:65534 "$home" "$runtime"
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 run() {
     env -i HOME="$home" PATH="$root/usr/bin:/usr/bin:/bin" LANG=C.UTF-8 \
-        XDG_CONFIG_DIRS="$tmp/etc-xdg" ${DISPLAY:+DISPLAY=$DISPLAY} "${as_user[@]}" "$@"
+        XDG_CONFIG_DIRS="$tmp/etc-xdg" \
+        XDG_RUNTIME_DIR="$runtime" ${DISPLAY:+DISPLAY=$DISPLAY} "${as_user[@]}" "$@"
 }
 [ "$(run id -u)" != 0 ] || fail "the programs would run as root"
 
@@ -106,9 +124,17 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=:$(head -1 "$tmp/display")
 openbox >/dev/null 2>&1 & wm=$!
+# The window manager is ready once it announces its desktops; a window mapped before that is
+# taken over half-way.
+for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
 run norvanta >"$tmp/window.log" 2>&1 & program=$!
-win=$(timeout 30 xdotool search --sync --onlyvisible --name "^Norvanta  Version $version\$" | head -1) ||
-    true
+# A search can fail while windows come and go (BadWindow), so it is simply asked again.
+win=''
+for _ in $(seq 150); do
+    win=$(xdotool search --onlyvisible --name "^Norvanta  Version $version\$" 2>/dev/null | head -1) || true
+    [ -n "$win" ] && break
+    sleep 0.2
+done
 if [ -z "$win" ]; then
     echo "the program said:"; cat "$tmp/window.log"
     echo "windows:"; xdotool search --name . getwindowname %@ 2>&1 || true
