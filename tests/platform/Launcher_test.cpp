@@ -178,6 +178,10 @@ TEST_F(SystemLauncherTest, OpensTextInTheDesktopsPlainTextApplication) {
     Args dump = WaitForDump(Dump);
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(Args(dump.begin() + 1, dump.end()), (Args{"--new-window", file}));
+    // The editor is no child of ours to wait for.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(SystemLauncherTest, ATerminalEditorOpensInATerminal) {
