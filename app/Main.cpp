@@ -3,6 +3,7 @@
 #include "app/DatabaseBuild.h"
 #include "app/Revisions.h"
 #include "app/WeatherImport.h"
+#include "app/Version.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
@@ -161,7 +162,7 @@ TLocationDlg::~TLocationDlg() {
 
 void TLocationDlg::CreateControls() {
     setObjectName(QStringLiteral("LocationDlg"));
-    setWindowTitle(QStringLiteral("Norvanta  Version 1.0.0.0"));
+    setWindowTitle(QStringLiteral("Norvanta  Version ") + QLatin1String(ProgramVersion));
     setWindowIcon(QIcon(Picture("norvanta.png")));
     setFont(SansSerifFont(11));
     // The button-face colour as the window's own: a background role of Button would also make
@@ -496,7 +497,7 @@ void TLocationDlg::ActionPostExecute() {
             if (FServices.ShowMessage)
                 FServices.ShowMessage(text);
             else
-                QMessageBox::information(this, QStringLiteral("Norvanta"), AnsiToQString(text));
+                QMessageBox::information(this, QStringLiteral("Norvanta"), Utf8ToQString(text));
         }
     });
 }

@@ -1,27 +1,95 @@
-// The program's entry: the suite start-up, the main window, the Select Location dialog (hidden),
-// then the event loop until the main window closes.
+// The program's entry: the command line, the program folder, the suite start-up, the main window,
+// the Select Location dialog (hidden), then the event loop until the main window closes.
 #include "app/ErrorReport.h"
 #include "app/Main.h"
+#include "app/Version.h"
 #include "browser/QvSelectLocation.h"
 #include "data/Errors.h"
 #include "suite/MakerInfo.h"
+#include "suite/ProgramFolder.h"
+#include "suite/QtText.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QEvent>
+#include <cstdio>
 #include <exception>
+#include <sys/stat.h>
 
 using namespace norvanta;
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+namespace {
+
+void DescribeProgram() {
     // The application name, not the display name: Qt appends a display name to every window title.
-    QApplication::setApplicationName(QStringLiteral("Norvanta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Norvanta"));
+    QCoreApplication::setApplicationVersion(QLatin1String(ProgramVersion));
+}
+
+void AddOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Builds, browses and posts the Norvanta database of places with their "
+                       "design weather data."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("program-folder"),
+                      QStringLiteral("Work in the program folder <dir> (a team's shared folder, "
+                                     "say) instead of the usual one."),
+                      QStringLiteral("dir")});
+}
+
+// The value of --program-folder as the bytes it came as: Qt decodes the arguments as text, which
+// loses a folder name that is no valid UTF-8.
+TPath RequestedFolder(int argc, char** argv, const QString& decoded) {
+    const std::string name = "--program-folder";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            break;
+        if ((arg == name || arg == name.substr(1)) && i + 1 < argc)
+            return argv[i + 1];
+        if (arg.rfind(name + "=", 0) == 0)
+            return arg.substr(name.size() + 1);
+    }
+    return QStringToPath(decoded);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // --help and --version answer without a display: they are looked at before the window system
+    // is started. Everything else waits until the application object has taken Qt's own options.
+    DescribeProgram();
+    {
+        QCoreApplication probe(argc, argv);
+        QCommandLineParser parser;
+        AddOptions(parser);
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version")))
+            parser.process(probe);
+    }
+
+    QApplication application(argc, argv);
+    DescribeProgram();
+    QGuiApplication::setDesktopFileName(QLatin1String(ProgramId));
+    QCommandLineParser parser;
+    AddOptions(parser);
+    parser.process(application);
+    const QString given = parser.value(QStringLiteral("program-folder"));
+    const TPath requested = given.isEmpty() ? TPath() : RequestedFolder(argc, argv, given);
+    struct stat folder {};
+    if (!requested.empty() &&
+        (::stat(requested.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        std::fprintf(stderr, "Norvanta: no such program folder: %s\n", requested.c_str());
+        return 2;
+    }
 
     // After the application object, which sets the locale from the environment: the suite fixes
     // the number format again.
     const auto report = [](const std::string& text) { ShowErrorReport(nullptr, text); };
     bool started = false;
     Guard(report, [&] {
+        UseProgramFolder({}, requested);
         SuiteStartup({}, [](const std::string&) { return QEvent::registerEventType(); });
         started = true;
     });

@@ -65,7 +65,7 @@ TPostOutcome PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
                            const std::function<void(const std::string&)>& setStatus);
 
 // The message for a Post that found no mail system: where the two files were written and to
-// whom they are to be sent.
+// whom they are to be sent, as UTF-8 text to show (it names the program folder).
 std::string NoMailSystemMessage(const TPostSettings& settings);
 
 } // namespace norvanta

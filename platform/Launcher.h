@@ -1,7 +1,7 @@
-// Starting other programs and opening documents: the stand-in for the shell's "open" verb.
-// Every launch starts its program directly (never through a shell), detached from this process,
-// so nothing waits for it and no zombie is left. Paths and arguments are the system's own bytes
-// (UTF-8 here, see data/Path.h), handed to the system unchanged.
+// Starting other programs and opening documents: the stand-in for the shell's "open" verb, on
+// GIO. Every launch starts its program directly (never through a shell), detached from this
+// process, so nothing waits for it and no zombie is left. Paths and arguments are the system's own
+// bytes (UTF-8 here, see data/Path.h), handed to the system unchanged.
 #pragma once
 
 #include <string>
@@ -10,8 +10,9 @@
 namespace norvanta {
 
 // The outcome of one launch. Error is 0 when the program was started, otherwise the errno of the
-// failure (also one detected in the child, such as a failed exec or working-folder change), and
-// Message is the system's text for it (SysErrorMessage).
+// failure (also one detected in the child, such as a failed exec), and Message is the system's
+// text for it (SysErrorMessage); a failure of the desktop's application choice carries GIO's
+// message instead ("No application is registered as handling this file"), with the nearest errno.
 struct TLaunchResult {
     int Error = 0;
     std::string Message;
@@ -32,13 +33,17 @@ public:
                                        const std::vector<std::string>& args,
                                        const std::string& workingDir) = 0;
 
-    // Opens a document or an address with the desktop's default application (xdg-open). A local
-    // path that does not exist fails with ENOENT; a relative path is made absolute first.
+    // Opens a document or an address with the desktop's default application, as xdg-open
+    // chooses it (GIO's default for the content type or the address scheme); one that runs in a
+    // terminal opens in a terminal. A local path that does not exist fails with ENOENT; a
+    // relative path is made absolute first.
     virtual TLaunchResult OpenDocument(const std::string& pathOrUrl) = 0;
 
     // Opens `path` in the desktop's default application for plain text (what
-    // "xdg-mime query default text/plain" names), falling back to xdg-open when that application
-    // cannot be found or runs in a terminal. An empty path starts the editor without a file.
+    // "xdg-mime query default text/plain" names, from the freedesktop MIME associations); an
+    // editor that runs in a terminal (Terminal=true: vim, nano) opens in a terminal emulator.
+    // Without such an application the file is opened as a document. An empty path starts the
+    // editor without a file.
     virtual TLaunchResult OpenInTextEditor(const std::string& path) = 0;
 };
 
@@ -88,11 +93,5 @@ bool LooksLikeAddress(const std::string& text);
 // meaning, 2n+1 give n backslashes and a literal double quote; other backslashes are literal.
 // An empty quoted part ("") is an empty argument.
 std::vector<std::string> SplitCommandLine(const std::string& params);
-
-// The command of a .desktop file's Exec value for opening `path`: the value split by the
-// desktop-entry quoting rules, %f %F %u %U replaced by the path (dropped when the path is
-// empty), "%%" by "%", other field codes dropped, and the path appended when no field code
-// asked for it. Returns an empty list for an empty or unbalanced value.
-std::vector<std::string> DesktopExecCommand(const std::string& exec, const std::string& path);
 
 } // namespace norvanta

@@ -2,7 +2,10 @@
 # Builds Norvanta and starts it on the sample program folder of the build tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh; else sudo bash scripts/setup.sh; fi
+# Root rights only when a package is actually missing.
+if ! bash scripts/setup.sh --check; then
+  if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh; else sudo bash scripts/setup.sh; fi
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target Norvanta norvanta-db
 exec build/Quorvane/Norvanta/Norvanta "$@"

@@ -2,6 +2,7 @@
 
 #include "data/Errors.h"
 #include "platform/Registry.h"
+#include "suite/ProgramFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -201,7 +202,7 @@ TStdFolders ComputeStdFolders(const TPath& exePath) {
     f.ProgramFilesFolder = GetProgramFilesFolder();
     f.CommonFilesFolder = GetCommonFilesFolder();
     f.ProgramBaseName = ExtractBaseName(exePath);
-    f.ProgramFolder = ExtractFolder(exePath);
+    f.ProgramFolder = ProgramFolderFor(exePath);
     f.MyDocumentsFolder = AddBackslash(GetMyDocumentsFolder());
     f.UserDataFolder = f.MyDocumentsFolder + MakerFolderName + f.ProgramBaseName + "/";
     if (!EnsureFolder(f.UserDataFolder))

@@ -76,7 +76,8 @@ struct TStdFolders {
     TPath SharedDataFolder;
 };
 
-// Computes the standard folders for the executable at `exePath`, reading the environment and the
+// Computes the standard folders for the executable at `exePath` (its program folder is the one
+// UseProgramFolder kept, else the executable's folder), reading the environment and the
 // registry now, and creates the per-user data folder (documents/Quorvane/<base name>/) with every
 // missing folder above it; when it can be neither found nor created, the program folder stands in.
 // Raises what GetMyDocumentsFolder raises.

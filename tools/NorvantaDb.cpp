@@ -5,6 +5,7 @@
 #include "app/Revisions.h"
 #include "app/SourceCheck.h"
 #include "app/WeatherImport.h"
+#include "app/Version.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
@@ -13,6 +14,7 @@
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/SaveFile.h"
+#include "suite/ProgramFolder.h"
 #include "suite/QvIniFiles.h"
 #include "suite/StdFolders.h"
 
@@ -32,6 +34,7 @@ namespace {
 
 const char* kUsage =
     "Usage: norvanta-db COMMAND [OPTIONS]\n"
+    "       norvanta-db --version\n"
     "\n"
     "Commands:\n"
     "  build      build the location databases and install them, as the Build button does\n"
@@ -40,7 +43,9 @@ const char* kUsage =
     "  revisions  write the revisions file and MyRegions.idx, as Post does, without mailing\n"
     "  import     add the places of weather files (.epw, .ddy, .stat) to Norvanta.csv\n"
     "\n"
-    "Run 'norvanta-db COMMAND --help' for the options of a command.\n";
+    "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
+    "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
+    "per-user folder ~/.local/share/Quorvane/Norvanta/, made from the installed copies.\n";
 
 const char* kBuildUsage =
     "Usage: norvanta-db build [--program-folder DIR] [--shared-folder DIR]\n"
@@ -48,7 +53,7 @@ const char* kBuildUsage =
     "Builds +All.wdb and one database per region from Norvanta.csv and Regions.idx in the program\n"
     "folder, and copies them with Regions.idx into the shared data folder.\n"
     "\n"
-    "  --program-folder DIR  the program folder (default: the folder of this program)\n"
+    "  --program-folder DIR  the program folder (default: the usual program folder)\n"
     "  --shared-folder DIR   the shared data folder (default: the maker folder's Common Files)\n";
 
 const char* kCheckUsage =
@@ -95,7 +100,7 @@ const char* kRevisionsUsage =
     "to case) to MyLocations.csv and copies Regions.idx to MyRegions.idx, in the program folder,\n"
     "as the Post button does, but mails nothing. Prints the number of revision lines.\n"
     "\n"
-    "  --program-folder DIR  the program folder (default: the folder of this program)\n";
+    "  --program-folder DIR  the program folder (default: the usual program folder)\n";
 
 // A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
 // so that a line of the source cannot move the cursor, clear the screen or set a title.
@@ -175,7 +180,7 @@ TPath ProgramFolder(const TArguments& args) {
     auto it = args.Options.find("program-folder");
     if (it != args.Options.end())
         return AddBackslash(it->second);
-    return ExtractFolder(RunningExecutablePath());
+    return UseProgramFolder({}, {});
 }
 
 // The program folder of a command that works in it; a usage error when there is none.
@@ -350,6 +355,10 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;
         return argc < 2 ? 2 : 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "norvanta-db " << ProgramVersion << '\n';
+        return 0;
     }
     for (const auto& command : commands) {
         if (argv[1] != std::string(command.Name))

@@ -71,33 +71,25 @@ TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
     }
 }
 
-TEST(DesktopExecCommand, ExpandsTheFileFieldCodes) {
-    struct Case {
-        const char* exec;
-        const char* path;
-        Args command;
-    };
-    const Case cases[] = {
-        {"gedit %U", "/a b/c.idx", {"gedit", "/a b/c.idx"}},
-        {"gedit --new-window %f", "/x", {"gedit", "--new-window", "/x"}},
-        {"mousepad", "/x", {"mousepad", "/x"}},
-        {"kate -b %U %i %c %k", "/x", {"kate", "-b", "/x"}},
-        {R"("/opt/my editor/bin/ed" --file=%f)", "/x", {"/opt/my editor/bin/ed", "--file=/x"}},
-        {R"(sh "quote \" inside" 100%%)", "/x", {"sh", R"(quote " inside)", "100%", "/x"}},
-        {"gedit %F", "", {"gedit"}},
-        {R"(ed "unbalanced)", "/x", {}},
-        {"", "/x", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.exec);
-        EXPECT_EQ(DesktopExecCommand(c.exec, c.path), c.command);
-    }
-}
-
+// GIO reads the applications and the MIME associations once per process, so each of these tests
+// needs a process of its own, as ctest runs them.
 class SystemLauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("ARGDUMP_OUT", Dump.c_str(), 1); }
-    void TearDown() override { ::unsetenv("ARGDUMP_OUT"); }
+    void SetUp() override {
+        ::setenv("ARGDUMP_OUT", Dump.c_str(), 1);
+        // Only the applications a test installs: none of the machine's.
+        ::setenv("XDG_DATA_DIRS", Home.Path("system-data").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("ARGDUMP_OUT");
+        ::unsetenv("XDG_DATA_DIRS");
+    }
+
+    // Makes the desktop entry `id` with `entry` the default application for plain text.
+    void SetTextEditor(const std::string& id, const std::string& entry) {
+        Home.Write(".config/mimeapps.list", "[Default Applications]\ntext/plain=" + id + "\n");
+        Home.Write(".local/share/applications/" + id, entry);
+    }
 
     TempHome Home;
     std::string Dump = Home.Path("dump");
@@ -177,15 +169,70 @@ TEST_F(SystemLauncherTest, AMissingDocumentIsAFailureAndStartsNothing) {
 }
 
 TEST_F(SystemLauncherTest, OpensTextInTheDesktopsPlainTextApplication) {
-    Home.Write(".config/mimeapps.list",
-               "[Default Applications]\ntext/plain=norvanta-test.desktop\n");
-    Home.Write(".local/share/applications/norvanta-test.desktop",
-               std::string("[Desktop Entry]\nType=Application\nName=Test editor\nExec=") +
-                   ARGDUMP_PATH + " --new-window %U\n\n[Desktop Action New]\nExec=wrong\n");
+    SetTextEditor("norvanta-test.desktop",
+                  std::string("[Desktop Entry]\nType=Application\nName=Test editor\nExec=") +
+                      ARGDUMP_PATH + " --new-window %U\n\n[Desktop Action New]\nExec=wrong\n");
     std::string file = Home.Write("My Folder/Regions.idx", "[+All]\n");
     TLaunchResult result = Launcher.OpenInTextEditor(file);
     ASSERT_TRUE(result.Ok()) << result.Message;
     Args dump = WaitForDump(Dump);
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(Args(dump.begin() + 1, dump.end()), (Args{"--new-window", file}));
+    // The editor is no child of ours to wait for.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(SystemLauncherTest, ATerminalEditorOpensInATerminal) {
+    // The only terminal emulator on the path is a stand-in that records how it was asked to run
+    // the editor.
+    fs::create_directories(Home.Path("bin"));
+    fs::copy_file(ARGDUMP_PATH, Home.Path("bin/xterm"));
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", Home.Path("bin").c_str(), 1);
+    SetTextEditor("norvanta-vim.desktop",
+                  std::string("[Desktop Entry]\nType=Application\nName=Vim\nTerminal=true\nExec=") +
+                      ARGDUMP_PATH + " %F\n");
+    std::string file = Home.Write("Documents/Norvanta.csv", "1,0,Oslo\r\n");
+    TLaunchResult result = Launcher.OpenInTextEditor(file);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(result.Ok()) << result.Error << " " << result.Message;
+    Args dump = WaitForDump(Dump);
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(Args(dump.begin() + 1, dump.end()), (Args{"-e", ARGDUMP_PATH, file}));
+}
+
+TEST_F(SystemLauncherTest, ATerminalEditorWithoutATerminalIsReported) {
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", Home.Path("no-bin").c_str(), 1);
+    SetTextEditor("norvanta-vim.desktop",
+                  std::string("[Desktop Entry]\nType=Application\nName=Vim\nTerminal=true\nExec=") +
+                      ARGDUMP_PATH + " %F\n");
+    TLaunchResult result = Launcher.OpenInTextEditor(Home.Write("Regions.idx", "[+All]\n"));
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_NE(result.Message.find("terminal"), std::string::npos) << result.Message;
+}
+
+TEST_F(SystemLauncherTest, OpensADocumentInTheApplicationForItsType) {
+    // The type of a file comes from the machine's MIME database; the user's choice for it wins.
+    ::setenv("XDG_DATA_DIRS", (Home.Path("system-data") + ":/usr/share").c_str(), 1);
+    SetTextEditor("norvanta-test.desktop",
+                  std::string("[Desktop Entry]\nType=Application\nName=Viewer\nExec=") +
+                      ARGDUMP_PATH + " %u\n");
+    std::string file = Home.Write("My Folder/notes.txt", "plain text\n");
+    TLaunchResult result = Launcher.OpenDocument(file);
+    ASSERT_TRUE(result.Ok()) << result.Error << " " << result.Message;
+    Args dump = WaitForDump(Dump);
+    ASSERT_EQ(dump.size(), 2u);
+    EXPECT_EQ(dump[1], file);
+}
+
+TEST_F(SystemLauncherTest, ADocumentNoApplicationHandlesIsReported) {
+    TLaunchResult result = Launcher.OpenDocument(Home.Write("data.norvanta-unknown", "\x01\x02"));
+    EXPECT_FALSE(result.Ok());
+    EXPECT_FALSE(result.Message.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(Dump));
 }

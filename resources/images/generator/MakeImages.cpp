@@ -119,11 +119,13 @@ QImage SunAndCloud() {
     return Image;
 }
 
-// The program icon: the sun and cloud on a sky-blue rounded tile.
-QImage ProgramIcon() {
-    QImage Image = Transparent(64, 64);
+// The program icon: the sun and cloud on a sky-blue rounded tile, drawn on a 64-pixel grid and
+// scaled to `Size` pixels square.
+QImage ProgramIcon(int Size = 64) {
+    QImage Image = Transparent(Size, Size);
     QPainter P(&Image);
     P.setRenderHint(QPainter::Antialiasing, true);
+    P.scale(Size / 64.0, Size / 64.0);
     QLinearGradient Sky(0, 0, 0, 64);
     Sky.setColorAt(0, QColor(0x4a, 0x8c, 0xe0));
     Sky.setColorAt(1, QColor(0xa8, 0xd0, 0xf8));
@@ -229,15 +231,24 @@ QImage Button(const QString& Name, const TPlate& Plate) {
 
 int main(int argc, char** argv) {
     QGuiApplication App(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make-images <images folder> <controls folder>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make-images <images folder> <controls folder> <icons folder>\n");
         return 2;
     }
     const QDir Images(QString::fromLocal8Bit(argv[1]));
     const QDir Controls(QString::fromLocal8Bit(argv[2]));
+    const QDir Icons(QString::fromLocal8Bit(argv[3]));
 
     bool Ok = Save(RingBinder(), Controls.filePath(QStringLiteral("RingBinder.png")));
     Ok = Save(ProgramIcon(), Images.filePath(QStringLiteral("norvanta.png"))) && Ok;
+    // The desktop's copies in the hicolor theme's sizes, named after the program's id.
+    for (int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString Folder = QStringLiteral("hicolor/%1x%1/apps").arg(Size);
+        Ok = Icons.mkpath(Folder) &&
+             Save(ProgramIcon(Size),
+                  Icons.filePath(Folder + QStringLiteral("/example.quorvane.Norvanta.png"))) &&
+             Ok;
+    }
     Ok = Save(SunAndCloud(), Images.filePath(QStringLiteral("sun-cloud.png"))) && Ok;
     Ok = Save(MakerLogo(), Images.filePath(QStringLiteral("logo.png"))) && Ok;
     for (const char* Name : {"Index", "Edit", "Build", "Help", "Test", "Post", "Undo"}) {
