@@ -1,16 +1,16 @@
 #include "app/ErrorReport.h"
 
-#include "suite/QtText.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "suite/QtMessageBox.h"
+#include "suite/QtText.h"
 
-#include <QMessageBox>
 #include <exception>
 
 namespace norvanta {
 
 void ShowErrorReport(QWidget* parent, const std::string& text) {
-    QMessageBox::critical(parent, QStringLiteral("Norvanta"), AnsiToQString(text));
+    ShowMessageBox(parent, QMessageBox::Critical, QStringLiteral("Norvanta"), AnsiToQString(text));
 }
 
 void Guard(const TErrorReporter& report, const std::function<void()>& body) noexcept {

@@ -12,4 +12,19 @@ std::string QStringToAnsi(const QString& text) {
     return Utf8ToAnsi(text.toStdString());
 }
 
+QString SingleLineText(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    bool inControls = false;
+    for (QChar c : text) {
+        const bool control = c.category() == QChar::Other_Control;
+        if (control && !inControls)
+            line += QLatin1Char(' ');
+        else if (!control)
+            line += c;
+        inControls = control;
+    }
+    return line;
+}
+
 } // namespace norvanta

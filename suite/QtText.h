@@ -14,4 +14,8 @@ QString AnsiToQString(std::string_view ansi);
 // A QString to Windows-1252; a character the code page cannot hold becomes "?".
 std::string QStringToAnsi(const QString& text);
 
+// `text` for a place that shows one line, such as a window title: each run of control
+// characters (line breaks, tabs) becomes one blank.
+QString SingleLineText(const QString& text);
+
 } // namespace norvanta
