@@ -1,11 +1,11 @@
 #include "app/Main.h"
 
 #include "app/DatabaseBuild.h"
-#include "suite/QtText.h"
 #include "app/Revisions.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
+#include "controls/RuledLabel.h"
 #include "controls/URLLabel.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
@@ -14,18 +14,24 @@
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
+#include "suite/QtText.h"
+#include "suite/ScreenFit.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 // Q_INIT_RESOURCE must be used outside any namespace. The pictures sit in a static library, so
 // nothing would otherwise pull their registration into the program.
@@ -164,6 +170,9 @@ void TLocationDlg::CreateControls() {
     setAutoFillBackground(true);
     setFixedSize(449, 350);
     move(310, 211);
+    // The position is laid out for 96 dpi; scaled up or on a small screen the window would run
+    // off the screen.
+    KeepOnScreen(*this);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -215,13 +224,19 @@ void TLocationDlg::CreateControls() {
     RingNotebook1->SetMarginColor(TColorToQColor(9408511));
     RingNotebook1->SetHolePosition(40);
     RingNotebook1->SetBinderColor(QColor(128, 0, 0));
+    RingNotebook1->setAccessibleName(QStringLiteral("Hint"));
 
-    Label4 = CreateLabel(RingNotebook1, "Label4", {72, 1, 265, 208},
-                         "This program will allow you to manually edit the norvanta database to "
-                         "suit your needs.",
-                         ComicFont(16));
-    Label4->setWordWrap(true);
+    Label4 = new TRuledLabel(QStringLiteral("This program will allow you to manually edit the "
+                                            "norvanta database to suit your needs."),
+                             RingNotebook1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(72, 1, 265, 208);
+    Label4->setFont(ComicFont(16));
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColor(Label4, QColor(128, 128, 128));
+    // Like handwriting on the paper: each line of the hint stands on one of the ruled lines.
+    Label4->SetRuling(RingNotebook1->LineSpace() - Label4->y(), RingNotebook1->LineSpace());
+    RingNotebook1->setAccessibleDescription(Label4->text());
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -247,6 +262,15 @@ void TLocationDlg::CreateControls() {
     connect(Test, &TRolloverImage::OnClick, this, &TLocationDlg::TestClick);
     connect(Post, &TRolloverImage::OnClick, this, &TLocationDlg::PostClick);
     connect(Undo, &TRolloverImage::OnClick, this, &TLocationDlg::UndoClick);
+
+    FStopSearch = new QAction(QStringLiteral("StopSearch"), this);
+    FStopSearch->setShortcut(QKeySequence(Qt::Key_Escape));
+    FStopSearch->setEnabled(false);
+    addAction(FStopSearch);
+    connect(FStopSearch, &QAction::triggered, this, [this] {
+        if (FSearchCancel)
+            *FSearchCancel = true;
+    });
 }
 
 TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* picture,
@@ -259,6 +283,9 @@ TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* 
     button->setCursor(Qt::PointingHandCursor);
     // The hint is the notebook's text, never a tooltip.
     button->setProperty("Hint", QString::fromLatin1(hint));
+    // A screen reader says what the picture says, and what the notebook would explain.
+    button->setAccessibleName(QString::fromLatin1(name));
+    button->setAccessibleDescription(QString::fromLatin1(hint));
     connect(button, &TRolloverImage::OnMouseEnter, this, &TLocationDlg::EnterButton);
     return button;
 }
@@ -333,6 +360,9 @@ void TLocationDlg::FormDestroy() {
 }
 
 void TLocationDlg::closeEvent(QCloseEvent* event) {
+    // A search still running stops; the Edit action that waits for it then ends quietly.
+    if (FSearchCancel)
+        *FSearchCancel = true;
     // A settings file that cannot be written has been reported; the program still ends, since
     // keeping the window open would not make the file writable.
     FormClose();
@@ -343,6 +373,7 @@ void TLocationDlg::EnterButton(QObject* Sender) {
     Guarded([&] {
         FSoundPlayer->PlayAlias("QSMouseOver");
         Label4->setText(Sender->property("Hint").toString());
+        RingNotebook1->setAccessibleDescription(Label4->text());
     });
 }
 
@@ -379,6 +410,11 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     TSourceActionContext context;
     context.ProgramFolder = FProgramFolder;
     context.Launcher = FLauncher;
+    if (!FServices.EditorSearchRoot.empty())
+        context.EditorSearchRoot = FServices.EditorSearchRoot;
+    context.SearchEditor = [this](const std::string& root, const std::string& name) {
+        return SearchEditor(root, name);
+    };
     context.ShowBrowseDlg = FServices.ShowBrowseDlg
                                 ? FServices.ShowBrowseDlg
                                 : [this](TBrowseDlg& dlg) { return ShowOpenFileDialog(dlg); };
@@ -400,9 +436,69 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     return context;
 }
 
+std::optional<TStrings> TLocationDlg::SearchEditor(const std::string& root,
+                                                   const std::string& name) {
+    const auto search = FServices.FindEditorFiles
+                            ? FServices.FindEditorFiles
+                            : decltype(FServices.FindEditorFiles)(norvanta::FindEditorFiles);
+
+    // The window stays painted and shows that it works; only Escape and the close button act.
+    const auto setBusy = [this](bool busy) {
+        for (TRolloverImage* button : {Index, Edit, Build, Help, Test, Post, Undo})
+            button->setEnabled(!busy);
+        for (QAction* action :
+             {ActionIndex, ActionEdit, ActionBuild, ActionHelp, ActionTest, ActionPost, ActionUndo})
+            action->setEnabled(!busy);
+        FStopSearch->setEnabled(busy);
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    struct TRestore {
+        std::function<void()> Restore;
+        ~TRestore() { Restore(); }
+    };
+    std::atomic<bool> cancel{false};
+    const std::string status = StatusText();
+    FSearchCancel = &cancel;
+    setBusy(true);
+    SetStatusText("Searching " + root + " for " + name + ", Esc to stop...");
+    const TRestore restore{[&] {
+        FSearchCancel = nullptr;
+        setBusy(false);
+        SetStatusText(status);
+    }};
+
+    std::optional<TStrings> hits;
+    std::exception_ptr failure;
+    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            hits = search(root, name, cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The loop also ends when the application quits; the search is then of no more use.
+    if (!finished)
+        cancel = true;
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (cancel)
+        return std::nullopt;
+    return hits;
+}
+
 bool TLocationDlg::ShowOpenFileDialog(TBrowseDlg& dlg) {
-    // The run-a-file action hands the dialog the system's own (UTF-8) paths.
-    QFileDialog dialog(this, QString::fromStdString(dlg.Title()),
+    // The run-a-file action hands the dialog the system's own (UTF-8) paths. A title bar shows
+    // one line: the line break of the title becomes a blank.
+    QFileDialog dialog(this, SingleLineText(QString::fromStdString(dlg.Title())),
                        QString::fromStdString(dlg.InitialDir()));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

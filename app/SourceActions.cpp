@@ -27,7 +27,29 @@ std::string ExtractFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Thrown through FindFiles to leave the folder walk when the search is stopped.
+struct TSearchStopped {};
+
 } // namespace
+
+std::optional<TStrings> FindEditorFiles(const std::string& root, const std::string& name,
+                                        const std::atomic<bool>& cancel) {
+    TStrings hits;
+    try {
+        FindFiles(
+            root, name, hits,
+            [&cancel](const std::string&) {
+                if (cancel)
+                    throw TSearchStopped{};
+            },
+            true);
+    } catch (const TSearchStopped&) {
+        return std::nullopt;
+    }
+    if (cancel)
+        return std::nullopt;
+    return hits;
+}
 
 std::string QuoteParameter(const std::string& argument) {
     std::string quoted = "\"";
@@ -62,8 +84,17 @@ std::string ActionEdit(const TSourceActionContext& context, const std::string& e
     std::string editor = editorPath;
     bool browse = false;
     if (!FileExists(editor)) {
-        TStrings hits;
-        FindFiles(context.EditorSearchRoot, ExtractFileName(editor), hits, {}, true);
+        const std::string name = ExtractFileName(editor);
+        std::optional<TStrings> found;
+        if (context.SearchEditor) {
+            found = context.SearchEditor(context.EditorSearchRoot, name);
+        } else {
+            const std::atomic<bool> never{false};
+            found = FindEditorFiles(context.EditorSearchRoot, name, never);
+        }
+        if (!found)
+            return editorPath;
+        const TStrings& hits = *found;
         if (hits.empty()) {
             browse = true;
         } else if (hits.size() == 1) {
