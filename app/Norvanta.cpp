@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <exception>
 
 using namespace norvanta;
@@ -29,13 +30,17 @@ int main(int argc, char** argv) {
         return 1;
 
     TLocationDlg window;
-    Guard([&](const std::string& text) { ShowErrorReport(&window, text); },
-          [&] {
-              auto* form = new TSelectLocationForm(&window);
-              form->SetErrorReport(
-                  [&window](const std::string& text) { ShowErrorReport(&window, text); });
-              window.SetSelectLocationForm(form);
-          });
     window.show();
+    // The Select Location dialog is made hidden right after the window has gone to the screen,
+    // in the event loop's first round and so before the user can act: the window shows sooner.
+    QTimer::singleShot(0, &window, [&window] {
+        Guard([&](const std::string& text) { ShowErrorReport(&window, text); },
+              [&] {
+                  auto* form = new TSelectLocationForm(&window);
+                  form->SetErrorReport(
+                      [&window](const std::string& text) { ShowErrorReport(&window, text); });
+                  window.SetSelectLocationForm(form);
+              });
+    });
     return QApplication::exec();
 }

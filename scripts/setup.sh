@@ -12,6 +12,7 @@ packages=(
   fonts-comic-neue fonts-dejavu-core
   msmtp python3 python3-aiosmtpd
   xvfb openbox xdotool imagemagick
+  libx11-dev sox
 )
 
 missing=()
