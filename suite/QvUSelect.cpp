@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "suite/QtText.h"
+#include "suite/ScreenFit.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -72,6 +73,8 @@ TUSelect::TUSelect(QWidget* parent)
     // 237 x 292 outside with the ordinary border: the list's 229 x 223 between tool and status bar.
     resize(229, ToolBarHeight + 223 + 19);
     move(299, 169);
+    // Laid out for 96 dpi: scaled up or on a small screen the dialog must still show whole.
+    KeepOnScreen(*this);
 
     connect(AcceptBtn, &QToolButton::clicked, this, &TUSelect::AcceptBtnClick);
 }
