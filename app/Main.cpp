@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -342,7 +343,10 @@ void TLocationDlg::FormCreate() {
     Guarded([&] {
         URLLabel1->SetURL(AnsiToQString(MakerInfo().web));
         URLLabel1->SetCaption(AnsiToQString(MakerInfo().web));
-        FitToCaption(URLLabel1);
+        // Measuring the caption loads the fonts, a good part of the start-up; it waits for the
+        // event loop's first round, when the window is on its way to the screen (before it is
+        // painted).
+        QTimer::singleShot(0, URLLabel1, [this] { FitToCaption(URLLabel1); });
     });
     SetStatusText("Ready...");
 }

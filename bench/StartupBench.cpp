@@ -1,12 +1,14 @@
 // Start-up time as a user sees it: from starting a program to its window being mapped on the
 // screen (the window manager's frame appears on the root window), for two programs in turns, on
 // the X display of $DISPLAY. Prints each program's median and the ratio of the first to the
-// second.
+// second, for the wall clock and for the processor time each program used until then.
 //
 //   startup-bench PROGRAM YARDSTICK [RUNS]        (RUNS: 10 by default)
 //
 // Each program first runs once unmeasured, so that both start from a warm disk cache.
 #include <X11/Xlib.h>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,23 +47,53 @@ bool WaitForMap(Display* display, Clock::duration timeout) {
     }
 }
 
-// Milliseconds from spawning `program` to its window's mapping; negative on failure.
-double TimeStart(Display* display, const std::string& program) {
+// Milliseconds of processor time that process `pid` has used so far, all its threads together
+// (/proc/PID/task/*/schedstat, nanoseconds on the processor); negative when unknown.
+double ProcessorMs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    double ns = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::FILE* f = std::fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r");
+        if (!f)
+            continue;
+        unsigned long long onCpu = 0;
+        if (std::fscanf(f, "%llu", &onCpu) == 1)
+            ns += double(onCpu);
+        std::fclose(f);
+    }
+    ::closedir(dir);
+    return ns / 1e6;
+}
+
+struct TStart {
+    double Ms = -1;          // wall-clock time from spawning to the window's mapping
+    double ProcessorMs = -1; // processor time the program used until then
+};
+
+// Starts `program` and times it until its window is mapped; negative times on failure.
+TStart TimeStart(Display* display, const std::string& program) {
     XSync(display, True); // forget what earlier runs left
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = 0;
     const Clock::time_point start = Clock::now();
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return -1;
+        return {};
     const bool mapped = WaitForMap(display, std::chrono::seconds(20));
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    TStart result;
+    result.Ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    result.ProcessorMs = ProcessorMs(pid);
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
     // Let the window manager finish with the closed window before the next start.
     XSync(display, False);
     ::usleep(200 * 1000);
-    return mapped ? ms : -1;
+    return mapped ? result : TStart{};
 }
 
 double Median(std::vector<double> values) {
@@ -89,21 +121,26 @@ int main(int argc, char** argv) {
     for (const std::string& program : programs)
         TimeStart(display, program);
     std::vector<double> times[2];
+    std::vector<double> processor[2];
     for (int run = 0; run < runs; ++run) {
         // Turn about, so that neither program always comes first.
         for (int k = 0; k < 2; ++k) {
             const int which = (run + k) % 2;
-            const double ms = TimeStart(display, programs[which]);
-            if (ms < 0) {
+            const TStart start = TimeStart(display, programs[which]);
+            if (start.Ms < 0) {
                 std::fprintf(stderr, "%s showed no window\n", programs[which].c_str());
                 return 1;
             }
-            times[which].push_back(ms);
+            times[which].push_back(start.Ms);
+            processor[which].push_back(start.ProcessorMs);
         }
     }
     for (int which = 0; which < 2; ++which) {
-        std::printf("%-60s", programs[which].c_str());
+        std::printf("%s\n  wall ms:     ", programs[which].c_str());
         for (double ms : times[which])
+            std::printf(" %6.1f", ms);
+        std::printf("\n  processor ms:");
+        for (double ms : processor[which])
             std::printf(" %6.1f", ms);
         std::printf("\n");
     }
@@ -112,6 +149,13 @@ int main(int argc, char** argv) {
     std::printf("median to window shown: %.1f ms (program), %.1f ms (one-label window)\n", program,
                 yardstick);
     std::printf("ratio: %.2f\n", program / yardstick);
+    // On a busy machine the wall clock mostly measures the others' work; the processor time that
+    // each program spent until its window was shown is its own.
+    const double programCpu = Median(processor[0]);
+    const double yardstickCpu = Median(processor[1]);
+    std::printf("median processor time to window shown: %.1f ms (program), %.1f ms (one-label "
+                "window), ratio %.2f\n",
+                programCpu, yardstickCpu, programCpu / yardstickCpu);
     XCloseDisplay(display);
     return 0;
 }
