@@ -28,7 +28,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QProgressBar>
+#include <QResource>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -115,8 +117,22 @@ void FitToCaption(QLabel* label) {
     label->setGeometry(bounds.x() + bounds.width() - width, bounds.y(), width, bounds.height());
 }
 
+// Six buttons show the same plate when hovered as when not: a picture whose bytes were decoded
+// before is taken from the cache, which spares a part of the start-up.
 QPixmap Picture(const char* name) {
-    return QPixmap(QStringLiteral(":/norvanta/images/") + QString::fromLatin1(name));
+    const QString path = QStringLiteral(":/norvanta/images/") + QString::fromLatin1(name);
+    const QResource resource(path);
+    const QString key =
+        QStringLiteral("norvanta-picture-%1-%2")
+            .arg(qHash(QByteArrayView(reinterpret_cast<const char*>(resource.data()),
+                                      static_cast<qsizetype>(resource.size()))))
+            .arg(resource.size());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(path);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 } // namespace
