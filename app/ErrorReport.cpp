@@ -1,15 +1,15 @@
 #include "app/ErrorReport.h"
 
 #include "data/Errors.h"
+#include "suite/QtMessageBox.h"
 #include "suite/QtText.h"
 
-#include <QMessageBox>
 #include <exception>
 
 namespace norvanta {
 
 void ShowErrorReport(QWidget* parent, const std::string& text) {
-    QMessageBox::critical(parent, QStringLiteral("Norvanta"), Utf8ToQString(text));
+    ShowMessageBox(parent, QMessageBox::Critical, QStringLiteral("Norvanta"), Utf8ToQString(text));
 }
 
 void Guard(const TErrorReporter& report, const std::function<void()>& body) noexcept {

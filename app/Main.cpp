@@ -2,11 +2,12 @@
 
 #include "app/DatabaseBuild.h"
 #include "app/Revisions.h"
-#include "app/WeatherImport.h"
 #include "app/Version.h"
+#include "app/WeatherImport.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
+#include "controls/RuledLabel.h"
 #include "controls/URLLabel.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
@@ -17,14 +18,17 @@
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
 #include "suite/QtText.h"
+#include "suite/ScreenFit.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -32,9 +36,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QProgressBar>
+#include <QResource>
 #include <QTimer>
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 // Q_INIT_RESOURCE must be used outside any namespace. The pictures sit in a static library, so
 // nothing would otherwise pull their registration into the program.
@@ -117,8 +125,22 @@ void FitToCaption(QLabel* label) {
     label->setGeometry(bounds.x() + bounds.width() - width, bounds.y(), width, bounds.height());
 }
 
+// Six buttons show the same plate when hovered as when not: a picture whose bytes were decoded
+// before is taken from the cache, which spares a part of the start-up.
 QPixmap Picture(const char* name) {
-    return QPixmap(QStringLiteral(":/norvanta/images/") + QString::fromLatin1(name));
+    const QString path = QStringLiteral(":/norvanta/images/") + QString::fromLatin1(name);
+    const QResource resource(path);
+    const QString key =
+        QStringLiteral("norvanta-picture-%1-%2")
+            .arg(qHash(QByteArrayView(reinterpret_cast<const char*>(resource.data()),
+                                      static_cast<qsizetype>(resource.size()))))
+            .arg(resource.size());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(path);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 } // namespace
@@ -175,6 +197,9 @@ void TLocationDlg::CreateControls() {
     move(310, 211);
     // Weather files dropped on the window are imported (FormDragDrop).
     setAcceptDrops(true);
+    // The position is laid out for 96 dpi; scaled up or on a small screen the window would run
+    // off the screen.
+    KeepOnScreen(*this);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -226,13 +251,19 @@ void TLocationDlg::CreateControls() {
     RingNotebook1->SetMarginColor(TColorToQColor(9408511));
     RingNotebook1->SetHolePosition(40);
     RingNotebook1->SetBinderColor(QColor(128, 0, 0));
+    RingNotebook1->setAccessibleName(QStringLiteral("Hint"));
 
-    Label4 = CreateLabel(RingNotebook1, "Label4", {72, 1, 265, 208},
-                         "This program will allow you to manually edit the norvanta database to "
-                         "suit your needs.",
-                         ComicFont(16));
-    Label4->setWordWrap(true);
+    Label4 = new TRuledLabel(QStringLiteral("This program will allow you to manually edit the "
+                                            "norvanta database to suit your needs."),
+                             RingNotebook1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(72, 1, 265, 208);
+    Label4->setFont(ComicFont(16));
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColor(Label4, QColor(128, 128, 128));
+    // Like handwriting on the paper: each line of the hint stands on one of the ruled lines.
+    Label4->SetRuling(RingNotebook1->LineSpace() - Label4->y(), RingNotebook1->LineSpace());
+    RingNotebook1->setAccessibleDescription(Label4->text());
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -258,6 +289,15 @@ void TLocationDlg::CreateControls() {
     connect(Test, &TRolloverImage::OnClick, this, &TLocationDlg::TestClick);
     connect(Post, &TRolloverImage::OnClick, this, &TLocationDlg::PostClick);
     connect(Undo, &TRolloverImage::OnClick, this, &TLocationDlg::UndoClick);
+
+    FStopSearch = new QAction(QStringLiteral("StopSearch"), this);
+    FStopSearch->setShortcut(QKeySequence(Qt::Key_Escape));
+    FStopSearch->setEnabled(false);
+    addAction(FStopSearch);
+    connect(FStopSearch, &QAction::triggered, this, [this] {
+        if (FSearchCancel)
+            *FSearchCancel = true;
+    });
 }
 
 TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* picture,
@@ -270,6 +310,9 @@ TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* 
     button->setCursor(Qt::PointingHandCursor);
     // The hint is the notebook's text, never a tooltip.
     button->setProperty("Hint", QString::fromLatin1(hint));
+    // A screen reader says what the picture says, and what the notebook would explain.
+    button->setAccessibleName(QString::fromLatin1(name));
+    button->setAccessibleDescription(QString::fromLatin1(hint));
     connect(button, &TRolloverImage::OnMouseEnter, this, &TLocationDlg::EnterButton);
     return button;
 }
@@ -326,7 +369,10 @@ void TLocationDlg::FormCreate() {
     Guarded([&] {
         URLLabel1->SetURL(AnsiToQString(MakerInfo().web));
         URLLabel1->SetCaption(AnsiToQString(MakerInfo().web));
-        FitToCaption(URLLabel1);
+        // Measuring the caption loads the fonts, a good part of the start-up; it waits for the
+        // event loop's first round, when the window is on its way to the screen (before it is
+        // painted).
+        QTimer::singleShot(0, URLLabel1, [this] { FitToCaption(URLLabel1); });
     });
     SetStatusText("Ready...");
 }
@@ -344,6 +390,9 @@ void TLocationDlg::FormDestroy() {
 }
 
 void TLocationDlg::closeEvent(QCloseEvent* event) {
+    // A search still running stops; the Edit action that waits for it then ends quietly.
+    if (FSearchCancel)
+        *FSearchCancel = true;
     // A settings file that cannot be written has been reported; the program still ends, since
     // keeping the window open would not make the file writable.
     FormClose();
@@ -354,6 +403,7 @@ void TLocationDlg::EnterButton(QObject* Sender) {
     Guarded([&] {
         FSoundPlayer->PlayAlias("QSMouseOver");
         Label4->setText(Sender->property("Hint").toString());
+        RingNotebook1->setAccessibleDescription(Label4->text());
     });
 }
 
@@ -390,6 +440,11 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     TSourceActionContext context;
     context.ProgramFolder = FProgramFolder;
     context.Launcher = FLauncher;
+    if (!FServices.EditorSearchRoot.empty())
+        context.EditorSearchRoot = FServices.EditorSearchRoot;
+    context.SearchEditor = [this](const std::string& root, const std::string& name) {
+        return SearchEditor(root, name);
+    };
     context.ShowBrowseDlg = FServices.ShowBrowseDlg
                                 ? FServices.ShowBrowseDlg
                                 : [this](TBrowseDlg& dlg) { return ShowOpenFileDialog(dlg); };
@@ -416,10 +471,70 @@ bool TLocationDlg::SelectFromList(const std::string& prompt, const TStrings& ite
     return true;
 }
 
+std::optional<TStrings> TLocationDlg::SearchEditor(const TPath& root, const std::string& name) {
+    const auto search = FServices.FindEditorFiles
+                            ? FServices.FindEditorFiles
+                            : decltype(FServices.FindEditorFiles)(norvanta::FindEditorFiles);
+
+    // The window stays painted and shows that it works; only Escape and the close button act.
+    const auto setBusy = [this](bool busy) {
+        for (TRolloverImage* button : {Index, Edit, Build, Help, Test, Post, Undo})
+            button->setEnabled(!busy);
+        for (QAction* action :
+             {ActionIndex, ActionEdit, ActionBuild, ActionHelp, ActionTest, ActionPost, ActionUndo})
+            action->setEnabled(!busy);
+        FStopSearch->setEnabled(busy);
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    struct TRestore {
+        std::function<void()> Restore;
+        ~TRestore() { Restore(); }
+    };
+    std::atomic<bool> cancel{false};
+    const std::string status = StatusText();
+    FSearchCancel = &cancel;
+    setBusy(true);
+    // The folder and name are paths: shown as they are, not through the program's code page.
+    StatusLabel->setText(Utf8ToQString("Searching " + root + " for " + name + ", Esc to stop..."));
+    const TRestore restore{[&] {
+        FSearchCancel = nullptr;
+        setBusy(false);
+        SetStatusText(status);
+    }};
+
+    std::optional<TStrings> hits;
+    std::exception_ptr failure;
+    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            hits = search(root, name, cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The loop also ends when the application quits; the search is then of no more use.
+    if (!finished)
+        cancel = true;
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (cancel)
+        return std::nullopt;
+    return hits;
+}
+
 bool TLocationDlg::ShowOpenFileDialog(TBrowseDlg& dlg) {
-    // The title is text to show; the folder and file are paths, handed over in Qt's own file-name
-    // decoding and taken back as the system's bytes.
-    QFileDialog dialog(this, Utf8ToQString(dlg.Title()),
+    // The title is text to show, on one line: its line break becomes a blank. The folder and
+    // file are paths, handed over in Qt's own file-name decoding and taken back as the system's
+    // bytes.
+    QFileDialog dialog(this, SingleLineText(Utf8ToQString(dlg.Title())),
                        QFile::decodeName(dlg.InitialDir().c_str()));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

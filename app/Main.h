@@ -14,8 +14,10 @@
 #include "suite/QvUSelect.h"
 
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ class IMapiSender;
 class ISoundPlayer;
 class TRingNotebook;
 class TRolloverImage;
+class TRuledLabel;
 class TSelectLocationForm;
 class TURLLabel;
 
@@ -55,6 +58,12 @@ struct TLocationDlgServices {
     // A message that is no error (Post without a mail system); empty: an information message box
     // over the window.
     std::function<void(const std::string& text)> ShowMessage;
+    // Where the Edit action looks for a missing editor; empty: /usr.
+    TPath EditorSearchRoot;
+    // The search itself, run off the window's thread (FindEditorFiles when empty).
+    std::function<std::optional<TStrings>(const TPath& root, const std::string& name,
+                                          const std::atomic<bool>& cancel)>
+        FindEditorFiles;
 };
 
 class TLocationDlg : public QWidget {
@@ -88,6 +97,14 @@ public:
     // The status line's text as program text.
     std::string StatusText() const;
     void SetStatusText(const std::string& text);
+
+    // Runs the Edit action's search for its editor on another thread while the window stays
+    // painted and shows that it is busy: the wait cursor, a status text that says what is
+    // searched, and the actions disabled. Escape, or closing the window, stops the search.
+    // Returns the hits in search order, or nothing when the search was stopped.
+    std::optional<TStrings> SearchEditor(const TPath& root, const std::string& name);
+    // True while SearchEditor runs.
+    bool Searching() const { return FSearchCancel != nullptr; }
 
     // The handlers, bound to the controls and actions of the same names. None raises.
     void FormCreate();
@@ -129,7 +146,7 @@ public:
     TRolloverImage* Post;
     TRolloverImage* Undo;
     TRingNotebook* RingNotebook1;
-    QLabel* Label4;
+    TRuledLabel* Label4;
     QProgressBar* ProgressBar1;
     QLabel* StatusLabel;
     QAction* ActionIndex;
@@ -178,6 +195,8 @@ private:
     std::unique_ptr<TIniFile> FRegionIndex;
 
     TSelectLocationForm* FSelectLocationForm = nullptr;
+    QAction* FStopSearch = nullptr;             // Escape, enabled while a search runs
+    std::atomic<bool>* FSearchCancel = nullptr; // the running search's stop flag
 };
 
 } // namespace norvanta

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <sys/stat.h>
@@ -97,13 +98,17 @@ int main(int argc, char** argv) {
         return 1;
 
     TLocationDlg window;
-    Guard([&](const std::string& text) { ShowErrorReport(&window, text); },
-          [&] {
-              auto* form = new TSelectLocationForm(&window);
-              form->SetErrorReport(
-                  [&window](const std::string& text) { ShowErrorReport(&window, text); });
-              window.SetSelectLocationForm(form);
-          });
     window.show();
+    // The Select Location dialog is made hidden right after the window has gone to the screen,
+    // in the event loop's first round and so before the user can act: the window shows sooner.
+    QTimer::singleShot(0, &window, [&window] {
+        Guard([&](const std::string& text) { ShowErrorReport(&window, text); },
+              [&] {
+                  auto* form = new TSelectLocationForm(&window);
+                  form->SetErrorReport(
+                      [&window](const std::string& text) { ShowErrorReport(&window, text); });
+                  window.SetSelectLocationForm(form);
+              });
+    });
     return QApplication::exec();
 }

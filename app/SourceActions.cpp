@@ -40,7 +40,29 @@ TFileRun::TErrorReporter LaunchReporter(const TSourceActionContext& context,
     };
 }
 
+// Thrown through FindFiles to leave the folder walk when the search is stopped.
+struct TSearchStopped {};
+
 } // namespace
+
+std::optional<TStrings> FindEditorFiles(const std::string& root, const std::string& name,
+                                        const std::atomic<bool>& cancel) {
+    TStrings hits;
+    try {
+        FindFiles(
+            root, name, hits,
+            [&cancel](const std::string&) {
+                if (cancel)
+                    throw TSearchStopped{};
+            },
+            true);
+    } catch (const TSearchStopped&) {
+        return std::nullopt;
+    }
+    if (cancel)
+        return std::nullopt;
+    return hits;
+}
 
 std::string QuoteParameter(const std::string& argument) {
     std::string quoted = "\"";
@@ -75,8 +97,17 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
     TPath editor = editorPath;
     bool browse = false;
     if (!FileExists(editor)) {
-        TStrings hits;
-        FindFiles(context.EditorSearchRoot, ExtractFileName(editor), hits, {}, true);
+        const std::string name = ExtractFileName(editor);
+        std::optional<TStrings> found;
+        if (context.SearchEditor) {
+            found = context.SearchEditor(context.EditorSearchRoot, name);
+        } else {
+            const std::atomic<bool> never{false};
+            found = FindEditorFiles(context.EditorSearchRoot, name, never);
+        }
+        if (!found)
+            return editorPath;
+        const TStrings& hits = *found;
         if (hits.empty()) {
             browse = true;
         } else if (hits.size() == 1) {
@@ -99,9 +130,8 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
         return true;
     };
     // The program started is the one in the dialog's file name: the chosen file, or the editor.
-    TFileRun run(*context.Launcher, showBrowseDlg, LaunchReporter(context, [&chooser] {
-        return chooser->BrowseDlg().FileName();
-    }));
+    TFileRun run(*context.Launcher, showBrowseDlg,
+                 LaunchReporter(context, [&chooser] { return chooser->BrowseDlg().FileName(); }));
     chooser = &run;
     run.SetFileName(ExtractFileName(editor));
     run.SetDirectory(folder);

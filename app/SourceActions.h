@@ -13,7 +13,9 @@
 #include "platform/FileRun.h"
 #include "platform/Launcher.h"
 
+#include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace norvanta {
@@ -35,7 +37,18 @@ struct TSourceActionContext {
         SelectFromList;
     // Where the editor is searched for, recursively, when its path no longer exists.
     TPath EditorSearchRoot = "/usr";
+    // Runs the search for the editor (FindEditorFiles) and gives back its hits, or nothing when
+    // the user stopped it. The window runs it off its own thread, since a cold /usr takes
+    // seconds; empty: the search runs right here and cannot be stopped.
+    std::function<std::optional<TStrings>(const TPath& root, const std::string& name)> SearchEditor;
 };
+
+// The full paths of the files named `name` (a FindFiles mask) under `root` and all its
+// subfolders, in FindFiles order: a folder's own matches before those of its subfolders. Returns
+// nothing once `cancel` is true, which is looked at for every folder searched. Needs no
+// window and touches no shared state, so it may run on any thread.
+std::optional<TStrings> FindEditorFiles(const std::string& root, const std::string& name,
+                                        const std::atomic<bool>& cancel);
 
 // Opens the program folder's Regions.idx in the desktop's plain-text editor (the run-a-file
 // action's "notepad"). A failed launch goes to context.ReportError; nothing is raised.
@@ -46,7 +59,8 @@ void ActionIndex(const TSourceActionContext& context);
 // selection list when several files have that name, or through the open-file dialog when none
 // does. The editor starts with the quoted source path as its one parameter and its own folder as
 // working folder. Returns the editor path to keep (the one found or chosen, or the old one); a
-// failed launch goes to context.ReportError and the path is still returned. Raises nothing of
+// failed launch goes to context.ReportError and the path is still returned. A search that the
+// user stops ends the action: nothing starts and the old path is returned. Raises nothing of
 // its own; whatever the window's dialogs raise passes through.
 TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath);
 

@@ -9,7 +9,9 @@
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "suite/ProgramKey.h"
+#include "suite/QtMessageBox.h"
 #include "suite/QtText.h"
+#include "suite/ScreenFit.h"
 #include "suite/StdFolders.h"
 
 #include <QComboBox>
@@ -17,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -25,6 +26,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -130,15 +132,18 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     ToolBar1->setMovable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar1->setContentsMargins(0, 0, 0, 0);
-    auto makeButton = [this](const char* name, const char* caption) {
+    // The buttons sit side by side below the bar's 2-pixel top edge. Placed by hand: the tool
+    // bar's own layout would add the style's margins and squeeze them to its height.
+    int buttonLeft = 0;
+    auto makeButton = [this, &buttonLeft](const char* name, const char* caption) {
         auto* button = new QToolButton(ToolBar1);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QString::fromLatin1(caption));
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setFixedSize(52, 19);
+        button->setGeometry(buttonLeft, 2, 52, 19);
         button->setFocusPolicy(Qt::NoFocus);
-        ToolBar1->addWidget(button);
+        buttonLeft += 52;
         return button;
     };
     ToolButton1 = makeButton("ToolButton1", "&Accept");
@@ -181,6 +186,9 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setFocusPolicy(Qt::NoFocus);
+    // The user selects nothing here; the current cell, in the hidden third column, must not
+    // show a highlight in the grid's last few pixels.
+    StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     QPalette gridPalette = StringGrid1->palette();
     const QColor background(240, 202, 166);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -253,6 +261,8 @@ void TSelectLocationForm::FormCreate() {
     unit.ProgramKey = GetProgramKey({});
     TQtFormPlacement placement(*this);
     RestoreFormPlacement(placement, false, false, TQtScreen(), unit.ProgramKey);
+    // The rule above keeps a corner on the screen; the whole dialog should be, also scaled up.
+    KeepOnScreen(*this);
     {
         TRegistryIniFile store(unit.ProgramKey);
         // A remembered choice that is no text (edited by hand) is no choice: the dialog opens on
@@ -303,13 +313,10 @@ void TSelectLocationForm::OpenDatabase() {
         std::string text = "The " + database +
                            " Database has not been installed...\r\n"
                            "Please install the Quorvane Norvanta Database.";
-        if (FInfoBox) {
+        if (FInfoBox)
             FInfoBox(text);
-        } else {
-            QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-                            AnsiToQString(text), QMessageBox::Ok, this);
-            box.exec();
-        }
+        else
+            ShowInfoBox(AnsiToQString(text));
         return;
     }
     CloseLocationFile();
@@ -527,14 +534,41 @@ void TSelectLocationForm::showEvent(QShowEvent* event) {
     // A window that comes back from the minimised state is no new showing.
     if (!event->spontaneous())
         Guarded([this] { FormActivate(); });
+    if (!FPendingInfoBoxes.isEmpty() && windowHandle())
+        windowHandle()->installEventFilter(this);
 }
 
 bool TSelectLocationForm::eventFilter(QObject* watched, QEvent* event) {
+    // The first exposure of the dialog's window: it is drawn now, and the boxes may follow.
+    if (watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &TSelectLocationForm::ShowPendingInfoBoxes,
+                                  Qt::QueuedConnection);
+    }
     // Queued, so that the list first handles the click itself and selects the item under it.
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick)
         QMetaObject::invokeMethod(
             this, [this] { Guarded([this] { ListBox1DblClick(); }); }, Qt::QueuedConnection);
     return QDialog::eventFilter(watched, event);
+}
+
+void TSelectLocationForm::ShowInfoBox(const QString& text) {
+    // While the dialog is being shown, its window is not on the screen yet: a box now would
+    // stand alone over the main window. It comes once the dialog has been drawn.
+    QWindow* window = windowHandle();
+    if (window && window->isExposed()) {
+        ShowMessageBox(this, QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle), text);
+        return;
+    }
+    FPendingInfoBoxes.append(text);
+}
+
+void TSelectLocationForm::ShowPendingInfoBoxes() {
+    while (!FPendingInfoBoxes.isEmpty() && isVisible())
+        ShowMessageBox(this, QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+                       FPendingInfoBoxes.takeFirst());
+    FPendingInfoBoxes.clear();
 }
 
 void TSelectLocationForm::Guarded(const std::function<void()>& step) {
@@ -556,7 +590,8 @@ void TSelectLocationForm::ReportText(const std::string& text) {
     if (FErrorReport)
         FErrorReport(text);
     else
-        QMessageBox::critical(this, QString::fromLatin1(ApplicationTitle), Utf8ToQString(text));
+        ShowMessageBox(this, QMessageBox::Critical, QString::fromLatin1(ApplicationTitle),
+                       Utf8ToQString(text));
 }
 
 void TSelectLocationForm::FillComboBox(QComboBox* box, const TStrings& names) {

@@ -21,6 +21,7 @@
 #include "suite/QvIniFiles.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -131,6 +132,10 @@ protected:
 private:
     // Runs `step`, showing anything it raises in the error report.
     void Guarded(const std::function<void()>& step);
+    // The "not installed" box, shown at once when the dialog is on the screen, else kept until
+    // it is.
+    void ShowInfoBox(const QString& text);
+    void ShowPendingInfoBoxes();
     void FillComboBox(QComboBox* box, const TStrings& names);
     void SelectComboBoxText(QComboBox* box, const std::string& text, int otherwise);
     void ReportError(const std::string& message);
@@ -141,6 +146,7 @@ private:
     TShowText FErrorReport;
     TShowText FInfoBox;
     QLabel* FPanel[2];
+    QStringList FPendingInfoBoxes;
     int FInternalSelection = 0;  // > 0 while the dialog selects a place itself
     int64_t FRecordPosition = 0; // one-based position of CurrentRecord in its file
 };

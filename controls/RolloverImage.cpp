@@ -1,12 +1,41 @@
 #include "controls/RolloverImage.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace norvanta {
 
-TRolloverImage::TRolloverImage(QWidget* Parent) : QWidget(Parent) {}
+namespace {
+
+// A picture is no button to a screen reader unless its accessible interface says so.
+class TRolloverImageAccessible : public QAccessibleWidget {
+public:
+    explicit TRolloverImageAccessible(TRolloverImage* Image)
+        : QAccessibleWidget(Image, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& Name) override {
+        if (Name == pressAction() && widget()->isEnabled())
+            emit static_cast<TRolloverImage*>(widget())->OnClick(widget());
+    }
+};
+
+QAccessibleInterface* RolloverImageAccessibleFactory(const QString& ClassName, QObject* Object) {
+    if (ClassName == QLatin1String("norvanta::TRolloverImage") && Object && Object->isWidgetType())
+        return new TRolloverImageAccessible(static_cast<TRolloverImage*>(Object));
+    return nullptr;
+}
+
+} // namespace
+
+TRolloverImage::TRolloverImage(QWidget* Parent) : QWidget(Parent) {
+    static const bool Installed =
+        (QAccessible::installFactory(RolloverImageAccessibleFactory), true);
+    (void)Installed;
+}
 
 void TRolloverImage::SetPicture(const QPixmap& Value) {
     Show(Value);

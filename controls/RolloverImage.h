@@ -1,5 +1,7 @@
 // TRolloverImage: a picture that serves as a button. It shows Picture, switches to Picture2 while
-// the mouse pointer is over it and to Picture3 while a mouse button is held down on it.
+// the mouse pointer is over it and to Picture3 while a mouse button is held down on it. Assistive
+// technology sees it as a push button named by its accessibleName, described by its
+// accessibleDescription, whose press action raises OnClick.
 #pragma once
 
 #include <QPixmap>

@@ -11,23 +11,47 @@ namespace norvanta {
 class ISoundPlayer {
 public:
     virtual ~ISoundPlayer() = default;
-    // Starts the sound registered under `alias` and returns at once; when there is no such sound
-    // the default sound plays. Never raises, never waits for the sound.
+    // Starts the sound registered under `alias` and returns at once. Never raises, never waits
+    // for the sound.
     virtual void PlayAlias(const std::string& alias) = 0;
 };
 
-// The desktop's event sounds (libcanberra, the alias as the event id, "bell" as the default).
+// The folder of the program's own sounds: "sounds/" beside the executable (build tree, portable
+// folder) when that folder exists, else "../share/norvanta/sounds/" from the executable's folder
+// (an installed program). `executablePath` empty: the running executable. Ends with "/"; a UTF-8
+// path; empty when the running executable's path cannot be read.
+std::string ProgramSoundsFolder(const std::string& executablePath = {});
+
+// The desktop's event sounds through libcanberra, the alias as the event id of the user's sound
+// theme. Where the theme has no sound of that name:
+// - "QSMouseOver" and "QSMouseClick", the suite's pointer sounds, play the program's own quiet
+//   files (`ownSoundsFolder` + alias + ".wav"), and nothing when those are missing: pointer
+//   sounds never ring the bell;
+// - "Program Error" plays the theme's error sound ("dialog-error");
+// - any other alias plays the theme's default sound ("bell").
 // The sound context is opened at the first call; when that fails, every later call is silent.
 class TCanberraSoundPlayer : public ISoundPlayer {
 public:
-    TCanberraSoundPlayer() = default;
+    // `driver` names a libcanberra backend ("alsa", "pulse"); empty lets libcanberra choose.
+    explicit TCanberraSoundPlayer(std::string ownSoundsFolder = ProgramSoundsFolder(),
+                                  std::string driver = {});
     ~TCanberraSoundPlayer() override;
     TCanberraSoundPlayer(const TCanberraSoundPlayer&) = delete;
     TCanberraSoundPlayer& operator=(const TCanberraSoundPlayer&) = delete;
 
     void PlayAlias(const std::string& alias) override;
 
+    // PlayAlias with the outcome: libcanberra's code for the last sound tried (CA_SUCCESS, 0,
+    // when one started; CA_ERROR_NOTFOUND when none was found), or -1 without a sound context.
+    int Play(const std::string& alias);
+
 private:
+    bool OpenContext();
+    int PlayEvent(const std::string& id);
+    int PlayFile(const std::string& path);
+
+    std::string FOwnSoundsFolder;
+    std::string FDriver;
     ca_context* FContext = nullptr;
     bool FContextFailed = false;
 };

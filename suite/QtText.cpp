@@ -22,4 +22,19 @@ TPath QStringToPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+QString SingleLineText(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    bool inControls = false;
+    for (QChar c : text) {
+        const bool control = c.category() == QChar::Other_Control;
+        if (control && !inControls)
+            line += QLatin1Char(' ');
+        else if (!control)
+            line += c;
+        inControls = control;
+    }
+    return line;
+}
+
 } // namespace norvanta

@@ -24,4 +24,8 @@ QString Utf8ToQString(std::string_view utf8);
 // A path from a Qt widget (a file dialog) as the system's bytes for that file name.
 TPath QStringToPath(const QString& path);
 
+// `text` for a place that shows one line, such as a window title: each run of control
+// characters (line breaks, tabs) becomes one blank.
+QString SingleLineText(const QString& text);
+
 } // namespace norvanta

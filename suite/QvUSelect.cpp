@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "suite/QtText.h"
+#include "suite/ScreenFit.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -15,7 +16,11 @@
 
 namespace norvanta {
 
-namespace {} // namespace
+namespace {
+
+constexpr int ToolBarHeight = 23;
+
+} // namespace
 
 TUSelect::TUSelect(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -29,14 +34,14 @@ TUSelect::TUSelect(QWidget* parent)
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setMovable(false);
-    ToolBar->setFixedHeight(23);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     AcceptBtn = new QToolButton(ToolBar);
     AcceptBtn->setObjectName(QStringLiteral("AcceptBtn"));
     AcceptBtn->setText(QStringLiteral("Accept"));
     AcceptBtn->setAutoRaise(true);
-    AcceptBtn->setFixedSize(41, 21);
-    ToolBar->addWidget(AcceptBtn);
+    // Below the bar's 2-pixel top edge, placed by hand: the tool bar's own layout would add the
+    // style's margins and squeeze the button to its height.
+    AcceptBtn->setGeometry(0, 2, 41, 21);
 
     ListBox = new QListWidget(this);
     ListBox->setObjectName(QStringLiteral("ListBox"));
@@ -50,20 +55,33 @@ TUSelect::TUSelect(QWidget* parent)
     StatusBar->setFixedHeight(19);
     StatusBar->setSizeGripEnabled(false);
     FStatusText = new QLabel(QStringLiteral("Ready..."), StatusBar);
+    // A long prompt is cut off at the dialog's edge, as in a status bar; it must not widen the
+    // dialog.
+    FStatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FStatusText->setMinimumWidth(0);
     StatusBar->addWidget(FStatusText, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ToolBar);
+    // The tool bar lies over this space, full width (resizeEvent): in a layout, a tool bar
+    // without items of its own would shrink to the style's minimum.
+    layout->addSpacing(ToolBarHeight);
     layout->addWidget(ListBox, 1);
     layout->addWidget(StatusBar);
 
     // 237 x 292 outside with the ordinary border: the list's 229 x 223 between tool and status bar.
-    resize(229, 23 + 223 + 19);
+    resize(229, ToolBarHeight + 223 + 19);
     move(299, 169);
+    // Laid out for 96 dpi: scaled up or on a small screen the dialog must still show whole.
+    KeepOnScreen(*this);
 
     connect(AcceptBtn, &QToolButton::clicked, this, &TUSelect::AcceptBtnClick);
+}
+
+void TUSelect::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ToolBar->setGeometry(0, 0, width(), ToolBarHeight);
 }
 
 void TUSelect::SetItems(const std::vector<std::string>& items, bool paths) {

@@ -5,6 +5,7 @@
 #include "browser/QvSelectLocation.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
+#include "controls/RuledLabel.h"
 #include "controls/URLLabel.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
@@ -16,9 +17,11 @@
 #include "../mail/RecordingSender.h"
 #include "TempHome.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -27,8 +30,11 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace norvanta;
 namespace fs = std::filesystem;
@@ -72,6 +78,8 @@ struct TFixture {
             services.ReportError = [this](const std::string& text) { Errors.push_back(text); };
             services.MailSender = &Mail;
             services.ShowMessage = [this](const std::string& text) { Messages.push_back(text); };
+            if (Customize)
+                Customize(services);
             FWindow = std::make_unique<TLocationDlg>(std::move(services));
         }
         return *FWindow;
@@ -89,6 +97,8 @@ struct TFixture {
 
     std::string Program;
     std::string Shared;
+    // Changes the services before the window is made.
+    std::function<void(TLocationDlgServices&)> Customize;
     TRecordingSoundPlayer Sounds;
     TRecordingLauncher Launcher;
     std::vector<std::string> Errors;
@@ -242,14 +252,19 @@ private slots:
         QCOMPARE(window.StatusLabel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
         QVERIFY(window.Label4->wordWrap());
         // The labels draw in their own colours, not in the button-text colour.
-        for (QLabel* label :
-             {window.Label4, window.StatusLabel, static_cast<QLabel*>(window.URLLabel1)})
+        for (QLabel* label : {static_cast<QLabel*>(window.Label4), window.StatusLabel,
+                              static_cast<QLabel*>(window.URLLabel1)})
             QCOMPARE(label->foregroundRole(), QPalette::WindowText);
         QCOMPARE(window.Label4->parentWidget(), window.RingNotebook1);
 
         QCOMPARE(window.URLLabel1->URL(), QStringLiteral("www.quorvane.example"));
         QCOMPARE(window.URLLabel1->text(), QStringLiteral("www.quorvane.example"));
         // Sized to its caption, growing to the left from its right edge at 360 + 81.
+        // Measuring the caption loads the fonts, which waits until the window is on its way to
+        // the screen.
+        const int captionWidth = window.URLLabel1->fontMetrics().horizontalAdvance(
+            QStringLiteral("www.quorvane.example"));
+        QTRY_COMPARE(window.URLLabel1->width(), captionWidth);
         const QRect link = window.URLLabel1->geometry();
         QCOMPARE(link.x() + link.width(), 441);
         QCOMPARE(link.y(), 55);
@@ -344,10 +359,186 @@ private slots:
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QCoreApplication::sendEvent(control, &enter);
         QCOMPARE(window.Label4->text(), hint);
+        QCOMPARE(window.RingNotebook1->accessibleDescription(), hint);
         QCOMPARE(fixture.Sounds.Played, std::vector<std::string>{"QSMouseOver"});
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(control, &leave);
         QCOMPARE(window.Label4->text(), hint);
+    }
+
+    // Each line of the hint stands on a ruled line of the notebook, like handwriting, and no
+    // hint runs off the paper.
+    void HintLinesStandOnTheRules() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.Window();
+        TRuledLabel* label = window.Label4;
+        const int lineSpace = window.RingNotebook1->LineSpace();
+        QCOMPARE(label->LineSpace(), lineSpace);
+        QCOMPARE(label->y() + label->FirstBaseline(), lineSpace);
+        for (TRolloverImage* button : {window.Index, window.Edit, window.Build, window.Help,
+                                       window.Test, window.Post, window.Undo}) {
+            label->setText(button->property("Hint").toString());
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                     qPrintable(button->objectName()));
+        }
+
+        // Letters without descenders: the lowest row of each line's ink lies right above a rule.
+        label->setText(QStringLiteral("mum mnm wavy men ran on a warm roan room on a moor, "
+                                      "worn ammo in an urn, a mauve crane, nine mean waxen "
+                                      "worms"));
+        const int lines = label->LineCount();
+        QVERIFY(lines >= 3);
+        const QImage sheet = window.RingNotebook1->grab().toImage();
+        const auto isInk = [&sheet](int x, int y) {
+            const QColor c(sheet.pixel(x, y));
+            return c.red() < 235 && qAbs(c.red() - c.green()) < 12 &&
+                   qAbs(c.green() - c.blue()) < 12;
+        };
+        for (int line = 1; line <= lines; ++line) {
+            const int rule = line * lineSpace;
+            int lowest = -1;
+            for (int y = rule - lineSpace + 1; y < rule; ++y)
+                for (int x = label->x() + 1; x < label->x() + label->width(); ++x)
+                    if (isInk(x, y))
+                        lowest = y;
+            QCOMPARE(lowest, rule - 1);
+        }
+    }
+
+    // A screen reader finds push buttons named by their captions, described by their hints,
+    // that act when pressed; and the notebook describes the hint shown.
+    void ButtonsAndNotebookForScreenReaders() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.Window();
+        for (TRolloverImage* button : {window.Index, window.Edit, window.Build, window.Help,
+                                       window.Test, window.Post, window.Undo}) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::Button);
+            QCOMPARE(face->text(QAccessible::Name), button->objectName());
+            QCOMPARE(face->text(QAccessible::Description), button->property("Hint").toString());
+            QVERIFY(face->actionInterface());
+            QCOMPARE(face->actionInterface()->actionNames(),
+                     QStringList{QAccessibleActionInterface::pressAction()});
+        }
+        QAccessible::queryAccessibleInterface(window.Help)
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(fixture.Launcher.Launches.size(), 1u);
+        QCOMPARE(fixture.Launcher.Launches[0].Path, fixture.Program + "index.htm");
+
+        QAccessibleInterface* notebook =
+            QAccessible::queryAccessibleInterface(window.RingNotebook1);
+        QVERIFY(notebook);
+        QCOMPARE(notebook->text(QAccessible::Name), QStringLiteral("Hint"));
+        QCOMPARE(notebook->text(QAccessible::Description), window.Label4->text());
+    }
+
+    // The search for a missing editor runs off the window's thread; meanwhile the window shows
+    // the wait cursor and what it searches, takes no other action, and Escape stops the search,
+    // which ends the Edit action with nothing started.
+    void EditorSearchRunsAsideAndEscapeStopsIt() {
+        TFixture fixture(FHome);
+        std::atomic<bool> started{false};
+        std::thread::id searchThread;
+        std::string searchedRoot, searchedName;
+        std::vector<std::string> browsed;
+        fixture.Customize = [&](TLocationDlgServices& services) {
+            services.EditorSearchRoot = fixture.Program + "apps";
+            services.FindEditorFiles = [&](const std::string& root, const std::string& name,
+                                           const std::atomic<bool>& cancel) {
+                searchThread = std::this_thread::get_id();
+                searchedRoot = root;
+                searchedName = name;
+                started = true;
+                for (int i = 0; i < 1000 && !cancel; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return cancel ? std::nullopt : std::optional<TStrings>(TStrings{});
+            };
+            services.ShowBrowseDlg = [&](TBrowseDlg& dlg) {
+                browsed.push_back(dlg.Title());
+                return false;
+            };
+        };
+        TLocationDlg& window = fixture.ActiveWindow();
+        const std::string editor = fixture.Program + "gone/ed";
+        window.SetEditorPath(editor);
+
+        bool busy = false;
+        QString busyStatus;
+        QTimer::singleShot(50, &window, [&] {
+            QTRY_VERIFY(started);
+            busy = window.Searching() && QApplication::overrideCursor() &&
+                   QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+                   !window.ActionBuild->isEnabled() && !window.Build->isEnabled() &&
+                   !window.ActionEdit->isEnabled();
+            busyStatus = window.StatusLabel->text();
+            // No other action while the search runs.
+            QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+        window.ActionEditExecute();
+
+        QVERIFY(busy);
+        QCOMPARE(busyStatus, QString::fromStdString("Searching " + fixture.Program +
+                                                    "apps for ed, Esc to stop..."));
+        QVERIFY(searchThread != std::this_thread::get_id());
+        QCOMPARE(searchedRoot, fixture.Program + "apps");
+        QCOMPARE(searchedName, std::string("ed"));
+        QVERIFY(!window.Searching());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
+        QVERIFY(window.ActionBuild->isEnabled() && window.Build->isEnabled());
+        QVERIFY(fixture.Launcher.Launches.empty());
+        QVERIFY(browsed.empty());
+        QCOMPARE(window.EditorPath(), editor);
+        QVERIFY(!fs::exists(fixture.Shared + "+All.wdb"));
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    // The real search, on its thread, hands back what it found: the only editor of that name.
+    void EditorSearchFindsTheEditor() {
+        TFixture fixture(FHome);
+        fixture.Customize = [&](TLocationDlgServices& services) {
+            services.EditorSearchRoot = fixture.Program + "apps";
+        };
+        const std::string found = fixture.Program + "apps/b/ed";
+        fs::create_directories(fixture.Program + "apps/a/ed"); // a folder is no hit
+        fs::create_directories(fixture.Program + "apps/b");
+        std::ofstream(found) << "#!/bin/sh\n";
+        fs::permissions(found, fs::perms::owner_all);
+        TLocationDlg& window = fixture.Window();
+        window.SetEditorPath(fixture.Program + "gone/ed");
+        window.ActionEditExecute();
+        QCOMPARE(window.EditorPath(), found);
+        QCOMPARE(fixture.Launcher.Launches.size(), 1u);
+        QCOMPARE(fixture.Launcher.Launches[0].Path, found);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    // A title bar has one line: the line break in the open-file dialog's title becomes a blank.
+    void OpenFileDialogTitleIsOneLine() {
+        TFixture fixture(FHome);
+        fixture.Customize = [&](TLocationDlgServices& services) {
+            services.EditorSearchRoot = fixture.Program + "no apps";
+        };
+        TLocationDlg& window = fixture.Window();
+        window.SetEditorPath(fixture.Program + "gone/ed");
+        QString title;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                title = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        poll.start(10);
+        window.ActionEditExecute();
+        QCOMPARE(title, QString::fromStdString(fixture.Program +
+                                               "gone/ed was not found on your system You must "
+                                               "specify a plain text editor for editing"));
+        QVERIFY(fixture.Launcher.Launches.empty());
     }
 
     void UndoClickPlaysClickSoundShortcutDoesNot() {

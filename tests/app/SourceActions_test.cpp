@@ -217,6 +217,50 @@ TEST_F(SourceActionsTest, EditOffersSeveralFilesOfThatNameInSearchOrder) {
     EXPECT_EQ(Reports, Args{SysErrorMessage(ENOENT) + ".\n" + old});
 }
 
+// The search that the window runs off its thread finds what the action's own search finds, in
+// the same order, and gives nothing back once it is told to stop.
+TEST_F(SourceActionsTest, TheEditorSearchKeepsItsHitsAndOrderAndStops) {
+    const TStrings hits = {Program("search root/ed"), Program("search root/a/ed"),
+                           Program("search root/a/deeper/ed"), Program("search root/b/ed")};
+    Program("search root/a/other");
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(FindEditorFiles(SearchRoot, "ed", cancel), std::optional<TStrings>(hits));
+    EXPECT_EQ(FindEditorFiles(SearchRoot + "/nowhere", "ed", cancel),
+              std::optional<TStrings>(TStrings{}));
+    cancel = true;
+    EXPECT_EQ(FindEditorFiles(SearchRoot, "ed", cancel), std::nullopt);
+}
+
+// The window's search hook stands in for the action's own search; a stopped search ends the
+// action with nothing started and the old path kept.
+TEST_F(SourceActionsTest, EditThroughTheWindowsSearchAndItsStop) {
+    const std::string found = Program("search root/x/ed");
+    const std::string old = Home.Path("gone/ed");
+    std::vector<std::pair<std::string, std::string>> searches;
+    std::optional<TStrings> answer = TStrings{found};
+    TSourceActionContext context = Context();
+    context.SearchEditor = [&](const std::string& root, const std::string& name) {
+        searches.emplace_back(root, name);
+        return answer;
+    };
+
+    EXPECT_EQ(ActionEdit(context, old), found);
+    ExpectEditorStarted(Launcher, found, ProgramFolder);
+    EXPECT_EQ(searches, (std::vector<std::pair<std::string, std::string>>{{SearchRoot, "ed"}}));
+
+    Launcher.Launches.clear();
+    answer = std::nullopt;
+    EXPECT_EQ(ActionEdit(context, old), old);
+    EXPECT_TRUE(Launcher.Launches.empty());
+    EXPECT_TRUE(Browse.Shown.empty());
+    EXPECT_TRUE(List.Shown.empty());
+    EXPECT_TRUE(Reports.empty());
+
+    // An editor that exists is started without any search.
+    EXPECT_EQ(ActionEdit(context, found), found);
+    EXPECT_EQ(searches.size(), 2u);
+}
+
 TEST_F(SourceActionsTest, EditAsksForTheEditorWhenNoneIsFound) {
     const std::string old = Home.Path("Old Editors/ed");
     fs::create_directories(Home.Path("Old Editors"));

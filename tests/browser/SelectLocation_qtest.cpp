@@ -12,11 +12,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 #include <clocale>
 #include <filesystem>
@@ -172,7 +174,10 @@ private slots:
                     form->findChild<QObject*>(control->objectName()) == control);
         QCOMPARE(form->ToolButton1->text(), QStringLiteral("&Accept"));
         QCOMPARE(form->ToolButton2->text(), QStringLiteral("&Cancel"));
-        QCOMPARE(form->ToolButton1->size(), QSize(52, 19));
+        // Side by side right below the bar's top edge, each as large as its hover frame.
+        QCOMPARE(form->ToolBar1->geometry(), QRect(0, 0, 383, 21));
+        QCOMPARE(form->ToolButton1->geometry(), QRect(0, 2, 52, 19));
+        QCOMPARE(form->ToolButton2->geometry(), QRect(52, 2, 52, 19));
         QCOMPARE(form->ListBox1->geometry(), QRect(0, 68, 185, 195));
         QCOMPARE(form->StringGrid1->geometry(), QRect(185, 21, 198, 263));
         QCOMPARE(form->StringGrid1->columnWidth(0), 100);
@@ -470,6 +475,55 @@ private slots:
         form->ToolButton2Click();
         QCOMPARE(form->result(), int(QDialog::Rejected));
         QCOMPARE(form->LocationText(), std::string("Oslo, Fjords"));
+    }
+
+    // The current cell lies in the third column, of which the grid's last 4 pixels show: no
+    // highlight may be drawn there, nor anywhere else in the grid.
+    void GridShowsNoCurrentCell() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->StringGrid1->currentColumn(), 2);
+        const QImage grid = form->StringGrid1->grab().toImage();
+        const QColor background(240, 202, 166);
+        const QRect viewport = form->StringGrid1->viewport()->geometry();
+        for (int y = viewport.top(); y < viewport.top() + 18; ++y)
+            for (int x = viewport.right() - 5; x <= viewport.right(); ++x)
+                QVERIFY2(QColor(grid.pixel(x, y)) == background,
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+    }
+
+    // The "not installed" box comes over the dialog once the dialog is on the screen, not while
+    // it is being shown (then it would stand alone over the main window).
+    void NotInstalledBoxWaitsForTheDialog() {
+        auto form = std::make_unique<TSelectLocationForm>();
+        form->SetSharedDataFolder(FShared);
+        QString boxText;
+        bool dialogOnScreen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QMessageBox* box : form->findChildren<QMessageBox*>()) {
+                if (!box->isVisible())
+                    continue;
+                boxText = box->text();
+                dialogOnScreen = form->windowHandle() && form->windowHandle()->isExposed();
+                box->accept();
+            }
+        });
+        poll.start(10);
+        form->show();
+        // Showing returns at once: no box has been waited for yet.
+        QVERIFY(boxText.isEmpty());
+        QTRY_VERIFY(!boxText.isEmpty());
+        QVERIFY(dialogOnScreen);
+        QCOMPARE(boxText, QStringLiteral("The  Database has not been installed...\r\n"
+                                         "Please install the Quorvane Norvanta Database."));
+        // Only one box for one showing.
+        boxText.clear();
+        QTest::qWait(100);
+        QVERIFY(boxText.isEmpty());
+        form->ToolButton2Click();
     }
 
     void RememberedAcrossShowingsAndRuns() {

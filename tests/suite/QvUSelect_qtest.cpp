@@ -53,8 +53,13 @@ private slots:
         QStringList shown;
         QPoint place;
         QSize size;
+        QRect toolBar, acceptBtn, listBox, statusBar;
         bool named = false;
         ExecuteWith(dlg, [&](TUSelect& form) {
+            toolBar = form.ToolBar->geometry();
+            acceptBtn = form.AcceptBtn->geometry();
+            listBox = form.ListBox->geometry();
+            statusBar = form.StatusBar->geometry();
             caption = form.windowTitle();
             statusText = form.StatusText();
             for (int i = 0; i < form.ListBox->count(); ++i)
@@ -73,6 +78,11 @@ private slots:
         QCOMPARE(shown, QStringList({"b", "a", "C"}));
         QCOMPARE(place, QPoint(299, 169));
         QCOMPARE(size, QSize(229, 265));
+        // The button right below the bar's top edge, as large as its hover frame.
+        QCOMPARE(toolBar, QRect(0, 0, 229, 23));
+        QCOMPARE(acceptBtn, QRect(0, 2, 41, 21));
+        QCOMPARE(listBox, QRect(0, 23, 229, 223));
+        QCOMPARE(statusBar, QRect(0, 246, 229, 19));
         QVERIFY(named);
         QVERIFY(!dlg.Form());
     }
@@ -82,12 +92,16 @@ private slots:
         dlg.SetItems({"a"});
         dlg.SetPrompt("Please select the Editor program you want to use \xB0...");
         QString statusText;
+        QSize size;
         ExecuteWith(dlg, [&](TUSelect& form) {
             statusText = form.StatusText();
+            size = form.size();
             form.reject();
         });
         QCOMPARE(statusText,
                  QString::fromUtf8("Please select the Editor program you want to use °..."));
+        // A prompt wider than the dialog is cut off at its edge; it does not widen the dialog.
+        QCOMPARE(size, QSize(229, 265));
     }
 
     void Preselection_data() {
