@@ -9,9 +9,11 @@ namespace norvanta {
 
 namespace {
 
+// Never destroyed, so the contexts stay reachable to the very end (a leak checker at exit sees
+// them held, not lost).
 std::vector<ca_context*>& RetiredContexts() {
-    static std::vector<ca_context*> contexts;
-    return contexts;
+    static auto* contexts = new std::vector<ca_context*>;
+    return *contexts;
 }
 
 // The suite's own aliases, played from the program's files when the theme lacks them.
