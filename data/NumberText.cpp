@@ -219,9 +219,9 @@ TFloatResult TryStrToFloat(std::string_view text, float& value) {
 
 namespace {
 
-// A field (program text) as an error text quotes it, in UTF-8 as every message: whole when it is of a sensible length, otherwise its start
-// and "...", so that a runaway field (a megabyte without a comma) makes a short message that a
-// message box can lay out at once.
+// A field (program text) as an error text quotes it, in UTF-8 as every message: whole when it is of
+// a sensible length, otherwise its start and "...", so that a runaway field (a megabyte without a
+// comma) makes a short message that a message box can lay out at once.
 std::string QuotedField(std::string_view text) {
     constexpr size_t kLongest = 64;
     if (text.size() <= kLongest)
