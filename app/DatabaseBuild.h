@@ -3,8 +3,8 @@
 // the command-line companion both call it.
 #pragma once
 
-#include "data/Path.h"
 #include "data/Errors.h"
+#include "data/Path.h"
 #include "data/Strings.h"
 #include "suite/QvIniFiles.h"
 

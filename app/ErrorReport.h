@@ -18,8 +18,9 @@ using TErrorReporter = std::function<void(const std::string& text)>;
 void ShowErrorReport(QWidget* parent, const std::string& text);
 
 // Runs `body` and hands the report of any exception that leaves it to `report`: ErrorReportText
-// of its message, with its context (file, line) on a second line where the exception has one. Never raises, so no exception can reach Qt's event loop; an exception
-// raised by `report` itself is dropped.
+// of its message, with its context (file, line) on a second line where the exception has one. Never
+// raises, so no exception can reach Qt's event loop; an exception raised by `report` itself is
+// dropped.
 void Guard(const TErrorReporter& report, const std::function<void()>& body) noexcept;
 
 } // namespace norvanta

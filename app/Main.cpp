@@ -171,8 +171,8 @@ TLocationDlg::TLocationDlg(TLocationDlgServices services, QWidget* parent)
     MapiControl1.ShowDialog = false;
     MapiControl1.UseAppHandle = true;
     MapiControl1.Subject = "Norvanta Database";
-    MapiControl1.OnMapiError = [this](TMapiControl& Sender, int32_t ErrCode) {
-        MapiControl1MapiError(Sender, ErrCode);
+    MapiControl1.OnMapiError = [this](TMapiControl& sender, int32_t errCode) {
+        MapiControl1MapiError(sender, errCode);
     };
 
     FormCreate();
@@ -399,10 +399,10 @@ void TLocationDlg::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TLocationDlg::EnterButton(QObject* Sender) {
+void TLocationDlg::EnterButton(QObject* sender) {
     Guarded([&] {
         FSoundPlayer->PlayAlias("QSMouseOver");
-        Label4->setText(Sender->property("Hint").toString());
+        Label4->setText(sender->property("Hint").toString());
         RingNotebook1->setAccessibleDescription(Label4->text());
     });
 }

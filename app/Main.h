@@ -110,7 +110,7 @@ public:
     void FormCreate();
     void FormClose();
     void FormDestroy();
-    void EnterButton(QObject* Sender);
+    void EnterButton(QObject* sender);
     void IndexClick();
     void EditClick();
     void BuildClick();
@@ -125,7 +125,7 @@ public:
     void ActionTestExecute();
     void ActionPostExecute();
     void ActionUndoExecute();
-    void MapiControl1MapiError(TMapiControl& Sender, int32_t ErrCode);
+    void MapiControl1MapiError(TMapiControl& sender, int32_t errCode);
     // Weather files dropped on the window (paths as the system names them): asks for the region
     // and the sub-region in the selection list, imports the files and says on the status line
     // how many places were added. Nothing happens when either choice is cancelled.

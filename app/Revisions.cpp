@@ -310,8 +310,8 @@ TPostOutcome PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
 std::string NoMailSystemMessage(const TPostSettings& settings) {
     return "No mail system could send your revisions. They were written to MyLocations.csv and "
            "MyRegions.idx in the program folder\n" +
-           settings.ProgramFolder + "\nPlease send these two files to " + AnsiToUtf8(settings.MakerEmail) +
-           ".";
+           settings.ProgramFolder + "\nPlease send these two files to " +
+           AnsiToUtf8(settings.MakerEmail) + ".";
 }
 
 } // namespace norvanta

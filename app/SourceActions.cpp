@@ -1,6 +1,7 @@
 #include "app/SourceActions.h"
 
 #include "data/Errors.h"
+#include "data/Path.h"
 #include "platform/FileCopy.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
@@ -18,12 +19,6 @@ const char* const EditorPrompt = "Please select the Editor program you want to u
 bool FileExists(const TPath& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-// The part of `path` after its last "/".
-TPath ExtractFileName(const TPath& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The launcher's failure as the finished error report: the system's message, and the program
@@ -97,7 +92,7 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
     TPath editor = editorPath;
     bool browse = false;
     if (!FileExists(editor)) {
-        const std::string name = ExtractFileName(editor);
+        const std::string name = FileNameOf(editor);
         std::optional<TStrings> found;
         if (context.SearchEditor) {
             found = context.SearchEditor(context.EditorSearchRoot, name);
@@ -133,7 +128,7 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
     TFileRun run(*context.Launcher, showBrowseDlg,
                  LaunchReporter(context, [&chooser] { return chooser->BrowseDlg().FileName(); }));
     chooser = &run;
-    run.SetFileName(ExtractFileName(editor));
+    run.SetFileName(FileNameOf(editor));
     run.SetDirectory(folder);
     run.SetParameters(QuoteParameter(context.ProgramFolder + "Norvanta.csv"));
     run.BrowseDlg().SetFileName(editor);

@@ -105,8 +105,8 @@ std::string Choices(const std::vector<TEntry>& entries) {
         return "none";
     std::string list;
     for (const TEntry& e : entries)
-        list += (list.empty() ? "" : ", ") + AnsiToUtf8(e.Name) + " (" + std::to_string(e.Number) +
-                ")";
+        list +=
+            (list.empty() ? "" : ", ") + AnsiToUtf8(e.Name) + " (" + std::to_string(e.Number) + ")";
     return list;
 }
 
@@ -229,8 +229,8 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                 const std::string country = WeatherTextToAnsi(place.Country).Ansi;
                 if (!(region = Find(regions, country))) {
                     fail((country.empty() ? std::string("the file names no country")
-                                          : "no region of Regions.idx is named " + QuotedAnsi(country) +
-                                                " (the file's country)") +
+                                          : "no region of Regions.idx is named " +
+                                                QuotedAnsi(country) + " (the file's country)") +
                          "; name one of them as the region: " + Choices(regions));
                     continue;
                 }
@@ -247,10 +247,10 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
             } else {
                 const std::string state = WeatherTextToAnsi(place.State).Ansi;
                 if (!(subRegion = Find(subRegions, state))) {
-                    fail((state.empty()
-                              ? std::string("the file names no state or province")
-                              : "no sub-region of region " + QuotedAnsi(region->Name) + " is named " +
-                                    QuotedAnsi(state) + " (the file's state or province)") +
+                    fail((state.empty() ? std::string("the file names no state or province")
+                                        : "no sub-region of region " + QuotedAnsi(region->Name) +
+                                              " is named " + QuotedAnsi(state) +
+                                              " (the file's state or province)") +
                          "; name one of them as the sub-region: " + Choices(subRegions));
                     continue;
                 }

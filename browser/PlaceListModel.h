@@ -21,6 +21,8 @@ struct TLocRec {
 };
 
 class TPlaceListModel : public QAbstractListModel {
+    Q_OBJECT
+
 public:
     explicit TPlaceListModel(QObject* parent = nullptr);
 

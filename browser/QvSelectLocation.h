@@ -41,6 +41,8 @@ namespace norvanta {
 inline constexpr const char* ApplicationTitle = "Norvanta";
 
 class TSelectLocationForm : public QDialog {
+    Q_OBJECT
+
 public:
     // Builds the controls and runs FormCreate. Raises what the registry store raises when the
     // program settings key cannot be opened (ERegistryException).

@@ -18,62 +18,81 @@ constexpr int BinderPaperOffset = 28;
 constexpr int HoleRadius = 10;
 
 void EnsureResources() {
-    static const bool Done = (InitControlsResources(), true);
-    (void)Done;
+    static const bool done = (InitControlsResources(), true);
+    (void)done;
 }
 
-// Stores Value in Field and repaints the panel, but only when the value really changes.
-template <typename T> void Change(QWidget* Panel, T& Field, const T& Value) {
-    if (Field == Value)
-        return;
-    Field = Value;
-    Panel->update();
+// The ring binder picture with its background colour, read from its top-left pixel, made
+// transparent, so that the binder strip and the paper show through. Made once: the picture never
+// changes.
+const QImage& TransparentRingBinder() {
+    static const QImage ring = [] {
+        QImage image = TRingNotebook::RingBinderPicture().convertToFormat(QImage::Format_ARGB32);
+        if (image.isNull())
+            return image;
+        const QRgb background = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (line[x] == background)
+                    line[x] = qRgba(0, 0, 0, 0);
+            }
+        }
+        return image;
+    }();
+    return ring;
 }
 
 } // namespace
 
-QColor TColorToQColor(std::uint32_t Color) {
-    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+QColor TColorToQColor(std::uint32_t color) {
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-TRingNotebook::TRingNotebook(QWidget* Parent) : QWidget(Parent) {
+TRingNotebook::TRingNotebook(QWidget* parent) : QWidget(parent) {
     EnsureResources();
     // The paint covers every pixel, so the system's background erase would only cause flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void TRingNotebook::SetShowRingBinder(bool Value) {
-    if (FShowRingBinder == Value)
+// Stores `value` in `field` and asks for a fresh sheet, but only when the value really changes.
+template <typename T> void TRingNotebook::Change(T& field, const T& value) {
+    if (field == value)
         return;
-    FShowRingBinder = Value;
-    FPaperOffset = Value ? BinderPaperOffset : 0;
+    field = value;
+    FSheet = QImage();
     update();
 }
 
-void TRingNotebook::SetShowHoles(bool Value) {
-    Change(this, FShowHoles, Value);
+void TRingNotebook::SetShowRingBinder(bool value) {
+    Change(FShowRingBinder, value);
+    FPaperOffset = FShowRingBinder ? BinderPaperOffset : 0;
 }
-void TRingNotebook::SetPaperColor(const QColor& Value) {
-    Change(this, FPaperColor, Value);
+
+void TRingNotebook::SetShowHoles(bool value) {
+    Change(FShowHoles, value);
 }
-void TRingNotebook::SetLineSpace(int Value) {
-    Change(this, FLineSpace, Value);
+void TRingNotebook::SetPaperColor(const QColor& value) {
+    Change(FPaperColor, value);
 }
-void TRingNotebook::SetLineColor(const QColor& Value) {
-    Change(this, FLineColor, Value);
+void TRingNotebook::SetLineSpace(int value) {
+    Change(FLineSpace, value);
 }
-void TRingNotebook::SetMarginPosition(int Value) {
-    Change(this, FMarginPosition, Value);
+void TRingNotebook::SetLineColor(const QColor& value) {
+    Change(FLineColor, value);
 }
-void TRingNotebook::SetMarginColor(const QColor& Value) {
-    Change(this, FMarginColor, Value);
+void TRingNotebook::SetMarginPosition(int value) {
+    Change(FMarginPosition, value);
 }
-void TRingNotebook::SetHolePosition(int Value) {
-    Change(this, FHolePosition, Value);
+void TRingNotebook::SetMarginColor(const QColor& value) {
+    Change(FMarginColor, value);
 }
-void TRingNotebook::SetBinderColor(const QColor& Value) {
-    Change(this, FBinderColor, Value);
+void TRingNotebook::SetHolePosition(int value) {
+    Change(FHolePosition, value);
+}
+void TRingNotebook::SetBinderColor(const QColor& value) {
+    Change(FBinderColor, value);
 }
 
 QImage TRingNotebook::RingBinderPicture() {
@@ -82,68 +101,63 @@ QImage TRingNotebook::RingBinderPicture() {
 }
 
 QImage TRingNotebook::RenderSheet() const {
-    const int W = width();
-    const int H = height();
-    QImage Sheet(W, H, QImage::Format_RGB32);
-    if (Sheet.isNull())
-        return Sheet;
-    Sheet.fill(FPaperColor);
+    const int w = width();
+    const int h = height();
+    QImage sheet(w, h, QImage::Format_RGB32);
+    if (sheet.isNull())
+        return sheet;
+    sheet.fill(FPaperColor);
 
-    QPainter Painter(&Sheet);
-    Painter.setRenderHint(QPainter::Antialiasing, false);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing, false);
 
     if (FShowRingBinder)
-        Painter.fillRect(0, 0, BinderStripWidth, H, FBinderColor);
+        painter.fillRect(0, 0, BinderStripWidth, h, FBinderColor);
 
-    Painter.setPen(QPen(FLineColor, 1, Qt::SolidLine));
+    painter.setPen(QPen(FLineColor, 1, Qt::SolidLine));
     // A step of zero or less would never reach the bottom edge: such a sheet has no lines.
     if (FLineSpace > 0) {
-        for (int Y = FLineSpace; Y < H; Y += FLineSpace)
-            Painter.drawLine(FPaperOffset, Y, W, Y);
+        for (int y = FLineSpace; y < h; y += FLineSpace)
+            painter.drawLine(FPaperOffset, y, w, y);
     }
 
     if (FMarginPosition > 0) {
-        const int X = FMarginPosition + FPaperOffset;
-        Painter.setPen(QPen(FMarginColor, 1, Qt::SolidLine));
-        Painter.drawLine(X, 0, X, H);
+        const int x = FMarginPosition + FPaperOffset;
+        painter.setPen(QPen(FMarginColor, 1, Qt::SolidLine));
+        painter.drawLine(x, 0, x, h);
     }
 
     if (FShowHoles) {
-        const int Q = H / 4;
-        const int X = FHolePosition + FPaperOffset;
-        Painter.setPen(Qt::NoPen);
-        Painter.setBrush(Qt::black);
+        const int quarter = h / 4;
+        const int x = FHolePosition + FPaperOffset;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
         // A filled box of 20 x 20 pixels around each centre, like a Windows ellipse that leaves
         // out its right and bottom edges.
-        Painter.drawEllipse(QRect(X - HoleRadius, Q - HoleRadius, 2 * HoleRadius, 2 * HoleRadius));
-        Painter.drawEllipse(
-            QRect(X - HoleRadius, H - Q - HoleRadius, 2 * HoleRadius, 2 * HoleRadius));
+        painter.drawEllipse(
+            QRect(x - HoleRadius, quarter - HoleRadius, 2 * HoleRadius, 2 * HoleRadius));
+        painter.drawEllipse(
+            QRect(x - HoleRadius, h - quarter - HoleRadius, 2 * HoleRadius, 2 * HoleRadius));
     }
 
     if (FShowRingBinder) {
-        QImage Ring = RingBinderPicture().convertToFormat(QImage::Format_ARGB32);
-        if (!Ring.isNull()) {
-            // The picture's own background colour, read from its top-left pixel, lets the
-            // binder strip and the paper show through.
-            const QRgb Background = Ring.pixel(0, 0);
-            for (int Y = 0; Y < Ring.height(); ++Y) {
-                auto* Line = reinterpret_cast<QRgb*>(Ring.scanLine(Y));
-                for (int X = 0; X < Ring.width(); ++X) {
-                    if (Line[X] == Background)
-                        Line[X] = qRgba(0, 0, 0, 0);
-                }
-            }
-            for (int Y = 0; Y < H; Y += Ring.height())
-                Painter.drawImage(0, Y, Ring);
+        const QImage& ring = TransparentRingBinder();
+        if (!ring.isNull()) {
+            for (int y = 0; y < h; y += ring.height())
+                painter.drawImage(0, y, ring);
         }
     }
-    return Sheet;
+    return sheet;
 }
 
 void TRingNotebook::paintEvent(QPaintEvent*) {
-    const QImage Sheet = RenderSheet();
-    QPainter Painter(this);
-    Painter.drawImage(0, 0, Sheet);
+    // The sheet is drawn once for each size and set of properties; a paint only copies it.
+    if (FSheet.size() != size()) {
+        FSheet = RenderSheet();
+        ++FSheetRenders;
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, FSheet);
 }
 
 } // namespace norvanta

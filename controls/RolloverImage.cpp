@@ -12,41 +12,41 @@ namespace {
 // A picture is no button to a screen reader unless its accessible interface says so.
 class TRolloverImageAccessible : public QAccessibleWidget {
 public:
-    explicit TRolloverImageAccessible(TRolloverImage* Image)
-        : QAccessibleWidget(Image, QAccessible::Button) {}
+    explicit TRolloverImageAccessible(TRolloverImage* image)
+        : QAccessibleWidget(image, QAccessible::Button) {}
 
     QStringList actionNames() const override { return {pressAction()}; }
 
-    void doAction(const QString& Name) override {
-        if (Name == pressAction() && widget()->isEnabled())
+    void doAction(const QString& name) override {
+        if (name == pressAction() && widget()->isEnabled())
             emit static_cast<TRolloverImage*>(widget())->OnClick(widget());
     }
 };
 
-QAccessibleInterface* RolloverImageAccessibleFactory(const QString& ClassName, QObject* Object) {
-    if (ClassName == QLatin1String("norvanta::TRolloverImage") && Object && Object->isWidgetType())
-        return new TRolloverImageAccessible(static_cast<TRolloverImage*>(Object));
+QAccessibleInterface* RolloverImageAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("norvanta::TRolloverImage") && object && object->isWidgetType())
+        return new TRolloverImageAccessible(static_cast<TRolloverImage*>(object));
     return nullptr;
 }
 
 } // namespace
 
-TRolloverImage::TRolloverImage(QWidget* Parent) : QWidget(Parent) {
-    static const bool Installed =
+TRolloverImage::TRolloverImage(QWidget* parent) : QWidget(parent) {
+    static const bool installed =
         (QAccessible::installFactory(RolloverImageAccessibleFactory), true);
-    (void)Installed;
+    (void)installed;
 }
 
-void TRolloverImage::SetPicture(const QPixmap& Value) {
-    Show(Value);
+void TRolloverImage::SetPicture(const QPixmap& value) {
+    Show(value);
 }
 
 QSize TRolloverImage::sizeHint() const {
     return FPicture.isNull() ? QWidget::sizeHint() : FPicture.deviceIndependentSize().toSize();
 }
 
-void TRolloverImage::Show(const QPixmap& Value) {
-    FPicture = Value;
+void TRolloverImage::Show(const QPixmap& value) {
+    FPicture = value;
     update();
 }
 
@@ -60,8 +60,8 @@ void TRolloverImage::SaveNormalPicture() {
 void TRolloverImage::paintEvent(QPaintEvent*) {
     if (FPicture.isNull())
         return;
-    QPainter Painter(this);
-    Painter.drawPixmap(0, 0, FPicture);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, FPicture);
 }
 
 void TRolloverImage::enterEvent(QEnterEvent*) {
@@ -75,23 +75,23 @@ void TRolloverImage::leaveEvent(QEvent*) {
     emit OnMouseLeave(this);
 }
 
-void TRolloverImage::mousePressEvent(QMouseEvent* Event) {
-    emit OnMouseDown(this, Event->button(), Event->modifiers(), Event->position().toPoint());
-    if (Event->button() == Qt::LeftButton)
+void TRolloverImage::mousePressEvent(QMouseEvent* event) {
+    emit OnMouseDown(this, event->button(), event->modifiers(), event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
         FLeftPressed = true;
     SaveNormalPicture();
     Show(FPicture3);
 }
 
-void TRolloverImage::mouseReleaseEvent(QMouseEvent* Event) {
-    const QPoint Pos = Event->position().toPoint();
-    emit OnMouseUp(this, Event->button(), Event->modifiers(), Pos);
+void TRolloverImage::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    emit OnMouseUp(this, event->button(), event->modifiers(), pos);
     Show(FPicture2);
     // The click comes after the swap, so a button whose action opens a modal dialog shows its
     // hover picture meanwhile rather than the pressed one.
-    if (Event->button() == Qt::LeftButton && FLeftPressed) {
+    if (event->button() == Qt::LeftButton && FLeftPressed) {
         FLeftPressed = false;
-        if (rect().contains(Pos))
+        if (rect().contains(pos))
             emit OnClick(this);
     }
 }

@@ -16,44 +16,44 @@ class TRolloverImage : public QWidget {
 public:
     // Builds the control with empty pictures; the normal picture is saved at the first entry or
     // press, whichever comes first, and never again.
-    explicit TRolloverImage(QWidget* Parent = nullptr);
+    explicit TRolloverImage(QWidget* parent = nullptr);
 
     // The picture shown now. Setting it shows the new picture at once (drawn at the top-left
     // corner, not stretched); a change made after the normal picture was saved is undone at the
     // next pointer leave.
     QPixmap Picture() const { return FPicture; }
-    void SetPicture(const QPixmap& Value);
+    void SetPicture(const QPixmap& value);
     // Hover and pressed pictures: setting them only stores a copy; it shows at the next swap.
     QPixmap Picture2() const { return FPicture2; }
-    void SetPicture2(const QPixmap& Value) { FPicture2 = Value; }
+    void SetPicture2(const QPixmap& value) { FPicture2 = value; }
     QPixmap Picture3() const { return FPicture3; }
-    void SetPicture3(const QPixmap& Value) { FPicture3 = Value; }
+    void SetPicture3(const QPixmap& value) { FPicture3 = value; }
 
     QSize sizeHint() const override;
 
 signals:
     // Raised after the hover picture has been put in place.
-    void OnMouseEnter(QObject* Sender);
+    void OnMouseEnter(QObject* sender);
     // Raised after the saved normal picture has been put back.
-    void OnMouseLeave(QObject* Sender);
+    void OnMouseLeave(QObject* sender);
     // Raised for every mouse button, before the picture swap.
-    void OnMouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                     QPoint Pos);
-    void OnMouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                   QPoint Pos);
+    void OnMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                     QPoint pos);
+    void OnMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                   QPoint pos);
     // Raised when the left button, pressed on the control, is released over it (after the swap).
-    void OnClick(QObject* Sender);
+    void OnClick(QObject* sender);
 
 protected:
-    void paintEvent(QPaintEvent* Event) override;
-    void enterEvent(QEnterEvent* Event) override;
-    void leaveEvent(QEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void SaveNormalPicture();
-    void Show(const QPixmap& Value);
+    void Show(const QPixmap& value);
 
     QPixmap FPicture;
     QPixmap FPicture2;

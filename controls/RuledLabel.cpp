@@ -9,63 +9,63 @@ namespace norvanta {
 
 namespace {
 
-// Lays `Text` out in lines of `Width`, each line's baseline on the next rule.
-int LayOut(QTextLayout& Layout, int Width, int FirstBaseline, int LineSpace) {
-    QTextOption Option(Qt::AlignLeft);
-    Option.setWrapMode(QTextOption::WordWrap);
-    Layout.setTextOption(Option);
-    Layout.beginLayout();
-    int Count = 0;
-    for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine()) {
-        Line.setLineWidth(Width);
-        Line.setPosition(QPointF(0, FirstBaseline + Count * LineSpace - Line.ascent()));
-        ++Count;
+// Lays the text of `layout` out in lines of `width`, each line's baseline on the next rule.
+int LayOut(QTextLayout& layout, int width, int firstBaseline, int lineSpace) {
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, firstBaseline + count * lineSpace - line.ascent()));
+        ++count;
     }
-    Layout.endLayout();
-    return Count;
+    layout.endLayout();
+    return count;
 }
 
 } // namespace
 
-TRuledLabel::TRuledLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Parent) {
+TRuledLabel::TRuledLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setWordWrap(true);
 }
 
-void TRuledLabel::SetRuling(int FirstBaseline, int LineSpace) {
-    if (FFirstBaseline == FirstBaseline && FLineSpace == LineSpace)
+void TRuledLabel::SetRuling(int firstBaseline, int lineSpace) {
+    if (FFirstBaseline == firstBaseline && FLineSpace == lineSpace)
         return;
-    FFirstBaseline = FirstBaseline;
-    FLineSpace = LineSpace;
+    FFirstBaseline = firstBaseline;
+    FLineSpace = lineSpace;
     updateGeometry();
     update();
 }
 
 int TRuledLabel::LineCount() const {
-    QTextLayout Layout(text(), font());
-    return LayOut(Layout, width(), FFirstBaseline, std::max(FLineSpace, 1));
+    QTextLayout layout(text(), font());
+    return LayOut(layout, width(), FFirstBaseline, std::max(FLineSpace, 1));
 }
 
-int TRuledLabel::heightForWidth(int Width) const {
+int TRuledLabel::heightForWidth(int width) const {
     if (FLineSpace <= 0)
-        return QLabel::heightForWidth(Width);
-    QTextLayout Layout(text(), font());
-    const int Count = LayOut(Layout, Width, FFirstBaseline, FLineSpace);
-    if (Count == 0)
+        return QLabel::heightForWidth(width);
+    QTextLayout layout(text(), font());
+    const int count = LayOut(layout, width, FFirstBaseline, FLineSpace);
+    if (count == 0)
         return 0;
-    const QTextLine Last = Layout.lineAt(Count - 1);
-    return qCeil(Last.y() + Last.height());
+    const QTextLine last = layout.lineAt(count - 1);
+    return qCeil(last.y() + last.height());
 }
 
-void TRuledLabel::paintEvent(QPaintEvent* Event) {
+void TRuledLabel::paintEvent(QPaintEvent* event) {
     if (FLineSpace <= 0) {
-        QLabel::paintEvent(Event);
+        QLabel::paintEvent(event);
         return;
     }
-    QTextLayout Layout(text(), font());
-    LayOut(Layout, width(), FFirstBaseline, FLineSpace);
-    QPainter Painter(this);
-    Painter.setPen(palette().color(foregroundRole()));
-    Layout.draw(&Painter, QPointF(0, 0));
+    QTextLayout layout(text(), font());
+    LayOut(layout, width(), FFirstBaseline, FLineSpace);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    layout.draw(&painter, QPointF(0, 0));
 }
 
 } // namespace norvanta

@@ -11,23 +11,23 @@ class TRuledLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit TRuledLabel(const QString& Text = {}, QWidget* Parent = nullptr);
+    explicit TRuledLabel(const QString& text = {}, QWidget* parent = nullptr);
 
     // A LineSpace of 0 or less draws as a plain QLabel does.
-    void SetRuling(int FirstBaseline, int LineSpace);
+    void SetRuling(int firstBaseline, int lineSpace);
     int FirstBaseline() const { return FFirstBaseline; }
     int LineSpace() const { return FLineSpace; }
 
     // The number of lines the text takes at the label's width.
     int LineCount() const;
-    // The height the ruled text needs at `Width`: down to the lowest descent of its last line.
+    // The height the ruled text needs at `width`: down to the lowest descent of its last line.
     bool hasHeightForWidth() const override {
         return FLineSpace > 0 || QLabel::hasHeightForWidth();
     }
-    int heightForWidth(int Width) const override;
+    int heightForWidth(int width) const override;
 
 protected:
-    void paintEvent(QPaintEvent* Event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int FFirstBaseline = 0;

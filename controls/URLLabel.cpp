@@ -6,49 +6,49 @@
 
 namespace norvanta {
 
-TURLLabel::TURLLabel(QWidget* Parent) : QLabel(Parent) {
-    QPalette Palette = palette();
-    Palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    setPalette(Palette);
-    QFont Font = font();
-    Font.setUnderline(true);
-    setFont(Font);
+TURLLabel::TURLLabel(QWidget* parent) : QLabel(parent) {
+    QPalette linkPalette = palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    setPalette(linkPalette);
+    QFont linkFont = font();
+    linkFont.setUnderline(true);
+    setFont(linkFont);
     setCursor(Qt::PointingHandCursor);
     // Addresses such as "www.quorvane.example" carry no scheme; fromUserInput supplies one.
-    FOpener = [](const QString& Address) {
-        QDesktopServices::openUrl(QUrl::fromUserInput(Address));
+    FOpener = [](const QString& address) {
+        QDesktopServices::openUrl(QUrl::fromUserInput(address));
     };
 }
 
-void TURLLabel::SetURL(const QString& Value) {
-    if (Value == FURL)
+void TURLLabel::SetURL(const QString& value) {
+    if (value == FURL)
         return;
     if (text().isEmpty() || text() == FURL)
-        SetCaption(Value);
-    FURL = Value;
+        SetCaption(value);
+    FURL = value;
 }
 
-void TURLLabel::SetCaption(const QString& Value) {
-    QLabel::setText(Value);
+void TURLLabel::SetCaption(const QString& value) {
+    QLabel::setText(value);
     if (text().isEmpty())
         QLabel::setText(FURL);
 }
 
-void TURLLabel::mousePressEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton)
+void TURLLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
         FLeftPressed = true;
-    QLabel::mousePressEvent(Event);
+    QLabel::mousePressEvent(event);
     // A plain label ignores presses; keep this one so the release comes back to the label.
-    Event->accept();
+    event->accept();
 }
 
-void TURLLabel::mouseReleaseEvent(QMouseEvent* Event) {
-    const bool Click = Event->button() == Qt::LeftButton && FLeftPressed &&
-                       rect().contains(Event->position().toPoint());
-    if (Event->button() == Qt::LeftButton)
+void TURLLabel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = event->button() == Qt::LeftButton && FLeftPressed &&
+                       rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
         FLeftPressed = false;
-    QLabel::mouseReleaseEvent(Event);
-    if (Click && FOpener)
+    QLabel::mouseReleaseEvent(event);
+    if (click && FOpener)
         FOpener(FURL);
 }
 

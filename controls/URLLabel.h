@@ -18,25 +18,25 @@ public:
 
     // Builds an empty label in blue (0, 0, 255) underlined text with the hand cursor; a click opens
     // the URL with the desktop's default program (QDesktopServices).
-    explicit TURLLabel(QWidget* Parent = nullptr);
+    explicit TURLLabel(QWidget* parent = nullptr);
 
     QString URL() const { return FURL; }
-    // Does nothing when Value equals the URL. Otherwise, when the caption is empty or shows the
-    // old URL, the caption takes Value first; then Value becomes the URL.
-    void SetURL(const QString& Value);
+    // Does nothing when value equals the URL. Otherwise, when the caption is empty or shows the
+    // old URL, the caption takes value first; then value becomes the URL.
+    void SetURL(const QString& value);
 
     QString Caption() const { return text(); }
     // Sets the text shown; an emptied caption falls back to the URL.
-    void SetCaption(const QString& Value);
+    void SetCaption(const QString& value);
     // Hides QLabel::setText so that callers through this class keep the caption rule.
-    void setText(const QString& Value) { SetCaption(Value); }
+    void setText(const QString& value) { SetCaption(value); }
 
     // Replaces the way a click opens the URL (tests record it instead).
-    void SetOpener(TOpener Opener) { FOpener = std::move(Opener); }
+    void SetOpener(TOpener opener) { FOpener = std::move(opener); }
 
 protected:
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString FURL;

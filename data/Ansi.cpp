@@ -1,5 +1,7 @@
 #include "Ansi.h"
 
+#include "Strings.h"
+
 namespace norvanta {
 
 namespace {
@@ -149,13 +151,20 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+
+bool IsControlOrBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+} // namespace
+
 std::string_view TrimControl(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 32)
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32)
-        --e;
-    return text.substr(b, e - b);
+    return TrimWhere(text, IsControlOrBlank);
+}
+
+std::string_view TrimLeftControl(std::string_view text) {
+    return TrimLeftWhere(text, IsControlOrBlank);
 }
 
 } // namespace norvanta

@@ -27,4 +27,7 @@ bool SameText(std::string_view a, std::string_view b);
 // Removes every character of code 32 or less from both ends.
 std::string_view TrimControl(std::string_view text);
 
+// Removes every character of code 32 or less from the start.
+std::string_view TrimLeftControl(std::string_view text);
+
 } // namespace norvanta

@@ -1,5 +1,7 @@
 #include "Errors.h"
 
+#include "Path.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -31,12 +33,8 @@ EInOutError::EInOutError(int errorCode)
     : Exception(InOutErrorMessage(errorCode)), FErrorCode(errorCode) {}
 
 static bool ParentFolderExists(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return true;
-    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
     struct stat st {};
-    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(FolderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int InOutErrorCode(int err, const std::string& path) {

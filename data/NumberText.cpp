@@ -2,6 +2,8 @@
 
 namespace norvanta {
 
+namespace {
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -10,6 +12,28 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+} // namespace
+
+bool TryHexToUInt32(std::string_view digits, uint32_t& value) {
+    if (digits.empty() || digits.size() > 8)
+        return false;
+    uint32_t bits = 0;
+    for (char c : digits) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return false;
+        bits = (bits << 4) | static_cast<uint32_t>(d);
+    }
+    value = bits;
+    return true;
+}
+
+void AppendHexDigits(std::string& out, uint32_t value, int count) {
+    static const char digits[] = "0123456789abcdef";
+    for (int shift = 4 * (count - 1); shift >= 0; shift -= 4)
+        out += digits[(value >> shift) & 15];
 }
 
 bool TryStrToInt(std::string_view text, int32_t& value) {
@@ -31,15 +55,9 @@ bool TryStrToInt(std::string_view text, int32_t& value) {
     if (rest.empty())
         return false;
     if (hex) {
-        if (rest.size() > 8)
-            return false;
         uint32_t bits = 0;
-        for (char c : rest) {
-            int d = HexDigit(c);
-            if (d < 0)
-                return false;
-            bits = (bits << 4) | static_cast<uint32_t>(d);
-        }
+        if (!TryHexToUInt32(rest, bits))
+            return false;
         if (negative)
             bits = 0u - bits;
         value = static_cast<int32_t>(bits);
@@ -219,9 +237,9 @@ TFloatResult TryStrToFloat(std::string_view text, float& value) {
 
 namespace {
 
-// A field (program text) as an error text quotes it, in UTF-8 as every message: whole when it is of a sensible length, otherwise its start
-// and "...", so that a runaway field (a megabyte without a comma) makes a short message that a
-// message box can lay out at once.
+// A field (program text) as an error text quotes it, in UTF-8 as every message: whole when it is of
+// a sensible length, otherwise its start and "...", so that a runaway field (a megabyte without a
+// comma) makes a short message that a message box can lay out at once.
 std::string QuotedField(std::string_view text) {
     constexpr size_t kLongest = 64;
     if (text.size() <= kLongest)

@@ -14,8 +14,13 @@ namespace norvanta {
 // Returns false for any other text, the empty text included.
 bool TryStrToInt(std::string_view text, int32_t& value);
 
-// The value of one hexadecimal digit of either case, or -1 for any other character.
-int HexDigit(char c);
+// The value of one to eight hexadecimal digits of either case. Returns false for no digits, more
+// than eight, or any other character.
+bool TryHexToUInt32(std::string_view digits, uint32_t& value);
+
+// Appends the lowest `count` (1..8) hexadecimal digits of `value`, lower case with leading zeros:
+// AppendHexDigits(out, 0x1F, 2) appends "1f".
+void AppendHexDigits(std::string& out, uint32_t value, int count);
 
 // TryStrToInt with a default for text that is no such number.
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue);

@@ -71,6 +71,18 @@ std::string PathDisplayText(std::string_view path) {
     return text;
 }
 
+TPath FolderOf(const TPath& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == TPath::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+TPath FileNameOf(const TPath& path) {
+    const size_t slash = path.rfind('/');
+    return slash == TPath::npos ? path : path.substr(slash + 1);
+}
+
 TPath StoredPath(std::string_view stored) {
     TPath path(stored);
     if (IsValidUtf8(path) || Exists(path))

@@ -13,6 +13,13 @@ namespace norvanta {
 // A path or file name: the system's bytes, to be handed to the system as they are.
 using TPath = std::string;
 
+// The folder of `path`: what stands before its last "/", "/" for a name in the root folder, "." for
+// a name without a folder.
+TPath FolderOf(const TPath& path);
+
+// The part of `path` after its last "/"; the whole path when it has none.
+TPath FileNameOf(const TPath& path);
+
 // Program text (Windows-1252) that becomes part of a file name, such as a region or database
 // name: its UTF-8 form. The caller applies the safe-name rules first.
 TPath AnsiToPathName(std::string_view ansi);

@@ -8,17 +8,6 @@
 
 namespace norvanta {
 
-namespace {
-
-std::string_view TrimLeftControl(std::string_view text) {
-    size_t b = 0;
-    while (b < text.size() && static_cast<unsigned char>(text[b]) <= 32)
-        ++b;
-    return text.substr(b);
-}
-
-} // namespace
-
 void SplitFields(std::string_view line, char delimiter, TStrings& list) {
     // The build calls this a million times: one pass over the bytes, and the list's strings are
     // reused rather than rebuilt. The end of the line is trimmed once; trimming the rest again

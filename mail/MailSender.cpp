@@ -1,6 +1,7 @@
 #include "mail/MailSender.h"
 
 #include "data/Ansi.h"
+#include "platform/Launcher.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,7 +41,9 @@ std::string_view AddressOf(const MapiRecipDesc& recip) {
     return address;
 }
 
-bool IsAtomChar(char c) {
+// The characters of an unquoted word of an address ("atext": letters, digits and
+// !#$%&*+/=?^_`{|}~-).
+bool IsAtomText(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     return std::string_view("!#$%&*+/=?^_`{|}~-").find(c) != std::string_view::npos;
@@ -61,13 +64,6 @@ template <class Pred> bool IsDottedLabels(std::string_view text, Pred valid) {
         previous = c;
     }
     return true;
-}
-
-// True when `program` is a regular file this process may execute.
-bool CanRun(const std::string& program) {
-    struct stat info {};
-    return ::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(program.c_str(), X_OK) == 0;
 }
 
 // Reads every attachment whole. Gives 0, or 11 for a missing file, 12 for one that cannot be read.
@@ -215,7 +211,7 @@ bool IsPlainMailAddress(std::string_view address) {
     if (address.empty() || address.size() > 254 || address.front() == '-' ||
         at == std::string_view::npos || address.find('@', at + 1) != std::string_view::npos)
         return false;
-    return IsDottedLabels(address.substr(0, at), IsAtomChar) &&
+    return IsDottedLabels(address.substr(0, at), IsAtomText) &&
            IsDottedLabels(address.substr(at + 1), IsDomainChar) && address[at + 1] != '-';
 }
 
@@ -278,7 +274,7 @@ int32_t TMailSender::SendMail(const MapiMessage& message, uint32_t flags) {
     const bool dialog = (flags & MAPI_DIALOG) != 0;
     auto& available = dialog ? FXdgEmailAvailable : FSendmailAvailable;
     if (!available)
-        available = CanRun(dialog ? FXdgEmailPath : FSendmailPath);
+        available = IsExecutableFile(dialog ? FXdgEmailPath : FSendmailPath);
     if (!*available)
         return MAPI_USER_ABORT;
 

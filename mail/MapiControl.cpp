@@ -1,5 +1,6 @@
 #include "mail/MapiControl.h"
 
+#include "data/Path.h"
 #include "mail/MailSender.h"
 
 namespace norvanta {
@@ -9,8 +10,7 @@ TMapiControl::TMapiControl() : TMapiControl(DefaultMailSender()) {}
 TMapiControl::TMapiControl(IMapiSender& sender) : FSender(&sender) {}
 
 TPath ExtractMailFileName(const TPath& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return FileNameOf(path);
 }
 
 void TMapiControl::SendMail() {

@@ -14,11 +14,11 @@ namespace norvanta {
 class TMapiControl;
 
 // Raised with the component and the code of a failed send (any code but 0 and 1).
-using TMapiErrEvent = std::function<void(TMapiControl& Sender, int32_t ErrCode)>;
+using TMapiErrEvent = std::function<void(TMapiControl& sender, int32_t errCode)>;
 
 class TMapiControl {
 public:
-    using TNotifyEvent = std::function<void(TMapiControl& Sender)>;
+    using TNotifyEvent = std::function<void(TMapiControl& sender)>;
 
     // Builds the component with every property empty or False and no events. `sender` is the mail
     // system the component sends through; it must outlive the component. The default is the

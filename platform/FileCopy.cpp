@@ -1,5 +1,7 @@
 #include "platform/FileCopy.h"
 
+#include "data/Path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -83,13 +85,6 @@ bool CopyContents(int in, int out) {
             return CopyByBuffer(in, out);
         return false;
     }
-}
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace

@@ -19,12 +19,6 @@ TFileRun::TFileRun(ILauncher& launcher, TBrowseDlg::TShowFunction showBrowseDlg,
 
 namespace {
 
-bool IsExecutableFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;

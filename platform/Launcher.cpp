@@ -17,13 +17,13 @@ TLaunchResult TLaunchResult::Failure(int error) {
     return {error, SysErrorMessage(error)};
 }
 
-namespace {
-
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
 }
+
+namespace {
 
 std::string CurrentFolder() {
     std::string buffer(256, '\0');

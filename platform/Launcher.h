@@ -22,6 +22,9 @@ struct TLaunchResult {
     static TLaunchResult Failure(int error);
 };
 
+// True when `path` names a regular file (through links) that this process may execute.
+bool IsExecutableFile(const std::string& path);
+
 class ILauncher {
 public:
     virtual ~ILauncher() = default;

@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "data/NumberText.h"
+#include "data/Strings.h"
 
 #include <cstdio>
 
@@ -9,17 +10,12 @@ namespace norvanta {
 
 namespace {
 
-bool HasLineBreakOrNul(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+bool IsBlankOrTab(char c) {
+    return c == ' ' || c == '\t';
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.substr(b, e - b);
+    return TrimWhere(s, IsBlankOrTab);
 }
 
 // Reads a quoted text at the front of `s` (which starts with the quote), "\\" and "\"" escaped;
@@ -62,15 +58,9 @@ bool ParseHexBytes(std::string_view s, std::string& out) {
     for (;;) {
         size_t comma = s.find(',');
         std::string_view item = TrimBlanks(s.substr(0, comma));
-        if (item.empty() || item.size() > 2)
+        uint32_t value = 0;
+        if (item.size() > 2 || !TryHexToUInt32(item, value))
             return false;
-        int value = 0;
-        for (char c : item) {
-            int d = HexDigit(c);
-            if (d < 0)
-                return false;
-            value = value * 16 + d;
-        }
         out += static_cast<char>(value);
         if (comma == std::string_view::npos)
             return true;
@@ -81,13 +71,10 @@ bool ParseHexBytes(std::string_view s, std::string& out) {
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i)
             out += ',';
-        auto b = static_cast<unsigned char>(bytes[i]);
-        out += digits[b >> 4];
-        out += digits[b & 15];
+        AppendHexDigits(out, static_cast<unsigned char>(bytes[i]), 2);
     }
 }
 
@@ -121,16 +108,9 @@ template <typename More> bool ParseData(std::string_view data, TRegValue& value,
         return true;
     }
     if (data.substr(0, 6) == "dword:") {
-        std::string_view digits = data.substr(6);
-        if (digits.empty() || digits.size() > 8)
-            return false;
         uint32_t n = 0;
-        for (char c : digits) {
-            int d = HexDigit(c);
-            if (d < 0)
-                return false;
-            n = n * 16 + static_cast<uint32_t>(d);
-        }
+        if (!TryHexToUInt32(data.substr(6), n))
+            return false;
         value.Kind = KindInteger;
         value.Data.assign(4, '\0');
         for (int i = 0; i < 4; ++i)
@@ -143,15 +123,8 @@ template <typename More> bool ParseData(std::string_view data, TRegValue& value,
     uint32_t kind = KindBinary;
     if (!data.empty() && data[0] == '(') {
         size_t close = data.find(')');
-        if (close == std::string_view::npos || close < 2 || close > 9)
+        if (close == std::string_view::npos || !TryHexToUInt32(data.substr(1, close - 1), kind))
             return false;
-        kind = 0;
-        for (char c : data.substr(1, close - 1)) {
-            int d = HexDigit(c);
-            if (d < 0)
-                return false;
-            kind = kind * 16 + static_cast<uint32_t>(d);
-        }
         data.remove_prefix(close + 1);
     }
     if (data.empty() || data[0] != ':')
@@ -194,12 +167,8 @@ void FormatKey(std::string& out, const TRegKey& key, std::string& path, bool isR
                 uint32_t n = 0;
                 for (int i = 3; i >= 0; --i)
                     n = (n << 8) | static_cast<unsigned char>(v.Data[i]);
-                char buf[16];
-                static const char digits[] = "0123456789abcdef";
-                for (int i = 7; i >= 0; --i, n >>= 4)
-                    buf[i] = digits[n & 15];
                 out += "dword:";
-                out.append(buf, 8);
+                AppendHexDigits(out, n, 8);
             } else {
                 std::string bytes = v.Data;
                 if (v.Kind == KindString || v.Kind == KindExpandString)

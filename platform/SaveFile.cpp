@@ -1,6 +1,7 @@
 #include "SaveFile.h"
 
 #include "FileCopy.h"
+#include "data/Path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,15 +18,6 @@
 namespace norvanta {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 // A symbolic link is replaced through its target, as an editor saving "through" the link would.
 std::string ResolveLink(const std::string& path) {
@@ -110,7 +102,7 @@ int SaveFileAtomic(const std::string& requested, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     std::string path = ResolveLink(requested);
     std::string folder = FolderOf(path);
-    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    std::string name = FileNameOf(path);
 
     struct stat old;
     bool exists = ::stat(path.c_str(), &old) == 0;

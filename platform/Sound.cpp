@@ -9,8 +9,8 @@ namespace norvanta {
 
 namespace {
 
-// Never destroyed, so the contexts stay reachable to the very end (a leak checker at exit sees
-// them held, not lost).
+// Never destroyed: the contexts stay reachable to the very end of the process, so a leak check
+// at exit sees them kept, not lost.
 std::vector<ca_context*>& RetiredContexts() {
     static auto* contexts = new std::vector<ca_context*>;
     return *contexts;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Norvanta and runs every test: the whole suite, then the core libraries again under
+# Checks the formatting, builds Norvanta and runs every test: the whole suite, then the core libraries again under
 # AddressSanitizer and UndefinedBehaviorSanitizer together with the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 if ! bash scripts/setup.sh --check; then
   if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh; else sudo bash scripts/setup.sh; fi
 fi
+
+# Every tracked C++ source follows the committed .clang-format; a file that drifts fails the run.
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -2,6 +2,7 @@
 
 #include "data/Errors.h"
 #include "platform/FileCopy.h"
+#include "suite/StdFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,8 +55,9 @@ TProgramFolderChoice ChooseProgramFolder(const TPath& exePath, const TPath& requ
         std::string folder = std::filesystem::absolute(requested, ec).string();
         return {WithSlash(ec ? requested : folder), {}};
     }
-    const size_t slash = exePath.rfind('/');
-    const std::string exeFolder = slash == std::string::npos ? "./" : exePath.substr(0, slash + 1);
+    TPath exeFolder = ExtractFolder(exePath);
+    if (exeFolder.empty())
+        exeFolder = "./";
     if (IsFile(exeFolder + "Norvanta.csv"))
         return {exeFolder, {}};
     const std::string parent = exeFolder.substr(0, exeFolder.size() - 1);
@@ -100,8 +102,7 @@ TPath UseProgramFolder(const TPath& exePath, const TPath& requested) {
 TPath ProgramFolderFor(const TPath& exePath) {
     if (!GChosenFolder.empty())
         return GChosenFolder;
-    const size_t slash = exePath.rfind('/');
-    return slash == std::string::npos ? std::string() : exePath.substr(0, slash + 1);
+    return ExtractFolder(exePath);
 }
 
 void ResetProgramFolder() {

@@ -3,6 +3,7 @@
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/NumberText.h"
+#include "data/Strings.h"
 #include "platform/Registry.h"
 #include "platform/SaveFile.h"
 
@@ -47,12 +48,7 @@ bool IsIniBlank(char c) {
 }
 
 std::string_view IniTrim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsIniBlank(s[b]))
-        ++b;
-    while (e > b && IsIniBlank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
+    return TrimWhere(s, IsIniBlank);
 }
 
 bool IsBlankName(std::string_view name) {
@@ -233,10 +229,6 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     return out;
 }
 
-bool HasLineBreakOrNul(std::string_view s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 } // namespace
 
 TIniFile::TIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {}
@@ -278,10 +270,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         throw EIniFileException("Unable to write to " + FileName());
 
     const TPath& path = FileName();
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : path.substr(0, slash);
+    const TPath folder = FolderOf(path);
     // The folder, not the file, carries the lock: the file itself is replaced by each write.
     TFileLock lock(folder, false);
     if (!lock.Locked())

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/Path.h"
+#include "data/Strings.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace norvanta {
-
-using TStrings = std::vector<std::string>;
 
 class TCustomIniFile {
 public:

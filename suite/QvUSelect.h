@@ -19,6 +19,8 @@ namespace norvanta {
 // The dialog form. Its selected text is, on entry, the item to preselect and, on exit, the
 // chosen item, or empty when the dialog was cancelled or nothing was chosen.
 class TUSelect : public QDialog {
+    Q_OBJECT
+
 public:
     explicit TUSelect(QWidget* parent = nullptr);
 

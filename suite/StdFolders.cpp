@@ -123,8 +123,7 @@ bool EnsureFolder(const TPath& folder) {
 } // namespace
 
 TPath ExtractBaseName(const TPath& path) {
-    size_t slash = path.rfind('/');
-    TPath name = slash == std::string::npos ? path : path.substr(slash + 1);
+    TPath name = FileNameOf(path);
     size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }

@@ -4,8 +4,8 @@
 #include "app/DatabaseBuild.h"
 #include "app/Revisions.h"
 #include "app/SourceCheck.h"
-#include "app/WeatherImport.h"
 #include "app/Version.h"
+#include "app/WeatherImport.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
@@ -109,10 +109,8 @@ std::string TerminalText(std::string_view text) {
     out.reserve(text.size());
     for (unsigned char c : text) {
         if ((c < 0x20 && c != '\n') || c == 0x7F) {
-            static const char digits[] = "0123456789abcdef";
             out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
+            AppendHexDigits(out, c, 2);
         } else {
             out += static_cast<char>(c);
         }

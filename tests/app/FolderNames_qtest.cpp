@@ -38,30 +38,6 @@ const char* const Regions = "[+All]\r\nNorway=1\r\nSk\xE5ne=2\r\n\r\n"
                             "[Norway]\r\n+All=0\r\nEastern=1\r\n\r\n"
                             "[Sk\xE5ne]\r\n+All=0\r\nSouth=1\r\n";
 
-// Sets the environment variables for one case and puts the old values back afterwards.
-class TEnvironment {
-public:
-    void Set(const char* name, std::optional<std::string> value) {
-        const char* old = std::getenv(name);
-        FOld.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~TEnvironment() {
-        for (auto it = FOld.rbegin(); it != FOld.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> FOld;
-};
-
 // A user-dirs.dirs value: inside double quotes, with '"' and '\' escaped.
 std::string UserDirsValue(const std::string& relative) {
     std::string value = "\"$HOME/";

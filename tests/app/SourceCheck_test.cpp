@@ -130,10 +130,11 @@ TEST(SourceCheck, PlacesTwiceAreFoundAmongThousands) {
 
 TEST(SourceCheck, ASourceSavedAsUtf8Warns) {
     const std::string numbers = "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5";
-    EXPECT_EQ(Check(Line(numbers, "M\xC3\xBCnchen")),
-              "N.csv:1: warning: the line holds UTF-8 letters ('M\xC3\x83\xC2\xBCnchen' reads as "
-              "'M\xC3\xBCnchen'): the file looks saved as UTF-8, and the database would hold mangled "
-              "names (save it as Windows-1252)\n");
+    EXPECT_EQ(
+        Check(Line(numbers, "M\xC3\xBCnchen")),
+        "N.csv:1: warning: the line holds UTF-8 letters ('M\xC3\x83\xC2\xBCnchen' reads as "
+        "'M\xC3\xBCnchen'): the file looks saved as UTF-8, and the database would hold mangled "
+        "names (save it as Windows-1252)\n");
     EXPECT_EQ(Check(Line(numbers, "Troms\xF8")), "");
 }
 

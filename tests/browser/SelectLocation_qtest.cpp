@@ -166,6 +166,8 @@ private slots:
         QCOMPARE(form->pos(), QPoint(302, 214));
         QVERIFY(!(form->windowFlags() & Qt::WindowMinMaxButtonsHint));
         QCOMPARE(form->objectName(), QStringLiteral("SelectLocationForm"));
+        // Its own meta-object, so that qobject_cast, style sheets and tests can tell it apart.
+        QCOMPARE(form->metaObject()->className(), "norvanta::TSelectLocationForm");
         for (QObject* control : std::initializer_list<QObject*>{
                  form->ToolBar1, form->ToolButton1, form->ToolButton2, form->Panel2, form->Panel1,
                  form->ComboBox1, form->ComboBox2, form->ListBox1, form->StringGrid1,

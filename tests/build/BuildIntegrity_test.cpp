@@ -102,6 +102,103 @@ pid_t EndedProcess() {
     return pid;
 }
 
+// A state of the folders before a rebuild of `three` (three places), and a file outside both
+// folders that must keep its bytes.
+struct TRebuildCase {
+    const char* name;
+    std::function<void(const TFolders&)> before;
+    const char* untouched = nullptr;
+};
+
+// Lays down the case's state, rebuilds, and checks that what is installed is exactly the build.
+void ExpectRebuildIsExact(const TempHome& home, const TRebuildCase& c,
+                          const std::map<std::string, std::string>& built) {
+    SCOPED_TRACE(c.name);
+    TFolders f(home, c.name);
+    c.before(f);
+    const TRun run = f.Build(home);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "3 records, 2 regions processed...\n");
+    ExpectInstalledIsBuilt(f, built);
+    if (c.untouched) {
+        EXPECT_EQ(TempHome::Read(f.Root + "/" + c.untouched), "the user's own file");
+    }
+}
+
+// A source that cannot be opened, made so by `spoil` after a full build; run as `uid` when set.
+struct TUnopenableCase {
+    const char* name;
+    std::function<void(const TFolders&)> spoil;
+    const char* message;
+    int uid = -1;
+};
+
+// The build fails with the case's message and the source's path, and changes no file.
+void ExpectUnopenableTouchesNothing(const TempHome& home, const TUnopenableCase& c) {
+    SCOPED_TRACE(c.name);
+    TFolders f(home, std::string("open ") + c.name);
+    f.Sources(Places(10));
+    ASSERT_EQ(f.Build(home).Status, 0);
+    c.spoil(f);
+    if (c.uid != -1) {
+        f.GiveTo(c.uid);
+        ::chmod(home.Root().c_str(), 0755);
+    }
+    const TFolderSnapshot program = SnapshotFolder(f.Program);
+    const TFolderSnapshot shared = SnapshotFolder(f.Shared);
+    const TRun run = f.Build(home, c.uid);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, std::string(c.message) + "\n" + f.Program + "Norvanta.csv\n");
+    EXPECT_EQ(SnapshotFolder(f.Program), program);
+    EXPECT_EQ(SnapshotFolder(f.Shared), shared);
+}
+
+// A shared folder spoiled by `spoil` after a smaller build was installed (false: the case cannot
+// be made on this machine), with the system's reason the install must then give.
+struct TInstallCase {
+    const char* name;
+    std::function<bool(const TFolders&)> spoil;
+    std::string reason;
+    int uid = -1;
+};
+
+constexpr int kBigBuild = 3000;
+
+// A build of kBigBuild places into the spoiled folder: reported as a failure with the folder and
+// the reason, the shared folder left as it was, the program folder holding the new build `built`.
+void ExpectInstallAllOrNothing(const TempHome& home, const TInstallCase& c,
+                               const std::map<std::string, std::string>& built) {
+    SCOPED_TRACE(c.name);
+    TFolders f(home, c.name);
+    // An earlier, smaller build is installed.
+    f.Sources(Places(3));
+    ASSERT_EQ(f.Build(home).Status, 0);
+    if (!c.spoil(f)) {
+        // Only the full disk needs a mount; say so rather than pass quietly.
+        std::cout << "skipped: " << c.name << " cannot be made on this machine\n";
+        return;
+    }
+    f.Sources(Places(kBigBuild, 3));
+    if (c.uid != -1) {
+        f.GiveTo(c.uid);
+        ::chmod(home.Root().c_str(), 0755);
+    }
+    const TFolderSnapshot shared = SnapshotFolder(f.Shared);
+    const TRun run = f.Build(home, c.uid);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "3000 records, 2 regions processed, not installed...\n");
+    EXPECT_EQ(run.Err.rfind("Cannot install the database in \"" + f.Shared + "\". " + c.reason +
+                                ".\n" + f.Shared,
+                            0),
+              0u)
+        << run.Err;
+    EXPECT_EQ(SnapshotFolder(f.Shared), shared);
+    for (const auto& [name, bytes] : built)
+        EXPECT_EQ(TempHome::Read(f.Program + name), bytes) << name;
+    if (std::string(c.name) == "full disk")
+        ::umount2(f.Shared.c_str(), MNT_DETACH);
+}
+
 class BuildIntegrity : public ::testing::Test {
 protected:
     TempHome FHome;
@@ -111,18 +208,7 @@ TEST_F(BuildIntegrity, ARebuildGivesExactlyThisBuildWhateverWasThere) {
     const std::string three = Places(3, 1);
     const auto built = Reference(FHome, three);
     const std::string foreign(1000, '\x5A');
-    struct Case {
-        const char* name;
-        std::function<void(const TFolders&)> before;
-        const char* untouched = nullptr; // a file outside both folders that must keep its bytes
-    };
-    const Case cases[] = {
-        {"over a longer earlier build",
-         [&](const TFolders& f) {
-             f.Sources(Places(10));
-             ASSERT_EQ(f.Build(FHome).Status, 0);
-             f.Sources(three);
-         }},
+    const TRebuildCase cases[] = {
         {"over files of another program",
          [&](const TFolders& f) {
              for (const char* name : kInstalled) {
@@ -159,17 +245,8 @@ TEST_F(BuildIntegrity, ARebuildGivesExactlyThisBuildWhateverWasThere) {
          },
          "victim"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TFolders f(FHome, c.name);
-        c.before(f);
-        const TRun run = f.Build(FHome);
-        EXPECT_EQ(run.Status, 0) << run.Err;
-        EXPECT_EQ(run.Out, "3 records, 2 regions processed...\n");
-        ExpectInstalledIsBuilt(f, built);
-        if (c.untouched)
-            EXPECT_EQ(TempHome::Read(f.Root + "/" + c.untouched), "the user's own file");
-    }
+    for (const auto& c : cases)
+        ExpectRebuildIsExact(FHome, c, built);
 
     // An empty source over a full build installs empty databases.
     TFolders empty(FHome, "empty source");
@@ -181,42 +258,14 @@ TEST_F(BuildIntegrity, ARebuildGivesExactlyThisBuildWhateverWasThere) {
 }
 
 TEST_F(BuildIntegrity, ASourceThatCannotBeOpenedTouchesNothing) {
-    struct Case {
-        const char* name;
-        std::function<void(const TFolders&)> spoil;
-        const char* message;
-        int uid = -1;
-    };
-    const Case cases[] = {
+    const TUnopenableCase cases[] = {
         {"missing", [](const TFolders& f) { fs::remove(f.Program + "Norvanta.csv"); },
          "File not found."},
-        {"a folder",
-         [](const TFolders& f) {
-             fs::remove(f.Program + "Norvanta.csv");
-             fs::create_directories(f.Program + "Norvanta.csv/inside");
-         },
-         "File access denied."},
         {"unreadable", [](const TFolders& f) { ::chmod((f.Program + "Norvanta.csv").c_str(), 0); },
          "File access denied.", ::geteuid() == 0 ? kNobody : -1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TFolders f(FHome, std::string("open ") + c.name);
-        f.Sources(Places(10));
-        ASSERT_EQ(f.Build(FHome).Status, 0);
-        c.spoil(f);
-        if (c.uid != -1) {
-            f.GiveTo(c.uid);
-            ::chmod(FHome.Root().c_str(), 0755);
-        }
-        const TFolderSnapshot program = SnapshotFolder(f.Program);
-        const TFolderSnapshot shared = SnapshotFolder(f.Shared);
-        const TRun run = f.Build(FHome, c.uid);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Err, std::string(c.message) + "\n" + f.Program + "Norvanta.csv\n");
-        EXPECT_EQ(SnapshotFolder(f.Program), program);
-        EXPECT_EQ(SnapshotFolder(f.Shared), shared);
-    }
+    for (const auto& c : cases)
+        ExpectUnopenableTouchesNothing(FHome, c);
 }
 
 TEST_F(BuildIntegrity, ABadLineOrABadRegionLeavesTheRestAsItWas) {
@@ -250,21 +299,11 @@ TEST_F(BuildIntegrity, ABadLineOrABadRegionLeavesTheRestAsItWas) {
 }
 
 TEST_F(BuildIntegrity, AnInstallIsAllOrNothingAndAFailureIsNeverSuccess) {
-    const std::string big = Places(3000, 3);
-    const auto built = Reference(FHome, big);
-    struct Case {
-        const char* name;
-        std::function<bool(const TFolders&)> spoil; // false: the case cannot be made here
-        std::string reason;
-        int uid = -1;
-    };
+    const auto built = Reference(FHome, Places(kBigBuild, 3));
     const bool root = ::geteuid() == 0;
-    const Case cases[] = {
+    const TInstallCase cases[] = {
         {"missing shared folder", [](const TFolders& f) { return fs::remove_all(f.Shared) > 0; },
          "No such file or directory"},
-        {"read-only installed file",
-         [](const TFolders& f) { return ::chmod((f.Shared + "Sweden.wdb").c_str(), 0444) == 0; },
-         "Permission denied"},
         {"read-only shared folder",
          [](const TFolders& f) { return ::chmod(f.Shared.c_str(), 0555) == 0; },
          "Permission denied", root ? kNobody : -1},
@@ -278,37 +317,47 @@ TEST_F(BuildIntegrity, AnInstallIsAllOrNothingAndAFailureIsNeverSuccess) {
          },
          "No space left on device"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TFolders f(FHome, c.name);
-        // An earlier, smaller build is installed.
-        f.Sources(Places(3));
-        ASSERT_EQ(f.Build(FHome).Status, 0);
-        if (!c.spoil(f)) {
-            // Only the full disk needs a mount; say so rather than pass quietly.
-            std::cout << "skipped: " << c.name << " cannot be made on this machine\n";
-            continue;
-        }
-        f.Sources(big);
-        if (c.uid != -1) {
-            f.GiveTo(c.uid);
-            ::chmod(FHome.Root().c_str(), 0755);
-        }
-        const TFolderSnapshot shared = SnapshotFolder(f.Shared);
-        const TRun run = f.Build(FHome, c.uid);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, "3000 records, 2 regions processed, not installed...\n");
-        EXPECT_EQ(run.Err.rfind("Cannot install the database in \"" + f.Shared + "\". " + c.reason +
-                                    ".\n" + f.Shared,
-                                0),
-                  0u)
-            << run.Err;
-        EXPECT_EQ(SnapshotFolder(f.Shared), shared);
-        for (const auto& [name, bytes] : built)
-            EXPECT_EQ(TempHome::Read(f.Program + name), bytes) << name;
-        if (std::string(c.name) == "full disk")
-            ::umount2(f.Shared.c_str(), MNT_DETACH);
-    }
+    for (const auto& c : cases)
+        ExpectInstallAllOrNothing(FHome, c, built);
+}
+
+// Failures found in real use. Each case is the state of a user's disk that once showed the fault;
+// it stays here, by itself and named after what happened, so that it is never folded away.
+class BuildFoundInUse : public BuildIntegrity {};
+
+// A rebuild from a shorter source left the records of the longer one in the installed files.
+TEST_F(BuildFoundInUse, RebuildOverALongerFileLeftStaleInstalledRecords) {
+    const std::string three = Places(3, 1);
+    ExpectRebuildIsExact(FHome,
+                         {"over a longer earlier build",
+                          [&](const TFolders& f) {
+                              f.Sources(Places(10));
+                              ASSERT_EQ(f.Build(FHome).Status, 0);
+                              f.Sources(three);
+                          }},
+                         Reference(FHome, three));
+}
+
+// A folder named Norvanta.csv was "read" as an empty source and cut +All.wdb to nothing.
+TEST_F(BuildFoundInUse, AFolderNamedNorvantaCsvCutPlusAllWdb) {
+    ExpectUnopenableTouchesNothing(FHome,
+                                   {"a folder",
+                                    [](const TFolders& f) {
+                                        fs::remove(f.Program + "Norvanta.csv");
+                                        fs::create_directories(f.Program + "Norvanta.csv/inside");
+                                    },
+                                    "File access denied."});
+}
+
+// An install that stopped at a read-only region file left the files before it replaced and was
+// reported as success.
+TEST_F(BuildFoundInUse, APartialInstallWasReportedAsSuccess) {
+    ExpectInstallAllOrNothing(
+        FHome,
+        {"read-only installed file",
+         [](const TFolders& f) { return ::chmod((f.Shared + "Sweden.wdb").c_str(), 0444) == 0; },
+         "Permission denied"},
+        Reference(FHome, Places(kBigBuild, 3)));
 }
 
 } // namespace

@@ -278,9 +278,12 @@ TEST_F(DatabaseBuild, InstalledCopiesReplaceOlderOnesWhole) {
 
 namespace {
 
-// Folders are paths, used as their bytes (here a name no code page holds); a region name is program
-// text (Windows-1252) and becomes a UTF-8 file name.
-TEST(DatabaseBuildFolders, FoldersAreBytesAndRegionNamesProgramText) {
+// Failures found in real use, kept by themselves and named after what happened.
+
+// A program folder below "~/Документы" became "~/?????????" on its way to the system, since paths
+// went through the Windows-1252 table: folders are paths, used as their bytes, while a region name
+// is program text (Windows-1252) and becomes a UTF-8 file name.
+TEST(PathsFoundInUse, ACyrillicProgramFolderBecameQuestionMarks) {
     TempHome home;
     const std::string index =
         "[+All]\r\nNorge=3\r\nSk\xE5ne=4\r\n\r\n[Norge]\r\nWest=2\r\n\r\n[Sk\xE5ne]\r\nSouth=1\r\n";

@@ -7,12 +7,12 @@
 
 class TPaintCounter : public QObject {
 public:
-    explicit TPaintCounter(QWidget* Widget) { Widget->installEventFilter(this); }
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
     int Count = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint)
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
             ++Count;
         return false;
     }

@@ -11,10 +11,10 @@ using norvanta::TRolloverImage;
 
 namespace {
 
-QPixmap Plain(const QColor& Colour) {
-    QPixmap Pixmap(76, 28);
-    Pixmap.fill(Colour);
-    return Pixmap;
+QPixmap Plain(const QColor& colour) {
+    QPixmap pixmap(76, 28);
+    pixmap.fill(colour);
+    return pixmap;
 }
 
 const QColor NormalColour(200, 0, 0);
@@ -23,49 +23,49 @@ const QColor PressedColour(0, 0, 200);
 const QColor OtherColour(90, 90, 90);
 
 // Names the picture shown: "N", "H", "P", "X" for the other colour, "-" for an empty picture.
-QString Shown(const TRolloverImage& Image) {
-    const QPixmap Picture = Image.Picture();
-    if (Picture.isNull())
+QString Shown(const TRolloverImage& image) {
+    const QPixmap picture = image.Picture();
+    if (picture.isNull())
         return QStringLiteral("-");
-    const QColor Colour = Picture.toImage().pixelColor(0, 0);
-    if (Colour == NormalColour)
+    const QColor colour = picture.toImage().pixelColor(0, 0);
+    if (colour == NormalColour)
         return QStringLiteral("N");
-    if (Colour == HoverColour)
+    if (colour == HoverColour)
         return QStringLiteral("H");
-    if (Colour == PressedColour)
+    if (colour == PressedColour)
         return QStringLiteral("P");
-    if (Colour == OtherColour)
+    if (colour == OtherColour)
         return QStringLiteral("X");
     return QStringLiteral("?");
 }
 
 // The events go straight to the control, so that no pointer entry is made up on the way.
-void Enter(TRolloverImage& Image) {
-    QEnterEvent Event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QCoreApplication::sendEvent(&Image, &Event);
+void Enter(TRolloverImage& image) {
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&image, &event);
 }
 
-void Leave(TRolloverImage& Image) {
-    QEvent Event(QEvent::Leave);
-    QCoreApplication::sendEvent(&Image, &Event);
+void Leave(TRolloverImage& image) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(&image, &event);
 }
 
-void Press(TRolloverImage& Image, Qt::MouseButton Button, QPointF Pos = QPointF(5, 5)) {
-    QMouseEvent Event(QEvent::MouseButtonPress, Pos, Pos, Button, Button, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Image, &Event);
+void Press(TRolloverImage& image, Qt::MouseButton button, QPointF pos = QPointF(5, 5)) {
+    QMouseEvent event(QEvent::MouseButtonPress, pos, pos, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&image, &event);
 }
 
-void Release(TRolloverImage& Image, Qt::MouseButton Button, QPointF Pos = QPointF(5, 5)) {
-    QMouseEvent Event(QEvent::MouseButtonRelease, Pos, Pos, Button, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Image, &Event);
+void Release(TRolloverImage& image, Qt::MouseButton button, QPointF pos = QPointF(5, 5)) {
+    QMouseEvent event(QEvent::MouseButtonRelease, pos, pos, button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&image, &event);
 }
 
-void Prepare(TRolloverImage& Image, bool WithPressedPicture = true) {
-    Image.resize(76, 28);
-    Image.SetPicture(Plain(NormalColour));
-    Image.SetPicture2(Plain(HoverColour));
-    if (WithPressedPicture)
-        Image.SetPicture3(Plain(PressedColour));
+void Prepare(TRolloverImage& image, bool withPressedPicture = true) {
+    image.resize(76, 28);
+    image.SetPicture(Plain(NormalColour));
+    image.SetPicture2(Plain(HoverColour));
+    if (withPressedPicture)
+        image.SetPicture3(Plain(PressedColour));
 }
 
 } // namespace
@@ -77,149 +77,149 @@ private slots:
     // A script of events: e enter, l leave, d press, u release, s set Picture to the other
     // picture; after each event the control shows the letter below it.
     void FollowsStateTable_data() {
-        QTest::addColumn<int>("Button");
-        QTest::addColumn<QString>("Events");
-        QTest::addColumn<QString>("Shown");
-        const QList<QPair<const char*, Qt::MouseButton>> Buttons = {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("shown");
+        const QList<QPair<const char*, Qt::MouseButton>> buttons = {
             {"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}};
-        for (const auto& [Name, Button] : Buttons) {
-            auto Row = [&](const char* Case, const char* Events, const char* Shown) {
-                QTest::addRow("%s: %s", Name, Case)
-                    << int(Button) << QString::fromLatin1(Events) << QString::fromLatin1(Shown);
+        for (const auto& [name, button] : buttons) {
+            auto row = [&](const char* caseName, const char* events, const char* shown) {
+                QTest::addRow("%s: %s", name, caseName)
+                    << int(button) << QString::fromLatin1(events) << QString::fromLatin1(shown);
             };
-            Row("enter, press, release, leave", "edul", "HPHN");
-            Row("leave while pressed", "edl", "HPN");
-            Row("press without entry", "dul", "PHN");
-            Row("repeated use keeps the first saved picture", "eduduledul", "HPHPHNHPHN");
-            Row("picture changed after first entry is undone", "esl", "HXN");
-            Row("picture changed before first entry is saved", "sel", "XHX");
-            Row("picture changed after press without entry", "dusl", "PHXN");
+            row("enter, press, release, leave", "edul", "HPHN");
+            row("leave while pressed", "edl", "HPN");
+            row("press without entry", "dul", "PHN");
+            row("repeated use keeps the first saved picture", "eduduledul", "HPHPHNHPHN");
+            row("picture changed after first entry is undone", "esl", "HXN");
+            row("picture changed before first entry is saved", "sel", "XHX");
+            row("picture changed after press without entry", "dusl", "PHXN");
         }
     }
     void FollowsStateTable() {
-        QFETCH(int, Button);
-        QFETCH(QString, Events);
-        QFETCH(QString, Shown);
-        TRolloverImage Image;
-        Prepare(Image);
-        QString Seen;
-        for (QChar Event : Events) {
-            switch (Event.toLatin1()) {
+        QFETCH(int, button);
+        QFETCH(QString, events);
+        QFETCH(QString, shown);
+        TRolloverImage image;
+        Prepare(image);
+        QString seen;
+        for (QChar event : events) {
+            switch (event.toLatin1()) {
             case 'e':
-                Enter(Image);
+                Enter(image);
                 break;
             case 'l':
-                Leave(Image);
+                Leave(image);
                 break;
             case 'd':
-                Press(Image, Qt::MouseButton(Button));
+                Press(image, Qt::MouseButton(button));
                 break;
             case 'u':
-                Release(Image, Qt::MouseButton(Button));
+                Release(image, Qt::MouseButton(button));
                 break;
             case 's':
-                Image.SetPicture(Plain(OtherColour));
+                image.SetPicture(Plain(OtherColour));
                 break;
             default:
                 QFAIL("bad script");
             }
-            Seen += ::Shown(Image);
+            seen += ::Shown(image);
         }
-        QCOMPARE(Seen, Shown);
+        QCOMPARE(seen, shown);
     }
 
     // The main window's buttons have no pressed picture: a press blanks the button.
     void EmptyPressedPictureBlanks() {
-        TRolloverImage Image;
-        Prepare(Image, false);
-        Enter(Image);
-        Press(Image, Qt::LeftButton);
-        QCOMPARE(Shown(Image), QStringLiteral("-"));
-        Release(Image, Qt::LeftButton);
-        QCOMPARE(Shown(Image), QStringLiteral("H"));
-        Leave(Image);
-        QCOMPARE(Shown(Image), QStringLiteral("N"));
+        TRolloverImage image;
+        Prepare(image, false);
+        Enter(image);
+        Press(image, Qt::LeftButton);
+        QCOMPARE(Shown(image), QStringLiteral("-"));
+        Release(image, Qt::LeftButton);
+        QCOMPARE(Shown(image), QStringLiteral("H"));
+        Leave(image);
+        QCOMPARE(Shown(image), QStringLiteral("N"));
     }
 
     void NewHoverPictureShowsAtNextSwap() {
-        TRolloverImage Image;
-        Prepare(Image);
-        Enter(Image);
-        Image.SetPicture2(Plain(OtherColour));
-        QCOMPARE(Shown(Image), QStringLiteral("H"));
-        Press(Image, Qt::LeftButton);
-        Release(Image, Qt::LeftButton);
-        QCOMPARE(Shown(Image), QStringLiteral("X"));
+        TRolloverImage image;
+        Prepare(image);
+        Enter(image);
+        image.SetPicture2(Plain(OtherColour));
+        QCOMPARE(Shown(image), QStringLiteral("H"));
+        Press(image, Qt::LeftButton);
+        Release(image, Qt::LeftButton);
+        QCOMPARE(Shown(image), QStringLiteral("X"));
     }
 
     // Entry and leave signals come after the swap, press and release signals before it.
     void RaisesSignalsAroundSwaps() {
-        TRolloverImage Image;
-        Prepare(Image);
-        QStringList Log;
-        connect(&Image, &TRolloverImage::OnMouseEnter, this, [&](QObject* Sender) {
-            QCOMPARE(Sender, &Image);
-            Log << "enter " + Shown(Image);
+        TRolloverImage image;
+        Prepare(image);
+        QStringList log;
+        connect(&image, &TRolloverImage::OnMouseEnter, this, [&](QObject* sender) {
+            QCOMPARE(sender, &image);
+            log << "enter " + Shown(image);
         });
-        connect(&Image, &TRolloverImage::OnMouseLeave, this, [&](QObject* Sender) {
-            QCOMPARE(Sender, &Image);
-            Log << "leave " + Shown(Image);
+        connect(&image, &TRolloverImage::OnMouseLeave, this, [&](QObject* sender) {
+            QCOMPARE(sender, &image);
+            log << "leave " + Shown(image);
         });
-        connect(&Image, &TRolloverImage::OnMouseDown, this,
-                [&](QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, QPoint Pos) {
-                    QCOMPARE(Sender, &Image);
-                    QCOMPARE(Button, Qt::RightButton);
-                    QCOMPARE(Pos, QPoint(5, 5));
-                    Log << "down " + Shown(Image);
+        connect(&image, &TRolloverImage::OnMouseDown, this,
+                [&](QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+                    QCOMPARE(sender, &image);
+                    QCOMPARE(button, Qt::RightButton);
+                    QCOMPARE(pos, QPoint(5, 5));
+                    log << "down " + Shown(image);
                 });
-        connect(&Image, &TRolloverImage::OnMouseUp, this,
-                [&](QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, QPoint) {
-                    QCOMPARE(Sender, &Image);
-                    QCOMPARE(Button, Qt::RightButton);
-                    Log << "up " + Shown(Image);
+        connect(&image, &TRolloverImage::OnMouseUp, this,
+                [&](QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
+                    QCOMPARE(sender, &image);
+                    QCOMPARE(button, Qt::RightButton);
+                    log << "up " + Shown(image);
                 });
-        Enter(Image);
-        Press(Image, Qt::RightButton);
-        Release(Image, Qt::RightButton);
-        Leave(Image);
-        QCOMPARE(Log, QStringList({"enter H", "down H", "up P", "leave N"}));
+        Enter(image);
+        Press(image, Qt::RightButton);
+        Release(image, Qt::RightButton);
+        Leave(image);
+        QCOMPARE(log, QStringList({"enter H", "down H", "up P", "leave N"}));
     }
 
     // A click is a left button pressed on the control and released over it.
     void Clicks_data() {
-        QTest::addColumn<int>("Button");
-        QTest::addColumn<QPointF>("ReleaseAt");
-        QTest::addColumn<int>("Clicks");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QPointF>("releaseAt");
+        QTest::addColumn<int>("clicks");
         QTest::newRow("left inside") << int(Qt::LeftButton) << QPointF(70, 20) << 1;
         QTest::newRow("left released outside") << int(Qt::LeftButton) << QPointF(90, 5) << 0;
         QTest::newRow("right") << int(Qt::RightButton) << QPointF(5, 5) << 0;
         QTest::newRow("middle") << int(Qt::MiddleButton) << QPointF(5, 5) << 0;
     }
     void Clicks() {
-        QFETCH(int, Button);
-        QFETCH(QPointF, ReleaseAt);
-        QFETCH(int, Clicks);
-        TRolloverImage Image;
-        Prepare(Image);
-        QStringList ShownAtClick;
-        connect(&Image, &TRolloverImage::OnClick, this, [&](QObject* Sender) {
-            QCOMPARE(Sender, &Image);
-            ShownAtClick << Shown(Image);
+        QFETCH(int, button);
+        QFETCH(QPointF, releaseAt);
+        QFETCH(int, clicks);
+        TRolloverImage image;
+        Prepare(image);
+        QStringList shownAtClick;
+        connect(&image, &TRolloverImage::OnClick, this, [&](QObject* sender) {
+            QCOMPARE(sender, &image);
+            shownAtClick << Shown(image);
         });
-        Enter(Image);
-        Press(Image, Qt::MouseButton(Button));
-        Release(Image, Qt::MouseButton(Button), ReleaseAt);
-        QCOMPARE(ShownAtClick.size(), Clicks);
-        if (Clicks > 0)
-            QCOMPARE(ShownAtClick.first(), QStringLiteral("H"));
+        Enter(image);
+        Press(image, Qt::MouseButton(button));
+        Release(image, Qt::MouseButton(button), releaseAt);
+        QCOMPARE(shownAtClick.size(), clicks);
+        if (clicks > 0)
+            QCOMPARE(shownAtClick.first(), QStringLiteral("H"));
     }
 
     void ReleaseWithoutPressIsNoClick() {
-        TRolloverImage Image;
-        Prepare(Image);
-        QSignalSpy Spy(&Image, &TRolloverImage::OnClick);
-        Release(Image, Qt::LeftButton);
-        QCOMPARE(Spy.count(), 0);
+        TRolloverImage image;
+        Prepare(image);
+        QSignalSpy spy(&image, &TRolloverImage::OnClick);
+        Release(image, Qt::LeftButton);
+        QCOMPARE(spy.count(), 0);
     }
 };
 

@@ -10,10 +10,10 @@ using norvanta::TURLLabel;
 
 namespace {
 
-void Send(TURLLabel& Label, QEvent::Type Type, Qt::MouseButton Button, QPointF Pos) {
-    const Qt::MouseButtons Held = Type == QEvent::MouseButtonPress ? Button : Qt::NoButton;
-    QMouseEvent Event(Type, Pos, Pos, Button, Held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Label, &Event);
+void Send(TURLLabel& label, QEvent::Type type, Qt::MouseButton button, QPointF pos) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
+    QMouseEvent event(type, pos, pos, button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&label, &event);
 }
 
 } // namespace
@@ -25,13 +25,13 @@ private slots:
     // A script of steps: "u:text" sets URL, "c:text" sets the caption, "t:text" sets it through
     // QLabel's setText name; then the caption and URL that result.
     void CouplesCaptionAndURL_data() {
-        QTest::addColumn<QStringList>("Steps");
-        QTest::addColumn<QString>("Caption");
-        QTest::addColumn<QString>("URL");
-        QTest::newRow("first URL fills an empty caption")
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("first url fills an empty caption")
             << QStringList{"u:www.quorvane.example"} << "www.quorvane.example"
             << "www.quorvane.example";
-        QTest::newRow("caption showing the old URL follows the new one")
+        QTest::newRow("caption showing the old url follows the new one")
             << QStringList{"u:a.example", "u:b.example"} << "b.example"
             << "b.example";
         QTest::newRow("own caption is kept")
@@ -46,11 +46,11 @@ private slots:
         QTest::newRow("emptied caption through setText falls back")
             << QStringList{"u:a.example", "t:Our site", "t:"} << "a.example"
             << "a.example";
-        QTest::newRow("emptied caption without URL stays empty")
+        QTest::newRow("emptied caption without url stays empty")
             << QStringList{"c:Our site", "c:"} << ""
             << "";
         // The caption is emptied while the old URL is still current, so it falls back to it.
-        QTest::newRow("empty URL leaves the old address shown")
+        QTest::newRow("empty url leaves the old address shown")
             << QStringList{"u:a.example", "u:"} << "a.example"
             << "";
         QTest::newRow("caption set after an empty URL")
@@ -58,51 +58,51 @@ private slots:
             << "";
     }
     void CouplesCaptionAndURL() {
-        QFETCH(QStringList, Steps);
-        QFETCH(QString, Caption);
-        QFETCH(QString, URL);
-        TURLLabel Label;
-        for (const QString& Step : Steps) {
-            const QString Value = Step.mid(2);
-            if (Step.startsWith(QLatin1String("u:")))
-                Label.SetURL(Value);
-            else if (Step.startsWith(QLatin1String("c:")))
-                Label.SetCaption(Value);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, caption);
+        QFETCH(QString, url);
+        TURLLabel label;
+        for (const QString& step : steps) {
+            const QString value = step.mid(2);
+            if (step.startsWith(QLatin1String("u:")))
+                label.SetURL(value);
+            else if (step.startsWith(QLatin1String("c:")))
+                label.SetCaption(value);
             else
-                Label.setText(Value);
+                label.setText(value);
         }
-        QCOMPARE(Label.Caption(), Caption);
-        QCOMPARE(Label.text(), Caption);
-        QCOMPARE(Label.URL(), URL);
+        QCOMPARE(label.Caption(), caption);
+        QCOMPARE(label.text(), caption);
+        QCOMPARE(label.URL(), url);
     }
 
     void LooksLikeALink() {
-        TURLLabel Label;
-        QCOMPARE(Label.palette().color(QPalette::WindowText), QColor(0, 0, 255));
-        QVERIFY(Label.font().underline());
-        QCOMPARE(Label.cursor().shape(), Qt::PointingHandCursor);
+        TURLLabel label;
+        QCOMPARE(label.palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(label.font().underline());
+        QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
     }
 
     void SameURLCausesNoRepaint() {
-        TURLLabel Label;
-        Label.SetURL(QStringLiteral("www.quorvane.example"));
-        Label.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&Label));
-        TPaintCounter Counter(&Label);
+        TURLLabel label;
+        label.SetURL(QStringLiteral("www.quorvane.example"));
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        TPaintCounter counter(&label);
         QTest::qWait(50);
-        Counter.Count = 0;
-        Label.SetURL(QStringLiteral("www.quorvane.example"));
+        counter.Count = 0;
+        label.SetURL(QStringLiteral("www.quorvane.example"));
         QTest::qWait(50);
-        QCOMPARE(Counter.Count, 0);
-        Label.SetURL(QStringLiteral("www.example.org"));
-        QTRY_VERIFY(Counter.Count > 0);
+        QCOMPARE(counter.Count, 0);
+        label.SetURL(QStringLiteral("www.example.org"));
+        QTRY_VERIFY(counter.Count > 0);
     }
 
     // A left click inside opens the URL as it stands; nothing else opens it.
     void ClickOpensURL_data() {
-        QTest::addColumn<int>("Button");
-        QTest::addColumn<QPointF>("ReleaseAt");
-        QTest::addColumn<QStringList>("Opened");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QPointF>("releaseAt");
+        QTest::addColumn<QStringList>("opened");
         QTest::newRow("left inside")
             << int(Qt::LeftButton) << QPointF(3, 3) << QStringList{"www.quorvane.example"};
         QTest::newRow("left released outside")
@@ -111,28 +111,28 @@ private slots:
         QTest::newRow("middle") << int(Qt::MiddleButton) << QPointF(3, 3) << QStringList{};
     }
     void ClickOpensURL() {
-        QFETCH(int, Button);
-        QFETCH(QPointF, ReleaseAt);
-        QFETCH(QStringList, Opened);
-        TURLLabel Label;
-        Label.resize(81, 13);
-        Label.SetURL(QStringLiteral("www.quorvane.example"));
-        Label.SetCaption(QStringLiteral("Quorvane"));
-        QStringList Calls;
-        Label.SetOpener([&](const QString& Address) { Calls << Address; });
-        Send(Label, QEvent::MouseButtonPress, Qt::MouseButton(Button), QPointF(3, 3));
-        Send(Label, QEvent::MouseButtonRelease, Qt::MouseButton(Button), ReleaseAt);
-        QCOMPARE(Calls, Opened);
+        QFETCH(int, button);
+        QFETCH(QPointF, releaseAt);
+        QFETCH(QStringList, opened);
+        TURLLabel label;
+        label.resize(81, 13);
+        label.SetURL(QStringLiteral("www.quorvane.example"));
+        label.SetCaption(QStringLiteral("Quorvane"));
+        QStringList calls;
+        label.SetOpener([&](const QString& address) { calls << address; });
+        Send(label, QEvent::MouseButtonPress, Qt::MouseButton(button), QPointF(3, 3));
+        Send(label, QEvent::MouseButtonRelease, Qt::MouseButton(button), releaseAt);
+        QCOMPARE(calls, opened);
     }
 
     void ClickWithEmptyURLHandsOnEmptyText() {
-        TURLLabel Label;
-        Label.resize(81, 13);
-        QStringList Calls;
-        Label.SetOpener([&](const QString& Address) { Calls << Address; });
-        Send(Label, QEvent::MouseButtonPress, Qt::LeftButton, QPointF(3, 3));
-        Send(Label, QEvent::MouseButtonRelease, Qt::LeftButton, QPointF(3, 3));
-        QCOMPARE(Calls, QStringList{QString()});
+        TURLLabel label;
+        label.resize(81, 13);
+        QStringList calls;
+        label.SetOpener([&](const QString& address) { calls << address; });
+        Send(label, QEvent::MouseButtonPress, Qt::LeftButton, QPointF(3, 3));
+        Send(label, QEvent::MouseButtonRelease, Qt::LeftButton, QPointF(3, 3));
+        QCOMPARE(calls, QStringList{QString()});
     }
 };
 

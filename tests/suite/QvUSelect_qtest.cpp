@@ -46,6 +46,13 @@ class QvUSelectTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The dialog has its own meta-object, so that qobject_cast and style sheets can tell it apart.
+    void HasItsOwnMetaObject() {
+        TUSelect form;
+        QCOMPARE(form.metaObject()->className(), "norvanta::TUSelect");
+        QVERIFY(qobject_cast<TUSelect*>(static_cast<QDialog*>(&form)) != nullptr);
+    }
+
     void FormLayout() {
         TUSelectDlg dlg;
         dlg.SetItems({"b", "a", "C"});

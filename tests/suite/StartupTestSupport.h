@@ -2,6 +2,7 @@
 // values written through the registry class itself.
 #pragma once
 
+#include "Environment.h"
 #include "platform/Registry.h"
 
 #include <cstdint>
@@ -10,29 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-// Sets (or with nullopt removes) an environment variable and puts the old value back afterwards.
+// Sets (or with nullopt removes) one environment variable and puts the old value back afterwards.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : FName(name) {
-        if (const char* old = std::getenv(name))
-            FOld = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (FOld)
-            ::setenv(FName.c_str(), FOld->c_str(), 1);
-        else
-            ::unsetenv(FName.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ScopedEnv(const char* name, std::optional<std::string> value) { FEnvironment.Set(name, value); }
 
 private:
-    std::string FName;
-    std::optional<std::string> FOld;
+    TEnvironment FEnvironment;
 };
 
 // Writes one value, creating its key.

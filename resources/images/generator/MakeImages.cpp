@@ -232,7 +232,8 @@ QImage Button(const QString& Name, const TPlate& Plate) {
 int main(int argc, char** argv) {
     QGuiApplication App(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make-images <images folder> <controls folder> <icons folder>\n");
+        std::fprintf(stderr,
+                     "usage: make-images <images folder> <controls folder> <icons folder>\n");
         return 2;
     }
     const QDir Images(QString::fromLocal8Bit(argv[1]));
