@@ -5,6 +5,7 @@
 #include "app/Version.h"
 #include "app/WeatherImport.h"
 #include "browser/QvSelectLocation.h"
+#include "controls/PngResource.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
 #include "controls/RuledLabel.h"
@@ -137,7 +138,7 @@ QPixmap Picture(const char* name) {
             .arg(resource.size());
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap(path);
+        pixmap = QPixmap::fromImage(ReadPng(path));
         QPixmapCache::insert(key, pixmap);
     }
     return pixmap;

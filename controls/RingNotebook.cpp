@@ -1,5 +1,7 @@
 #include "controls/RingNotebook.h"
 
+#include "controls/PngResource.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -97,7 +99,7 @@ void TRingNotebook::SetBinderColor(const QColor& value) {
 
 QImage TRingNotebook::RingBinderPicture() {
     EnsureResources();
-    return QImage(QStringLiteral(":/norvanta/controls/RingBinder.png"));
+    return ReadPng(QStringLiteral(":/norvanta/controls/RingBinder.png"));
 }
 
 QImage TRingNotebook::RenderSheet() const {
