@@ -82,6 +82,7 @@ public:
     // The Select Location dialog the Test action shows (the program creates it after the window,
     // as a child of it); without one, the Test action creates it at its first run.
     void SetSelectLocationForm(TSelectLocationForm* form) { FSelectLocationForm = form; }
+    TSelectLocationForm* SelectLocationForm() const { return FSelectLocationForm; }
 
     // Window state: the folders and the editor are paths (the system's bytes), the names program
     // text (Windows-1252).

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace norvanta;
@@ -39,6 +40,29 @@ void AddOptions(QCommandLineParser& parser) {
                       QStringLiteral("dir")});
 }
 
+// Runs `work` in the event loop round after `widget` is first painted, that is once it is on the
+// screen.
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWidget& widget, std::function<void()> work)
+        : FWidget(widget), FWork(std::move(work)) {
+        FWidget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &FWidget && event->type() == QEvent::Paint) {
+            FWidget.removeEventFilter(this);
+            QTimer::singleShot(0, this, FWork);
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWidget;
+    std::function<void()> FWork;
+};
+
 // The value of --program-folder as the bytes it came as: Qt decodes the arguments as text, which
 // loses a folder name that is no valid UTF-8.
 TPath RequestedFolder(int argc, char** argv, const QString& decoded) {
@@ -62,12 +86,17 @@ int main(int argc, char** argv) {
     // is started. Everything else waits until the application object has taken Qt's own options.
     DescribeProgram();
     {
-        QCoreApplication probe(argc, argv);
+        // Looked at without an application object, which only --help and --version need.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
         QCommandLineParser parser;
         AddOptions(parser);
-        parser.parse(QCoreApplication::arguments());
-        if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version")))
+        parser.parse(arguments);
+        if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+            QCoreApplication probe(argc, argv);
             parser.process(probe);
+        }
     }
 
     QApplication application(argc, argv);
@@ -98,10 +127,11 @@ int main(int argc, char** argv) {
         return 1;
 
     TLocationDlg window;
-    window.show();
-    // The Select Location dialog is made hidden right after the window has gone to the screen,
-    // in the event loop's first round and so before the user can act: the window shows sooner.
-    QTimer::singleShot(0, &window, [&window] {
+    // The Select Location dialog is made hidden once the window has been painted on the screen,
+    // before the user can act: the window shows sooner. A Test pressed before then makes it.
+    TAfterFirstPaint afterPaint(window, [&window] {
+        if (window.SelectLocationForm())
+            return;
         Guard([&](const std::string& text) { ShowErrorReport(&window, text); },
               [&] {
                   auto* form = new TSelectLocationForm(&window);
@@ -110,5 +140,6 @@ int main(int argc, char** argv) {
                   window.SetSelectLocationForm(form);
               });
     });
+    window.show();
     return QApplication::exec();
 }
