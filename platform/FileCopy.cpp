@@ -36,20 +36,6 @@ private:
     int FFd;
 };
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool CopyByBuffer(int in, int out) {
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -61,7 +47,7 @@ bool CopyByBuffer(int in, int out) {
         }
         if (n == 0)
             return true;
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(n))))
             return false;
     }
 }
@@ -88,6 +74,19 @@ bool CopyContents(int in, int out) {
 }
 
 } // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
 
 namespace {
 
@@ -122,7 +121,7 @@ long TemporaryOwner(std::string_view name) {
     }
     if (name.rfind(".norvanta-copy.", 0) == 0 && name.size() == 21)
         return 0;
-    // SaveFileAtomic: "." NAME ".tmp-" PID "-" N
+    // SaveTemporaryName: "." NAME ".tmp-" PID "-" N
     const size_t tmp = name.rfind(".tmp-");
     if (name.empty() || name[0] != '.' || tmp == std::string_view::npos || tmp == 0)
         return -1;
@@ -192,6 +191,12 @@ int SyncFolder(const std::string& folder, bool wholeFileSystem) {
 }
 
 } // namespace
+
+std::string SaveTemporaryName(const std::string& folder, const std::string& name,
+                              unsigned counter) {
+    return folder + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter);
+}
 
 void RemoveStaleCopies(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,14 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
 // The file a failed copy is to be reported on: `source` when it cannot be opened for reading as a
 // regular file (missing, a folder, unreadable), otherwise `target`.
 const std::string& FailedCopyFile(const std::string& source, const std::string& target);
+
+// The name of a temporary file for replacing `name` in `folder` by a save (SaveFileAtomic):
+// ".NAME.tmp-PID-N" with this process's number and `counter`, the form RemoveStaleCopies knows.
+std::string SaveTemporaryName(const std::string& folder, const std::string& name, unsigned counter);
+
+// Writes all of `bytes` to the descriptor `fd`, going on after interruptions and short writes.
+// Returns false with errno set when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
 
 // Removes from `folder` the temporary files of copies and saves whose process no longer runs:
 // ".norvanta-copy-PID.XXXXXX" and ".NAME.tmp-PID-N" (SaveFileAtomic), and the older

@@ -32,19 +32,6 @@ std::string ResolveLink(const std::string& path) {
     return out;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 bool Writable(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
@@ -112,8 +99,7 @@ int SaveFileAtomic(const std::string& requested, std::string_view bytes) {
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++);
+        temp = SaveTemporaryName(folder, name, counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return errno;
