@@ -18,6 +18,7 @@
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
+#include "suite/QtMessageBox.h"
 #include "suite/QtText.h"
 #include "suite/ScreenFit.h"
 #include "suite/StdFolders.h"
@@ -613,7 +614,8 @@ void TLocationDlg::ActionPostExecute() {
             if (FServices.ShowMessage)
                 FServices.ShowMessage(text);
             else
-                QMessageBox::information(this, QStringLiteral("Norvanta"), Utf8ToQString(text));
+                ShowMessageBox(this, QMessageBox::Information, QStringLiteral("Norvanta"),
+                               Utf8ToQString(text));
         }
     });
 }
@@ -630,7 +632,7 @@ std::vector<std::string> DroppedFiles(const QMimeData* data) {
     if (data && data->hasUrls())
         for (const QUrl& url : data->urls())
             if (url.isLocalFile())
-                files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+                files.push_back(QStringToPath(url.toLocalFile()));
     return files;
 }
 

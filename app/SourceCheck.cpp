@@ -7,6 +7,7 @@
 #include "data/PlaceSet.h"
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
+#include "data/Strings.h"
 #include "data/WeatherText.h"
 
 #include <algorithm>
@@ -69,10 +70,6 @@ float FieldValue(const TLocationRecord& r, int field) {
                             r.CoolingDryBulb, r.CoolingWetBulb, r.HeatingTemperature, r.WindSpeed,
                             r.MaxDryBulb,     r.MinDryBulb,     r.DryBulbRange};
     return values[field];
-}
-
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
 }
 
 // The warnings of the limits table for one converted line.
@@ -147,9 +144,9 @@ void CheckLimits(const TLocationRecord& r, const std::string& name, TWarn&& warn
         }
         case TLimitKind::NameLength:
             if (name.size() > limit.High) {
-                text = "place name " + Quoted(name) + " is longer than " + Number(limit.High) +
+                text = "place name " + QuotedText(name) + " is longer than " + Number(limit.High) +
                        " characters; the database keeps " +
-                       Quoted(name.substr(0, static_cast<size_t>(limit.High)));
+                       QuotedText(name.substr(0, static_cast<size_t>(limit.High)));
                 reason();
                 warn(std::move(text));
             }
@@ -221,7 +218,7 @@ void CheckSectionList(const std::string& bytes, const std::string& fileName,
         if (used + 1 > limit) {
             ++counts.Warnings;
             report({fileName, headers[i].Line, true,
-                    "section " + Quoted(AnsiToUtf8(headers[i].Name)) + " and the " +
+                    "section " + QuotedText(AnsiToUtf8(headers[i].Name)) + " and the " +
                         std::to_string(headers.size() - i - 1) + " after it lie past the " +
                         Number(limit) +
                         " bytes of section names that the build reads; they are left out of "
@@ -284,13 +281,13 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
         };
         CheckLimits(record, fields[2], warn);
         if (LooksLikeUtf8(line))
-            warn("the line holds UTF-8 letters (" + Quoted(fields[2]) + " reads as " +
-                 Quoted(Utf8ToAnsi(fields[2])) +
+            warn("the line holds UTF-8 letters (" + QuotedText(fields[2]) + " reads as " +
+                 QuotedText(Utf8ToAnsi(fields[2])) +
                  "): the file looks saved as UTF-8, and the database would hold mangled names "
                  "(save it as Windows-1252)");
         PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
         if (const int64_t first = seen.FirstLine(key, number); first != number)
-            warn("place " + Quoted(TrimControl(record.PlaceName)) + " stands twice in region " +
+            warn("place " + QuotedText(TrimControl(record.PlaceName)) + " stands twice in region " +
                  std::to_string(record.RegionNumber) + ", sub-region " +
                  std::to_string(record.SubRegionNumber) + " (first on line " +
                  std::to_string(first) + ") (duplicate)");

@@ -91,6 +91,7 @@ int32_t StrToIntDef(std::string_view text, int32_t defaultValue) {
 
 #include "Ansi.h"
 #include "Errors.h"
+#include "Strings.h"
 
 #include <algorithm>
 #include <bit>
@@ -237,14 +238,9 @@ TFloatResult TryStrToFloat(std::string_view text, float& value) {
 
 namespace {
 
-// A field (program text) as an error text quotes it, in UTF-8 as every message: whole when it is of
-// a sensible length, otherwise its start and "...", so that a runaway field (a megabyte without a
-// comma) makes a short message that a message box can lay out at once.
+// A field (program text) quoted in an error message, which is UTF-8 like every message.
 std::string QuotedField(std::string_view text) {
-    constexpr size_t kLongest = 64;
-    if (text.size() <= kLongest)
-        return "'" + AnsiToUtf8(text) + "'";
-    return "'" + AnsiToUtf8(text.substr(0, kLongest - 4)) + "...'";
+    return AnsiToUtf8(QuotedText(text));
 }
 
 } // namespace

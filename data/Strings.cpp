@@ -16,6 +16,13 @@ std::string_view TrimLeftWhere(std::string_view text, bool (*trimmed)(char)) {
     return text.substr(begin);
 }
 
+std::string QuotedText(std::string_view text) {
+    constexpr size_t kLongest = 64;
+    if (text.size() <= kLongest)
+        return "'" + std::string(text) + "'";
+    return "'" + std::string(text.substr(0, kLongest - 4)) + "...'";
+}
+
 bool HasLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
