@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/DatabaseBuild.h"
+#include "app/DesktopServices.h"
 #include "app/Revisions.h"
 #include "app/Version.h"
 #include "app/WeatherImport.h"
@@ -14,7 +15,6 @@
 #include "data/Errors.h"
 #include "data/RegionIndex.h"
 #include "data/WeatherFile.h"
-#include "mail/MailSender.h"
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
@@ -151,22 +151,11 @@ TLocationDlg::TLocationDlg(TLocationDlgServices services, QWidget* parent)
     // A normal window, not a dialog, so that the task bar lists it; without minimise and maximise.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      MapiControl1(services.MailSender ? *services.MailSender
-                                       : static_cast<IMapiSender&>(DefaultMailSender())),
-      FServices(std::move(services)) {
+      MapiControl1(services.MailSender ? *services.MailSender : DesktopModule().MailSender()),
+      FServices(std::move(services)),
+      FSoundPlayer(FServices.SoundPlayer ? FServices.SoundPlayer : &DesktopModule().SoundPlayer()),
+      FLauncher(FServices.Launcher ? FServices.Launcher : &DesktopModule().Launcher()) {
     InitImageResources();
-    if (FServices.SoundPlayer) {
-        FSoundPlayer = FServices.SoundPlayer;
-    } else {
-        FOwnSoundPlayer = std::make_unique<TCanberraSoundPlayer>();
-        FSoundPlayer = FOwnSoundPlayer.get();
-    }
-    if (FServices.Launcher) {
-        FLauncher = FServices.Launcher;
-    } else {
-        FOwnLauncher = std::make_unique<TSystemLauncher>();
-        FLauncher = FOwnLauncher.get();
-    }
 
     CreateControls();
 

@@ -48,9 +48,11 @@ struct TLocationDlgServices {
     TPath ProgramFolder;
     // The shared data folder the build installs into; empty: StdFolders().SharedDataFolder.
     TPath SharedDataFolder;
-    ISoundPlayer* SoundPlayer = nullptr; // null: the desktop's event sounds
-    ILauncher* Launcher = nullptr;       // null: the system launcher
-    IMapiSender* MailSender = nullptr;   // null: the system's mail hand-off
+    // Null: the desktop's event sounds, the system launcher and the system's mail hand-off, from
+    // the desktop module (DesktopServices.h).
+    ISoundPlayer* SoundPlayer = nullptr;
+    ILauncher* Launcher = nullptr;
+    IMapiSender* MailSender = nullptr;
     // The open-file dialog of the Edit action; empty: a Qt file dialog over the window.
     TBrowseDlg::TShowFunction ShowBrowseDlg;
     // The standard error report; empty: a critical message box over the window.
@@ -181,8 +183,6 @@ private:
     TSourceActionContext SourceActionContext();
 
     TLocationDlgServices FServices;
-    std::unique_ptr<ISoundPlayer> FOwnSoundPlayer;
-    std::unique_ptr<ILauncher> FOwnLauncher;
     ISoundPlayer* FSoundPlayer;
     ILauncher* FLauncher;
 

@@ -1,5 +1,6 @@
 // The program's entry: the command line, the program folder, the suite start-up, the main window,
 // the Select Location dialog (hidden), then the event loop until the main window closes.
+#include "app/DesktopServices.h"
 #include "app/ErrorReport.h"
 #include "app/Main.h"
 #include "app/Version.h"
@@ -127,18 +128,22 @@ int main(int argc, char** argv) {
         return 1;
 
     TLocationDlg window;
-    // The Select Location dialog is made hidden once the window has been painted on the screen,
-    // before the user can act: the window shows sooner. A Test pressed before then makes it.
+    // The Select Location dialog and the desktop module are made ready once the window has been
+    // painted on the screen, before the user can act: the window shows sooner. A Test pressed
+    // before then makes the dialog, a sound or a launch loads the module.
     TAfterFirstPaint afterPaint(window, [&window] {
-        if (window.SelectLocationForm())
-            return;
-        Guard([&](const std::string& text) { ShowErrorReport(&window, text); },
-              [&] {
-                  auto* form = new TSelectLocationForm(&window);
-                  form->SetErrorReport(
-                      [&window](const std::string& text) { ShowErrorReport(&window, text); });
-                  window.SetSelectLocationForm(form);
-              });
+        if (!window.SelectLocationForm())
+            Guard([&](const std::string& text) { ShowErrorReport(&window, text); },
+                  [&] {
+                      auto* form = new TSelectLocationForm(&window);
+                      form->SetErrorReport(
+                          [&window](const std::string& text) { ShowErrorReport(&window, text); });
+                      window.SetSelectLocationForm(form);
+                  });
+        // Without the module the program goes on, silent and unable to launch or mail: each
+        // launch reports why.
+        if (!DesktopModule().Load())
+            std::fprintf(stderr, "Norvanta: %s\n", DesktopModule().Error().c_str());
     });
     window.show();
     return QApplication::exec();

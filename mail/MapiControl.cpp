@@ -1,11 +1,8 @@
 #include "mail/MapiControl.h"
 
 #include "data/Path.h"
-#include "mail/MailSender.h"
 
 namespace norvanta {
-
-TMapiControl::TMapiControl() : TMapiControl(DefaultMailSender()) {}
 
 TMapiControl::TMapiControl(IMapiSender& sender) : FSender(&sender) {}
 

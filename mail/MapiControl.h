@@ -21,9 +21,8 @@ public:
     using TNotifyEvent = std::function<void(TMapiControl& sender)>;
 
     // Builds the component with every property empty or False and no events. `sender` is the mail
-    // system the component sends through; it must outlive the component. The default is the
-    // system's own (DefaultMailSender()).
-    TMapiControl();
+    // system the component sends through (the system's own is DefaultMailSender(), in
+    // MailSender.h); it must outlive the component.
     explicit TMapiControl(IMapiSender& sender);
     TMapiControl(const TMapiControl&) = delete;
     TMapiControl& operator=(const TMapiControl&) = delete;

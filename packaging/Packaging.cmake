@@ -7,12 +7,13 @@ if(NOT changelog_top MATCHES "^norvanta \\(${PROJECT_VERSION}\\) ")
     message(WARNING "packaging/changelog has no entry for version ${PROJECT_VERSION} on top")
 endif()
 
-# A stripped install (`cmake --install --strip`, and every package) strips both programs, also
-# of the sections that only name the compiler.
+# A stripped install (`cmake --install --strip`, and every package) strips both programs and the
+# desktop module, also of the sections that only name the compiler.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-        foreach(program norvanta norvanta-db)
-            set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+        foreach(binary ${CMAKE_INSTALL_BINDIR}/norvanta ${CMAKE_INSTALL_BINDIR}/norvanta-db
+                        ${NORVANTA_INSTALL_MODULEDIR}/norvanta-desktop.so)
+            set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\")
             if(EXISTS \"\${file}\")
                 execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
                                         --remove-section=.note \"\${file}\")

@@ -1,7 +1,8 @@
-// Starting other programs and opening documents: the stand-in for the shell's "open" verb, on
-// GIO. Every launch starts its program directly (never through a shell), detached from this
-// process, so nothing waits for it and no zombie is left. Paths and arguments are the system's own
-// bytes (UTF-8 here, see data/Path.h), handed to the system unchanged.
+// Starting other programs and opening documents: the stand-in for the shell's "open" verb (the
+// system's own launcher is in SystemLauncher.h). Every launch starts its program directly (never
+// through a shell), detached from this process, so nothing waits for it and no zombie is left.
+// Paths and arguments are the system's own bytes (UTF-8 here, see data/Path.h), handed to the
+// system unchanged.
 #pragma once
 
 #include <string>
@@ -48,15 +49,6 @@ public:
     // Without such an application the file is opened as a document. An empty path starts the
     // editor without a file.
     virtual TLaunchResult OpenInTextEditor(const std::string& path) = 0;
-};
-
-// The launcher the program uses.
-class TSystemLauncher : public ILauncher {
-public:
-    TLaunchResult StartProgram(const std::string& path, const std::vector<std::string>& args,
-                               const std::string& workingDir) override;
-    TLaunchResult OpenDocument(const std::string& pathOrUrl) override;
-    TLaunchResult OpenInTextEditor(const std::string& path) override;
 };
 
 // A launcher for tests: records every request instead of starting anything, and answers with

@@ -3,6 +3,7 @@
 #include "FolderSnapshot.h"
 #include "TempHome.h"
 #include "data/Errors.h"
+#include "platform/SystemLauncher.h"
 
 #include <cerrno>
 #include <chrono>

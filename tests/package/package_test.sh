@@ -14,7 +14,8 @@ step() { echo "== $*"; }
 step "Release build of the two programs and the package"
 launch_args=()
 [ -n "$launcher" ] && launch_args=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher")
-cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launch_args[@]}" >/dev/null
+cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    "${launch_args[@]}" >/dev/null
 cmake --build "$work/build" -j2 --target Norvanta norvanta-db norvanta_documents >/dev/null
 (cd "$work/build" && cpack -G DEB >/dev/null)
 deb="$work/build/norvanta_${version}_$(dpkg --print-architecture).deb"
@@ -150,6 +151,15 @@ sleep 1
 for name in "$tmp"/by-db/*; do
     cmp "$name" "$common/$(basename "$name")" || fail "Alt+B did not install $(basename "$name")"
 done
+
+step "the window loaded the installed desktop module once it was shown"
+module=$(find "$root" -name norvanta-desktop.so)
+[ -n "$module" ] || fail "no desktop module in the package"
+pid=$(xdotool getwindowpid "$win")
+if ! grep -qF "$module" "/proc/$pid/maps" || grep -q 'desktop module' "$tmp/window.log"; then
+    cat "$tmp/window.log"
+    fail "the window did not load $module"
+fi
 kill "$program" && wait "$program" 2>/dev/null || true
 program=''
 

@@ -2,6 +2,7 @@
 
 #include "TempHome.h"
 #include "data/Errors.h"
+#include "platform/SystemLauncher.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,5 @@
 #include "platform/Launcher.h"
+#include "platform/SystemLauncher.h"
 
 #include "TempHome.h"
 #include "data/Errors.h"
