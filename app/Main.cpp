@@ -17,6 +17,7 @@
 #include "data/WeatherFile.h"
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
+#include "suite/AfterFirstPaint.h"
 #include "suite/MakerInfo.h"
 #include "suite/QtMessageBox.h"
 #include "suite/QtText.h"
@@ -360,10 +361,14 @@ void TLocationDlg::FormCreate() {
     Guarded([&] {
         URLLabel1->SetURL(AnsiToQString(MakerInfo().web));
         URLLabel1->SetCaption(AnsiToQString(MakerInfo().web));
-        // Measuring the caption loads the fonts, a good part of the start-up; it waits for the
-        // event loop's first round, when the window is on its way to the screen (before it is
-        // painted).
-        QTimer::singleShot(0, URLLabel1, [this] { FitToCaption(URLLabel1); });
+        // Measuring the caption loads the fonts, which would hold the window back from the
+        // screen: the label takes its caption's width once the window is painted. Until then it
+        // reaches left to Label3, so that the first paint shows the whole caption, right-aligned
+        // where it stays.
+        const QRect bounds = URLLabel1->geometry();
+        URLLabel1->setGeometry(
+            QRect(QPoint(Label3->geometry().right() + 1, bounds.y()), bounds.bottomRight()));
+        AfterFirstPaint(*this, [this] { FitToCaption(URLLabel1); });
     });
     SetStatusText("Ready...");
 }

@@ -6,6 +6,7 @@
 #include "app/Version.h"
 #include "browser/QvSelectLocation.h"
 #include "data/Errors.h"
+#include "suite/AfterFirstPaint.h"
 #include "suite/MakerInfo.h"
 #include "suite/ProgramFolder.h"
 #include "suite/QtText.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
-#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -40,29 +40,6 @@ void AddOptions(QCommandLineParser& parser) {
                                      "say) instead of the usual one."),
                       QStringLiteral("dir")});
 }
-
-// Runs `work` in the event loop round after `widget` is first painted, that is once it is on the
-// screen.
-class TAfterFirstPaint : public QObject {
-public:
-    TAfterFirstPaint(QWidget& widget, std::function<void()> work)
-        : FWidget(widget), FWork(std::move(work)) {
-        FWidget.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &FWidget && event->type() == QEvent::Paint) {
-            FWidget.removeEventFilter(this);
-            QTimer::singleShot(0, this, FWork);
-        }
-        return false;
-    }
-
-private:
-    QWidget& FWidget;
-    std::function<void()> FWork;
-};
 
 // The value of --program-folder as the bytes it came as: Qt decodes the arguments as text, which
 // loses a folder name that is no valid UTF-8.
@@ -131,7 +108,7 @@ int main(int argc, char** argv) {
     // The Select Location dialog and the desktop module are made ready once the window has been
     // painted on the screen, before the user can act: the window shows sooner. A Test pressed
     // before then makes the dialog, a sound or a launch loads the module.
-    TAfterFirstPaint afterPaint(window, [&window] {
+    AfterFirstPaint(window, [&window] {
         if (!window.SelectLocationForm())
             Guard([&](const std::string& text) { ShowErrorReport(&window, text); },
                   [&] {

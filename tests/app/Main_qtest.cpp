@@ -259,11 +259,16 @@ private slots:
 
         QCOMPARE(window.URLLabel1->URL(), QStringLiteral("www.quorvane.example"));
         QCOMPARE(window.URLLabel1->text(), QStringLiteral("www.quorvane.example"));
-        // Sized to its caption, growing to the left from its right edge at 360 + 81.
-        // Measuring the caption loads the fonts, which waits until the window is on its way to
-        // the screen.
+        // Sized to its caption, growing to the left from its right edge at 360 + 81. Measuring
+        // the caption loads the fonts, which waits until the window has been painted; the first
+        // paint already shows the whole caption where it stays.
         const int captionWidth = window.URLLabel1->fontMetrics().horizontalAdvance(
             QStringLiteral("www.quorvane.example"));
+        QCOMPARE(window.URLLabel1->geometry().right(), 440);
+        QVERIFY(window.URLLabel1->width() >= captionWidth);
+        QVERIFY(window.URLLabel1->x() > window.Label3->geometry().right());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(window.URLLabel1->width(), captionWidth);
         const QRect link = window.URLLabel1->geometry();
         QCOMPARE(link.x() + link.width(), 441);
