@@ -16,7 +16,6 @@
 #include <QEvent>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <sys/stat.h>
 
 using namespace norvanta;
