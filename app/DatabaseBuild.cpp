@@ -8,10 +8,14 @@
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
+#include "platform/FolderLock.h"
+#include "platform/StagedFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -35,12 +39,76 @@ TPath RegionFileName(const std::string& region) {
     return AnsiToPathName(region) + ".wdb";
 }
 
+namespace {
+
+// The program folder's database files of this build, each written as a new staged file beside
+// the one it replaces: no reader and no other writer ever sees an installed name cut or half
+// written. Put() renames the first `count` files written into place, as one set; the rest are
+// dropped.
+class TBuildFiles {
+public:
+    explicit TBuildFiles(TPath folder) : FFolder(std::move(folder)) {}
+
+    TLocationFile Create(const TPath& name) {
+        FStaged.emplace_back(FFolder + name);
+        if (int err = FStaged.back().Error()) {
+            FStaged.pop_back();
+            throw EInOutError::FromErrno(err, FFolder + name);
+        }
+        FNames.push_back(FFolder + name);
+        return TLocationFile::Create(FStaged.back().Path());
+    }
+
+    void Put(size_t count = SIZE_MAX) {
+        std::vector<std::pair<std::string, std::string>> renames;
+        for (size_t i = 0; i < FStaged.size() && i < count; ++i)
+            renames.emplace_back(FStaged[i].Path(), FNames[i]);
+        size_t failed = 0;
+        const int err = RenameSet(FolderOf(FNames[0]), renames, failed);
+        for (size_t i = 0; i < renames.size(); ++i) {
+            if (!err || i != failed)
+                FStaged[i].Placed();
+        }
+        FStaged.clear();
+        FNames.clear();
+        if (err)
+            throw EInOutError::FromErrno(err, renames[failed].second);
+    }
+
+private:
+    TPath FFolder;
+    std::vector<TStagedFile> FStaged;
+    std::vector<TPath> FNames;
+};
+
+// Both folders' locks, the program folder's first; one folder named twice is locked once.
+std::vector<TFolderLock> LockFolders(const TBuildSettings& settings) {
+    std::vector<TFolderLock> locks;
+    locks.emplace_back(settings.ProgramFolder, settings.Waiting);
+    struct stat program {
+    }, shared{};
+    const bool same = ::stat(settings.ProgramFolder.c_str(), &program) == 0 &&
+                      ::stat(settings.SharedDataFolder.c_str(), &shared) == 0 &&
+                      program.st_dev == shared.st_dev && program.st_ino == shared.st_ino;
+    // A missing shared folder is reported by the install, as before.
+    if (!same && ::access(settings.SharedDataFolder.c_str(), F_OK) == 0)
+        locks.emplace_back(settings.SharedDataFolder, settings.Waiting);
+    return locks;
+}
+
+} // namespace
+
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex) {
     const TPath& folder = settings.ProgramFolder;
     const TPath& shared = settings.SharedDataFolder;
     const TPath sourcePath = folder + "Norvanta.csv";
+    // One build (or import, or Post) at a time: a second one waits for this one's end.
+    const std::vector<TFolderLock> locks = LockFolders(settings);
+    // What a killed build left in the program folder is finished or removed first.
+    RemoveStaleCopies(FolderOf(sourcePath));
     auto source = TSourceReader::OpenFile(sourcePath);
-    TLocationFile all = TLocationFile::Create(folder + "+All.wdb");
+    TBuildFiles files(folder);
+    TLocationFile all = files.Create("+All.wdb");
 
     // The records go to +All.wdb in line order, in large pieces; a failing line still writes the
     // ones before it. The encoded records are kept for the regions, which are filled from them in
@@ -75,8 +143,10 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         }
     } catch (...) {
         try {
+            // +All.wdb holds the records before the failing line, as the user is told.
             writeAll();
             all.Close();
+            files.Put();
         } catch (const Exception&) {
             // The line's own error is the one to report.
         }
@@ -109,24 +179,43 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     }
     encoded = {};
 
-    size_t next = 0;
-    for (const std::string& region : settings.RegionSections) {
-        if (IsAllSection(region))
-            continue;
-        TLocationFile file = TLocationFile::Create(folder + RegionFileName(region));
-        const auto& bytes = regionRecords[numbers[next++]];
-        file.AppendEncoded(bytes.data(), bytes.size());
-        file.Close();
+    try {
+        size_t next = 0;
+        for (const std::string& region : settings.RegionSections) {
+            if (IsAllSection(region))
+                continue;
+            TLocationFile file = files.Create(RegionFileName(region));
+            const auto& bytes = regionRecords[numbers[next++]];
+            file.AppendEncoded(bytes.data(), bytes.size());
+            file.Close();
+        }
+    } catch (...) {
+        // +All.wdb is complete; the regions keep the last build's files.
+        try {
+            files.Put(1);
+        } catch (const Exception&) {
+            // The region's own error is the one to report.
+        }
+        throw;
     }
-
+    files.Put();
     // On a file system that heeds case, "+all" names the same database as "+All", as it did where
-    // names ignore case: the installed copy keeps the index's spelling.
+    // names ignore case: the installed copy keeps the index's spelling. The database of all places
+    // is installed even when the index names no "+All" (or there is no index yet).
     std::vector<std::pair<TPath, TPath>> copies;
+    int regions = 0;
+    bool allInstalled = false;
     for (const std::string& section : settings.RegionSections) {
         TPath name = RegionFileName(section);
-        TPath from = IsAllSection(section) ? "+All.wdb" : name;
-        copies.emplace_back(folder + from, shared + name);
+        const bool isAll = IsAllSection(section);
+        if (isAll && allInstalled)
+            continue;
+        allInstalled = allInstalled || isAll;
+        regions += isAll ? 0 : 1;
+        copies.emplace_back(folder + (isAll ? "+All.wdb" : name), shared + name);
     }
+    if (!allInstalled)
+        copies.insert(copies.begin(), {folder + "+All.wdb", shared + "+All.wdb"});
     // A region index that is not there (yet) has nothing to install; anything else that keeps
     // it from being copied is a failed install.
     struct stat index {};
@@ -134,7 +223,6 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         copies.emplace_back(folder + "Regions.idx", shared + "Regions.idx");
 
     char status[96];
-    const int regions = static_cast<int>(settings.RegionSections.size()) - 1;
     std::snprintf(status, sizeof status, "%lld records, %d regions processed...", records, regions);
     const TCopyOutcome outcome = CopyFilesReplace(copies);
     if (!outcome.Ok()) {

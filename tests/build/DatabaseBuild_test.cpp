@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 
 using namespace norvanta;
 namespace fs = std::filesystem;
@@ -123,15 +124,15 @@ TEST_F(DatabaseBuild, EmptySourceGivesEmptyDatabasesAndStillInstalls) {
     }
 }
 
-TEST_F(DatabaseBuild, WithoutAllSectionEveryRegionTakesRegionZeroAndAllIsNotInstalled) {
+TEST_F(DatabaseBuild, WithoutAllSectionEveryRegionTakesRegionZeroAndAllIsStillInstalled) {
     const TExpected zero{0, 5, "Nowhere", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
     Sources(std::string(kThreePlaces) + "0,5,Nowhere,1,2,3,4,5,6,7,8,9,10,11\n",
             "[Norway]\nWest=2\n[Sweden]\nSouth=1\n");
-    EXPECT_EQ(Build(), "4 records, 1 regions processed...");
+    EXPECT_EQ(Build(), "4 records, 2 regions processed...");
     EXPECT_EQ(Program("Norway.wdb"), Bytes({zero}));
     EXPECT_EQ(Program("Sweden.wdb"), Bytes({zero}));
     EXPECT_EQ(Program("+All.wdb"), Bytes({kOslo, kMalmo, kBergen, zero}));
-    EXPECT_FALSE(InShared("+All.wdb"));
+    EXPECT_EQ(Shared("+All.wdb"), Program("+All.wdb"));
     EXPECT_TRUE(InShared("Norway.wdb"));
 }
 
@@ -142,18 +143,19 @@ TEST_F(DatabaseBuild, RegionWithoutEntryInAllTakesRegionZero) {
     EXPECT_EQ(Program("Norway.wdb"), Bytes({kOslo, kBergen}));
 }
 
-TEST_F(DatabaseBuild, MissingRegionIndexBuildsAllOnlyAndReportsMinusOneRegions) {
+TEST_F(DatabaseBuild, MissingRegionIndexBuildsAndInstallsAllOnlyWithNoRegions) {
     Sources(kThreePlaces, nullptr);
-    EXPECT_EQ(Build(), "3 records, -1 regions processed...");
+    EXPECT_EQ(Build(), "3 records, 0 regions processed...");
     EXPECT_EQ(Program("+All.wdb"), Bytes({kOslo, kMalmo, kBergen}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(FShared), fs::directory_iterator()), 0);
+    EXPECT_EQ(Shared("+All.wdb"), Program("+All.wdb"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(FShared), fs::directory_iterator()), 1);
 }
 
 TEST_F(DatabaseBuild, IndexCreatedAfterStartIsCopiedButItsRegionsWaitForARestart) {
     Sources(kThreePlaces, nullptr);
     TStrings none;
     FHome.Write("Quorvane/Norvanta/Regions.idx", kNordicIndex);
-    EXPECT_EQ(Build(&none), "3 records, -1 regions processed...");
+    EXPECT_EQ(Build(&none), "3 records, 0 regions processed...");
     EXPECT_FALSE(fs::exists(FProgram + "Norway.wdb"));
     EXPECT_EQ(Shared("Regions.idx"), kNordicIndex);
 }
@@ -241,8 +243,11 @@ TEST_F(DatabaseBuild, RegionNameThatIsNoFileNameEndsTheBuildBeforeTheCopies) {
         fs::remove(FProgram + "Sweden.wdb");
         EXPECT_EQ(Failure<EInOutError>(&sections), "Invalid filename") << bad;
         EXPECT_EQ(Program("+All.wdb"), Bytes({kOslo, kMalmo, kBergen}));
-        EXPECT_EQ(Program("Norway.wdb"), Bytes({kOslo, kBergen}));
-        EXPECT_FALSE(fs::exists(FProgram + "Sweden.wdb"));
+        // The regions keep what the last build left (none here), and no staged file stays.
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(FProgram))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"+All.wdb", "Norvanta.csv", "Regions.idx"}));
         EXPECT_EQ(std::distance(fs::directory_iterator(FShared), fs::directory_iterator()), 0);
         EXPECT_FALSE(fs::exists(FHome.Path("South.wdb")));
     }
