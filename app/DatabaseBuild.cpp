@@ -32,6 +32,14 @@ bool IsAllSection(const std::string& name) {
 
 } // namespace
 
+void TidyBuildFolders(const TPath& programFolder, const TPath& sharedDataFolder) {
+    for (const TPath& folder : {programFolder, sharedDataFolder}) {
+        const TFolderLock lock = TFolderLock::TryLock(folder);
+        if (lock.Locked())
+            RemoveStaleCopies(FolderOf(folder + "."));
+    }
+}
+
 TPath RegionFileName(const std::string& region) {
     if (region.find('/') != std::string::npos || region.find('\0') != std::string::npos ||
         region == "." || region == "..")

@@ -61,6 +61,11 @@ private:
 // file opened is closed whatever ends the build.
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex);
 
+// Finishes or removes what a killed build or install left in either folder (FinishInterruptedSet,
+// RemoveStaleCopies) where no other program is writing that folder now; a folder another program
+// has locked is left for later. Never waits and never raises: both programs call it as they start.
+void TidyBuildFolders(const TPath& programFolder, const TPath& sharedDataFolder);
+
 // The name of a region's database file on disk: the region name (program text) in UTF-8 with
 // ".wdb", or raises EInOutError 3 for a region name that would leave its folder.
 TPath RegionFileName(const std::string& region);
