@@ -14,6 +14,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -23,8 +27,58 @@ namespace norvanta {
 
 namespace {
 
-// +All.wdb is written in pieces of this size while the source is read.
+// +All.wdb is written in pieces of this size while the source is read, and the region files are
+// gathered and written in pieces of this size.
 constexpr size_t kWriteChunk = 4096 * kLocationRecordSize;
+
+// The encoded records of the whole source in line order. The space is mapped once for as many
+// records as the source's size can hold (a line is at least 27 bytes), in large pages where the
+// system has them (a million records fault in a few dozen pages instead of twenty thousand), and
+// not cleared, as the encoder writes every byte; the pages the records never reach cost no
+// memory. It grows only for a source that grew while it was read.
+class TRecordBuffer {
+public:
+    explicit TRecordBuffer(int64_t sourceSize)
+        : FCapacity((sourceSize > 0 ? static_cast<size_t>(sourceSize) / 27 + 1 : 4096) *
+                    kLocationRecordSize) {
+        Map(FCapacity);
+    }
+    ~TRecordBuffer() { ::munmap(FData, FCapacity); }
+    TRecordBuffer(const TRecordBuffer&) = delete;
+    TRecordBuffer& operator=(const TRecordBuffer&) = delete;
+
+    // Room for one more record, to be written whole.
+    unsigned char* Add() {
+        if (FSize + kLocationRecordSize > FCapacity)
+            Grow(FCapacity * 2);
+        FSize += kLocationRecordSize;
+        return FData + FSize - kLocationRecordSize;
+    }
+    const unsigned char* Data() const { return FData; }
+    size_t Size() const { return FSize; }
+
+private:
+    void Grow(size_t capacity) {
+        void* larger = ::mremap(FData, FCapacity, capacity, MREMAP_MAYMOVE);
+        if (larger == MAP_FAILED)
+            throw std::bad_alloc();
+        FData = static_cast<unsigned char*>(larger);
+        FCapacity = capacity;
+    }
+
+    void Map(size_t size) {
+        void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(data, size, MADV_HUGEPAGE);
+        FData = static_cast<unsigned char*>(data);
+    }
+
+    size_t FCapacity;
+    size_t FSize = 0;
+    unsigned char* FData = nullptr;
+};
 
 bool IsAllSection(const std::string& name) {
     return SameText(name, AllRegionsSection);
@@ -72,6 +126,8 @@ public:
         for (size_t i = 0; i < FStaged.size() && i < count; ++i)
             renames.emplace_back(FStaged[i].Path(), FNames[i]);
         size_t failed = 0;
+        // As before these files were written in place: safe from the program's end at any moment;
+        // the install's copies are the ones flushed to disk.
         const int err = RenameSet(FolderOf(FNames[0]), renames, failed);
         for (size_t i = 0; i < renames.size(); ++i) {
             if (!err || i != failed)
@@ -119,14 +175,14 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     TLocationFile all = files.Create("+All.wdb");
 
     // The records go to +All.wdb in line order, in large pieces; a failing line still writes the
-    // ones before it. The encoded records are kept for the regions, which are filled from them in
-    // one pass instead of one pass over the whole database per region.
-    std::vector<unsigned char> encoded;
+    // ones before it. The encoded records are kept for the regions, which are filled from them
+    // by one grouping pass instead of one pass over the whole database per region.
+    TRecordBuffer encoded(source->Size());
     std::vector<int32_t> regionOf;
     size_t written = 0; // bytes of `encoded` already handed to +All.wdb
     auto writeAll = [&] {
-        all.AppendEncoded(encoded.data() + written, encoded.size() - written);
-        written = encoded.size();
+        all.AppendEncoded(encoded.Data() + written, encoded.Size() - written);
+        written = encoded.Size();
     };
     try {
         std::string line;
@@ -142,11 +198,9 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
                 e.SetContext(sourcePath + ", line " + std::to_string(lineNumber));
                 throw;
             }
-            const size_t at = encoded.size();
-            encoded.resize(at + kLocationRecordSize);
-            EncodeLocationRecord(record, encoded.data() + at);
+            EncodeLocationRecord(record, encoded.Add());
             regionOf.push_back(record.RegionNumber);
-            if (encoded.size() - written >= kWriteChunk)
+            if (encoded.Size() - written >= kWriteChunk)
                 writeAll();
         }
     } catch (...) {
@@ -167,34 +221,58 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     // byte for byte what this build wrote.
     all.Close();
 
-    // The records of each region number that some region asks for, in file order.
+    // The records of each region number that some region asks for, in file order: the record
+    // numbers grouped by region number (a counting sort), each group in file order.
     std::vector<int32_t> numbers;
-    std::unordered_map<int32_t, std::vector<unsigned char>> regionRecords;
+    std::unordered_map<int32_t, size_t> groupOf;
     for (const std::string& region : settings.RegionSections) {
         if (IsAllSection(region))
             continue;
         numbers.push_back(ReadRegionNumber(regionIndex, region));
-        regionRecords.try_emplace(numbers.back());
+        groupOf.try_emplace(numbers.back(), groupOf.size());
     }
-    if (!regionRecords.empty()) {
+    std::vector<size_t> groupStart(groupOf.size() + 1, 0);
+    std::vector<uint32_t> grouped;
+    if (!groupOf.empty()) {
+        std::vector<uint32_t> groupOfRecord(regionOf.size(), UINT32_MAX);
         for (size_t i = 0; i < regionOf.size(); ++i) {
-            auto it = regionRecords.find(regionOf[i]);
-            if (it != regionRecords.end()) {
-                const unsigned char* r = encoded.data() + i * kLocationRecordSize;
-                it->second.insert(it->second.end(), r, r + kLocationRecordSize);
+            auto it = groupOf.find(regionOf[i]);
+            if (it != groupOf.end()) {
+                groupOfRecord[i] = static_cast<uint32_t>(it->second);
+                ++groupStart[it->second + 1];
             }
         }
+        for (size_t g = 1; g < groupStart.size(); ++g)
+            groupStart[g] += groupStart[g - 1];
+        grouped.resize(groupStart.back());
+        std::vector<size_t> next(groupStart.begin(), groupStart.end() - 1);
+        for (size_t i = 0; i < groupOfRecord.size(); ++i)
+            if (groupOfRecord[i] != UINT32_MAX)
+                grouped[next[groupOfRecord[i]]++] = static_cast<uint32_t>(i);
     }
-    encoded = {};
+    regionOf = {};
 
+    std::vector<unsigned char> gather;
+    gather.reserve(kWriteChunk + kLocationRecordSize);
     try {
         size_t next = 0;
         for (const std::string& region : settings.RegionSections) {
             if (IsAllSection(region))
                 continue;
             TLocationFile file = files.Create(RegionFileName(region));
-            const auto& bytes = regionRecords[numbers[next++]];
-            file.AppendEncoded(bytes.data(), bytes.size());
+            const size_t group = groupOf.at(numbers[next++]);
+            // Gathered into one piece of a few hundred kilobytes at a time.
+            std::vector<unsigned char>& piece = gather;
+            for (size_t k = groupStart[group]; k < groupStart[group + 1]; ++k) {
+                const unsigned char* r = encoded.Data() + size_t{grouped[k]} * kLocationRecordSize;
+                piece.insert(piece.end(), r, r + kLocationRecordSize);
+                if (piece.size() >= kWriteChunk) {
+                    file.AppendEncoded(piece.data(), piece.size());
+                    piece.clear();
+                }
+            }
+            file.AppendEncoded(piece.data(), piece.size());
+            piece.clear();
             file.Close();
         }
     } catch (...) {

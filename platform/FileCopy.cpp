@@ -154,11 +154,15 @@ int StageCopy(const std::string& source, const std::string& target, bool flush,
     return 0;
 }
 
-int SyncFolder(const std::string& folder) {
+int SyncFolder(const std::string& folder, bool wholeFileSystem = true) {
     TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0)
         return errno;
-    return ::syncfs(dir.Get()) == 0 ? 0 : errno;
+    return (wholeFileSystem ? ::syncfs(dir.Get()) : ::fsync(dir.Get())) == 0 ? 0 : errno;
+}
+
+int FsyncFolder(const std::string& folder) {
+    return SyncFolder(folder, false);
 }
 
 } // namespace
@@ -210,41 +214,47 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
         if (int err = StageCopy(copies[i].first, copies[i].second, flushEach, staged))
             return {err, i};
     }
-    // One flush of each file system makes every staged copy durable before any of them replaces
-    // its target: a crash never leaves a target renamed over an empty file, and a build with
-    // hundreds of regions does not wait for hundreds of separate flushes.
-    if (!flushEach) {
-        for (const auto& folder : folders) {
-            if (int err = SyncFolder(folder)) {
-                auto at = std::find_if(copies.begin(), copies.end(), [&](const auto& copy) {
-                    return FolderOf(copy.second) == folder;
-                });
-                return {err, static_cast<size_t>(at - copies.begin())};
-            }
+    // Each folder's targets are replaced as one set (see RecordRenameSet).
+    std::vector<std::vector<std::pair<std::string, std::string>>> renames(folders.size());
+    std::vector<std::vector<size_t>> index(folders.size());
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const size_t f = static_cast<size_t>(
+            std::find(folders.begin(), folders.end(), FolderOf(copies[i].second)) -
+            folders.begin());
+        renames[f].emplace_back(staged[i].Path(), copies[i].second);
+        index[f].push_back(i);
+    }
+    // One flush of each file system makes every staged copy and the record of its set durable
+    // before any of them replaces its target: a crash never leaves a target renamed over an
+    // empty file, and a build with hundreds of regions does not wait for hundreds of separate
+    // flushes.
+    for (size_t f = 0; f < folders.size(); ++f) {
+        int err = RecordRenameSet(folders[f], renames[f]);
+        if (!err && !flushEach)
+            err = SyncFolder(folders[f]);
+        if (err) {
+            for (size_t g = 0; g <= f; ++g)
+                ForgetRenameSet(folders[g]);
+            return {err, index[f].front()};
         }
     }
-    // Each folder's targets are replaced as one set (see RenameSet).
     TCopyOutcome outcome;
-    for (const auto& folder : folders) {
-        std::vector<std::pair<std::string, std::string>> renames;
-        std::vector<size_t> index;
-        for (size_t i = 0; i < copies.size(); ++i) {
-            if (FolderOf(copies[i].second) == folder) {
-                renames.emplace_back(staged[i].Path(), copies[i].second);
-                index.push_back(i);
-            }
-        }
+    for (size_t f = 0; f < folders.size(); ++f) {
         size_t failed = 0;
-        const int err = RenameSet(folder, renames, failed);
-        for (size_t k = 0; k < index.size(); ++k) {
+        const int err = ApplyRenameSet(folders[f], renames[f], failed);
+        for (size_t k = 0; k < renames[f].size(); ++k) {
             // A staged copy that was not renamed is still there under its own name.
-            if (::access(renames[k].first.c_str(), F_OK) != 0)
-                staged[index[k]].Placed();
+            if (::access(renames[f][k].first.c_str(), F_OK) != 0)
+                staged[index[f][k]].Placed();
         }
         // Only a target changed under our hands gets here: the checks of the staging passed.
         if (err && outcome.Ok())
-            outcome = {err, index[failed]};
+            outcome = {err, index[f][failed]};
     }
+    // Make the new names themselves durable; the copies already succeeded, so a refusal here
+    // changes nothing for the caller.
+    for (const auto& folder : folders)
+        FsyncFolder(folder);
     return outcome;
 }
 

@@ -41,19 +41,6 @@ std::string JournalText(const std::vector<std::pair<std::string, std::string>>& 
     return text;
 }
 
-// Writes the journal under a staged name, flushed, and renames it into place.
-int WriteJournal(const std::string& folder, const std::string& text) {
-    TStagedFile staged(folder + "/" + kJournal);
-    if (staged.Error())
-        return staged.Error();
-    if (!WriteAll(staged.Fd(), text) || ::fsync(staged.Fd()) != 0)
-        return errno ? errno : EIO;
-    if (::rename(staged.Path().c_str(), (folder + "/" + kJournal).c_str()) != 0)
-        return errno;
-    staged.Placed();
-    return SyncFolder(folder);
-}
-
 // Six letters or digits, as mkstemp would choose them.
 std::string RandomSuffix() {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -122,16 +109,26 @@ bool StagedFileAbandoned(int dirFd, const char* name) {
     return abandoned;
 }
 
-int RenameSet(const std::string& folder,
-              const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed) {
-    failed = 0;
-    if (renames.empty())
+int RecordRenameSet(const std::string& folder,
+                    const std::vector<std::pair<std::string, std::string>>& renames) {
+    // One rename needs no record: it is made whole or not at all.
+    if (renames.size() < 2)
         return 0;
-    const bool journaled = renames.size() > 1;
-    if (journaled) {
-        if (int err = WriteJournal(folder, JournalText(renames)))
-            return err;
-    }
+    TStagedFile staged(folder + "/" + kJournal);
+    if (staged.Error())
+        return staged.Error();
+    if (!WriteAll(staged.Fd(), JournalText(renames)))
+        return errno ? errno : EIO;
+    if (::rename(staged.Path().c_str(), (folder + "/" + kJournal).c_str()) != 0)
+        return errno;
+    staged.Placed();
+    return 0;
+}
+
+int ApplyRenameSet(const std::string& folder,
+                   const std::vector<std::pair<std::string, std::string>>& renames,
+                   size_t& failed) {
+    failed = 0;
     int error = 0;
     for (size_t i = 0; i < renames.size(); ++i) {
         if (::rename(renames[i].first.c_str(), renames[i].second.c_str()) != 0 && !error) {
@@ -141,10 +138,21 @@ int RenameSet(const std::string& folder,
         if (i == 0)
             TestStop("between-renames");
     }
-    SyncFolder(folder);
-    if (journaled)
+    if (renames.size() > 1)
         ::unlink((folder + "/" + kJournal).c_str());
     return error;
+}
+
+void ForgetRenameSet(const std::string& folder) {
+    ::unlink((folder + "/" + kJournal).c_str());
+}
+
+int RenameSet(const std::string& folder,
+              const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed) {
+    failed = 0;
+    if (int err = RecordRenameSet(folder, renames))
+        return err;
+    return ApplyRenameSet(folder, renames, failed);
 }
 
 bool FinishInterruptedSet(const std::string& folder) {

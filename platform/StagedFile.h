@@ -39,11 +39,20 @@ private:
 };
 
 // Renames each staged file (first) over its target (second), every target in `folder`, as one
-// set: the set is recorded in the folder's journal and flushed to disk before the first rename,
-// and the journal is removed after the last. Each staged file must be complete and flushed.
-// Returns 0, or the errno of the first rename that failed with the index of that pair in
-// `failed`; the renames after a failure are still made, and a staged file that could not be
-// renamed is left to its owner.
+// set: RecordRenameSet notes the set in the folder's journal, ApplyRenameSet makes the renames and
+// then removes the journal. A program that ends between the two, or during the renames, leaves
+// the journal for FinishInterruptedSet. The journal is not flushed to disk here: a set that must
+// survive a crash of the system flushes the file system once after RecordRenameSet, staged files
+// and journal together. Both return 0 or the errno; ApplyRenameSet gives the index of the first
+// rename that failed in `failed`, still makes the renames after it, and leaves a staged file that
+// could not be renamed to its owner.
+int RecordRenameSet(const std::string& folder,
+                    const std::vector<std::pair<std::string, std::string>>& renames);
+int ApplyRenameSet(const std::string& folder,
+                   const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed);
+// Drops the record of a set that is given up before any rename.
+void ForgetRenameSet(const std::string& folder);
+// Both at once, for a set that needs to survive the program's end only.
 int RenameSet(const std::string& folder,
               const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed);
 
