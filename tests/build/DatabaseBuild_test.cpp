@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace norvanta;
 namespace fs = std::filesystem;
@@ -211,6 +214,33 @@ TEST_F(DatabaseBuild, BadFifthLineLeavesFourRecordsAndTheRestAsTheLastBuildLeftI
     // Mended, the next build goes through.
     Sources(good + "4,2,Ystad,55.4,13.8,1,10,24,17,-9,6,30,-14,7\n" + kThreePlaces, kNordicIndex);
     EXPECT_EQ(Build(), "8 records, 2 regions processed...");
+}
+
+// A source whose size is not known ahead (a pipe) holds more records than the first guess of
+// room for them.
+TEST_F(DatabaseBuild, ASourceOfUnknownSizeIsReadWhole) {
+    Sources("", kNordicIndex);
+    fs::remove(FProgram + "Norvanta.csv");
+    ASSERT_EQ(::mkfifo((FProgram + "Norvanta.csv").c_str(), 0644), 0);
+    const int lines = 10000;
+    std::thread writer([&] {
+        std::ofstream out(FProgram + "Norvanta.csv", std::ios::binary);
+        for (int i = 0; i < lines; ++i)
+            out << (i % 2 ? "3,7,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                          : "4,1,Malm\xF6,55.6,13,1,12,25.5,18,-9.5,6.2,31,-15,8\r\n");
+    });
+    EXPECT_EQ(Build(), "10000 records, 2 regions processed...");
+    writer.join();
+    std::string all, norway, sweden;
+    for (int i = 0; i < lines; ++i)
+        all += Bytes({i % 2 ? kOslo : kMalmo});
+    for (int i = 0; i < lines / 2; ++i) {
+        norway += Bytes({kOslo});
+        sweden += Bytes({kMalmo});
+    }
+    EXPECT_EQ(Program("+All.wdb"), all);
+    EXPECT_EQ(Program("Norway.wdb"), norway);
+    EXPECT_EQ(Program("Sweden.wdb"), sweden);
 }
 
 TEST_F(DatabaseBuild, ConversionErrorsReachTheCaller) {

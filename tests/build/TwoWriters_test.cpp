@@ -267,6 +267,10 @@ TEST(TwoWriters, OutputThatCannotBeWrittenIsAFailure) {
         for (auto args : commands) {
             SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : "") + " output " +
                          std::to_string(static_cast<int>(output)));
+            // What the command writes with its output going where it can: the files it leaves
+            // must be the same when its output cannot be written.
+            RunProgram(f.Home, NORVANTA_DB, args);
+            const TFolderSnapshot program = SnapshotFolder(f.Program);
             const TFolderSnapshot shared = SnapshotFolder(f.Shared);
             const std::string err = f.Home.Path("stderr");
             int pipeFds[2];
