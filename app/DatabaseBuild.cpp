@@ -8,10 +8,18 @@
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
+#include "platform/FolderLock.h"
+#include "platform/StagedFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -19,14 +27,72 @@ namespace norvanta {
 
 namespace {
 
-// +All.wdb is written in pieces of this size while the source is read.
+// +All.wdb is written in pieces of this size while the source is read, and the region files are
+// gathered and written in pieces of this size.
 constexpr size_t kWriteChunk = 4096 * kLocationRecordSize;
+
+// The encoded records of the whole source in line order. The space is mapped once for as many
+// records as the source's size can hold (a line is at least 27 bytes), in large pages where the
+// system has them (a million records fault in a few dozen pages instead of twenty thousand), and
+// not cleared, as the encoder writes every byte; the pages the records never reach cost no
+// memory. It grows only for a source that grew while it was read.
+class TRecordBuffer {
+public:
+    explicit TRecordBuffer(int64_t sourceSize)
+        : FCapacity((sourceSize > 0 ? static_cast<size_t>(sourceSize) / 27 + 1 : 4096) *
+                    kLocationRecordSize) {
+        Map(FCapacity);
+    }
+    ~TRecordBuffer() { ::munmap(FData, FCapacity); }
+    TRecordBuffer(const TRecordBuffer&) = delete;
+    TRecordBuffer& operator=(const TRecordBuffer&) = delete;
+
+    // Room for one more record, to be written whole.
+    unsigned char* Add() {
+        if (FSize + kLocationRecordSize > FCapacity)
+            Grow(FCapacity * 2);
+        FSize += kLocationRecordSize;
+        return FData + FSize - kLocationRecordSize;
+    }
+    const unsigned char* Data() const { return FData; }
+    size_t Size() const { return FSize; }
+
+private:
+    void Grow(size_t capacity) {
+        void* larger = ::mremap(FData, FCapacity, capacity, MREMAP_MAYMOVE);
+        if (larger == MAP_FAILED)
+            throw std::bad_alloc();
+        FData = static_cast<unsigned char*>(larger);
+        FCapacity = capacity;
+    }
+
+    void Map(size_t size) {
+        void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(data, size, MADV_HUGEPAGE);
+        FData = static_cast<unsigned char*>(data);
+    }
+
+    size_t FCapacity;
+    size_t FSize = 0;
+    unsigned char* FData = nullptr;
+};
 
 bool IsAllSection(const std::string& name) {
     return SameText(name, AllRegionsSection);
 }
 
 } // namespace
+
+void TidyBuildFolders(const TPath& programFolder, const TPath& sharedDataFolder) {
+    for (const TPath& folder : {programFolder, sharedDataFolder}) {
+        const TFolderLock lock = TFolderLock::TryLock(folder);
+        if (lock.Locked())
+            RemoveStaleCopies(FolderOf(folder + "."));
+    }
+}
 
 TPath RegionFileName(const std::string& region) {
     if (region.find('/') != std::string::npos || region.find('\0') != std::string::npos ||
@@ -35,22 +101,88 @@ TPath RegionFileName(const std::string& region) {
     return AnsiToPathName(region) + ".wdb";
 }
 
+namespace {
+
+// The program folder's database files of this build, each written as a new staged file beside
+// the one it replaces: no reader and no other writer ever sees an installed name cut or half
+// written. Put() renames the first `count` files written into place, as one set; the rest are
+// dropped.
+class TBuildFiles {
+public:
+    explicit TBuildFiles(TPath folder) : FFolder(std::move(folder)) {}
+
+    TLocationFile Create(const TPath& name) {
+        FStaged.emplace_back(FFolder + name);
+        if (int err = FStaged.back().Error()) {
+            FStaged.pop_back();
+            throw EInOutError::FromErrno(err, FFolder + name);
+        }
+        FNames.push_back(FFolder + name);
+        return TLocationFile::Create(FStaged.back().Path());
+    }
+
+    void Put(size_t count = SIZE_MAX) {
+        std::vector<std::pair<std::string, std::string>> renames;
+        for (size_t i = 0; i < FStaged.size() && i < count; ++i)
+            renames.emplace_back(FStaged[i].Path(), FNames[i]);
+        size_t failed = 0;
+        // As before these files were written in place: safe from the program's end at any moment;
+        // the install's copies are the ones flushed to disk.
+        const int err = RenameSet(FolderOf(FNames[0]), renames, failed);
+        for (size_t i = 0; i < renames.size(); ++i) {
+            if (!err || i != failed)
+                FStaged[i].Placed();
+        }
+        FStaged.clear();
+        FNames.clear();
+        if (err)
+            throw EInOutError::FromErrno(err, renames[failed].second);
+    }
+
+private:
+    TPath FFolder;
+    std::vector<TStagedFile> FStaged;
+    std::vector<TPath> FNames;
+};
+
+// Both folders' locks, the program folder's first; one folder named twice is locked once.
+std::vector<TFolderLock> LockFolders(const TBuildSettings& settings) {
+    std::vector<TFolderLock> locks;
+    locks.emplace_back(settings.ProgramFolder, settings.Waiting);
+    struct stat program {
+    }, shared{};
+    const bool same = ::stat(settings.ProgramFolder.c_str(), &program) == 0 &&
+                      ::stat(settings.SharedDataFolder.c_str(), &shared) == 0 &&
+                      program.st_dev == shared.st_dev && program.st_ino == shared.st_ino;
+    // A missing shared folder is reported by the install, as before.
+    if (!same && ::access(settings.SharedDataFolder.c_str(), F_OK) == 0)
+        locks.emplace_back(settings.SharedDataFolder, settings.Waiting);
+    return locks;
+}
+
+} // namespace
+
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex) {
     const TPath& folder = settings.ProgramFolder;
     const TPath& shared = settings.SharedDataFolder;
     const TPath sourcePath = folder + "Norvanta.csv";
+    // One build (or import, or Post) at a time: a second one waits for this one's end.
+    const std::vector<TFolderLock> locks = LockFolders(settings);
+    // What a killed build left in the program folder is finished or removed first.
+    RemoveStaleCopies(FolderOf(sourcePath));
     auto source = TSourceReader::OpenFile(sourcePath);
-    TLocationFile all = TLocationFile::Create(folder + "+All.wdb");
+    TBuildFiles files(folder);
+    TLocationFile all = files.Create("+All.wdb");
 
     // The records go to +All.wdb in line order, in large pieces; a failing line still writes the
-    // ones before it. The encoded records are kept for the regions, which are filled from them in
-    // one pass instead of one pass over the whole database per region.
-    std::vector<unsigned char> encoded;
+    // ones before it. The encoded records are kept for the regions, which are filled from them
+    // by one grouping pass instead of one pass over the whole database per region.
+    TRecordBuffer encoded(source->Size());
     std::vector<int32_t> regionOf;
     size_t written = 0; // bytes of `encoded` already handed to +All.wdb
     auto writeAll = [&] {
-        all.AppendEncoded(encoded.data() + written, encoded.size() - written);
-        written = encoded.size();
+        all.AppendEncoded(encoded.Data() + written, encoded.Size() - written);
+        written = encoded.Size();
     };
     try {
         std::string line;
@@ -66,17 +198,17 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
                 e.SetContext(sourcePath + ", line " + std::to_string(lineNumber));
                 throw;
             }
-            const size_t at = encoded.size();
-            encoded.resize(at + kLocationRecordSize);
-            EncodeLocationRecord(record, encoded.data() + at);
+            EncodeLocationRecord(record, encoded.Add());
             regionOf.push_back(record.RegionNumber);
-            if (encoded.size() - written >= kWriteChunk)
+            if (encoded.Size() - written >= kWriteChunk)
                 writeAll();
         }
     } catch (...) {
         try {
+            // +All.wdb holds the records before the failing line, as the user is told.
             writeAll();
             all.Close();
+            files.Put();
         } catch (const Exception&) {
             // The line's own error is the one to report.
         }
@@ -89,44 +221,87 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     // byte for byte what this build wrote.
     all.Close();
 
-    // The records of each region number that some region asks for, in file order.
+    // The records of each region number that some region asks for, in file order: the record
+    // numbers grouped by region number (a counting sort), each group in file order.
     std::vector<int32_t> numbers;
-    std::unordered_map<int32_t, std::vector<unsigned char>> regionRecords;
+    std::unordered_map<int32_t, size_t> groupOf;
     for (const std::string& region : settings.RegionSections) {
         if (IsAllSection(region))
             continue;
         numbers.push_back(ReadRegionNumber(regionIndex, region));
-        regionRecords.try_emplace(numbers.back());
+        groupOf.try_emplace(numbers.back(), groupOf.size());
     }
-    if (!regionRecords.empty()) {
+    std::vector<size_t> groupStart(groupOf.size() + 1, 0);
+    std::vector<uint32_t> grouped;
+    if (!groupOf.empty()) {
+        std::vector<uint32_t> groupOfRecord(regionOf.size(), UINT32_MAX);
         for (size_t i = 0; i < regionOf.size(); ++i) {
-            auto it = regionRecords.find(regionOf[i]);
-            if (it != regionRecords.end()) {
-                const unsigned char* r = encoded.data() + i * kLocationRecordSize;
-                it->second.insert(it->second.end(), r, r + kLocationRecordSize);
+            auto it = groupOf.find(regionOf[i]);
+            if (it != groupOf.end()) {
+                groupOfRecord[i] = static_cast<uint32_t>(it->second);
+                ++groupStart[it->second + 1];
             }
         }
+        for (size_t g = 1; g < groupStart.size(); ++g)
+            groupStart[g] += groupStart[g - 1];
+        grouped.resize(groupStart.back());
+        std::vector<size_t> next(groupStart.begin(), groupStart.end() - 1);
+        for (size_t i = 0; i < groupOfRecord.size(); ++i)
+            if (groupOfRecord[i] != UINT32_MAX)
+                grouped[next[groupOfRecord[i]]++] = static_cast<uint32_t>(i);
     }
-    encoded = {};
+    regionOf = {};
 
-    size_t next = 0;
-    for (const std::string& region : settings.RegionSections) {
-        if (IsAllSection(region))
-            continue;
-        TLocationFile file = TLocationFile::Create(folder + RegionFileName(region));
-        const auto& bytes = regionRecords[numbers[next++]];
-        file.AppendEncoded(bytes.data(), bytes.size());
-        file.Close();
+    std::vector<unsigned char> gather;
+    gather.reserve(kWriteChunk + kLocationRecordSize);
+    try {
+        size_t next = 0;
+        for (const std::string& region : settings.RegionSections) {
+            if (IsAllSection(region))
+                continue;
+            TLocationFile file = files.Create(RegionFileName(region));
+            const size_t group = groupOf.at(numbers[next++]);
+            // Gathered into one piece of a few hundred kilobytes at a time.
+            std::vector<unsigned char>& piece = gather;
+            for (size_t k = groupStart[group]; k < groupStart[group + 1]; ++k) {
+                const unsigned char* r = encoded.Data() + size_t{grouped[k]} * kLocationRecordSize;
+                piece.insert(piece.end(), r, r + kLocationRecordSize);
+                if (piece.size() >= kWriteChunk) {
+                    file.AppendEncoded(piece.data(), piece.size());
+                    piece.clear();
+                }
+            }
+            file.AppendEncoded(piece.data(), piece.size());
+            piece.clear();
+            file.Close();
+        }
+    } catch (...) {
+        // +All.wdb is complete; the regions keep the last build's files.
+        try {
+            files.Put(1);
+        } catch (const Exception&) {
+            // The region's own error is the one to report.
+        }
+        throw;
     }
-
+    files.Put();
     // On a file system that heeds case, "+all" names the same database as "+All", as it did where
-    // names ignore case: the installed copy keeps the index's spelling.
+    // names ignore case: the installed copy keeps the index's spelling. The database of all places
+    // is installed even when the index names no "+All" (or there is no index yet).
     std::vector<std::pair<TPath, TPath>> copies;
+    int regions = 0;
+    bool allInstalled = false;
     for (const std::string& section : settings.RegionSections) {
         TPath name = RegionFileName(section);
-        TPath from = IsAllSection(section) ? "+All.wdb" : name;
-        copies.emplace_back(folder + from, shared + name);
+        const bool isAll = IsAllSection(section);
+        if (isAll && allInstalled)
+            continue;
+        allInstalled = allInstalled || isAll;
+        regions += isAll ? 0 : 1;
+        copies.emplace_back(folder + (isAll ? "+All.wdb" : name), shared + name);
     }
+    if (!allInstalled)
+        copies.insert(copies.begin(), {folder + "+All.wdb", shared + "+All.wdb"});
     // A region index that is not there (yet) has nothing to install; anything else that keeps
     // it from being copied is a failed install.
     struct stat index {};
@@ -134,7 +309,6 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         copies.emplace_back(folder + "Regions.idx", shared + "Regions.idx");
 
     char status[96];
-    const int regions = static_cast<int>(settings.RegionSections.size()) - 1;
     std::snprintf(status, sizeof status, "%lld records, %d regions processed...", records, regions);
     const TCopyOutcome outcome = CopyFilesReplace(copies);
     if (!outcome.Ok()) {

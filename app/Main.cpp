@@ -370,6 +370,8 @@ void TLocationDlg::FormCreate() {
             QRect(QPoint(Label3->geometry().right() + 1, bounds.y()), bounds.bottomRight()));
         AfterFirstPaint(*this, [this] { FitToCaption(URLLabel1); });
     });
+    // A build or install killed half-way is finished or cleared once the window is up.
+    AfterFirstPaint(*this, [this] { TidyBuildFolders(FProgramFolder, FSharedDataFolder); });
     SetStatusText("Ready...");
 }
 
@@ -556,7 +558,11 @@ void TLocationDlg::ActionBuildExecute() {
         StatusLabel->repaint();
         if (!FRegionIndex)
             FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
-        const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
+        TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
+        settings.Waiting = [this](const std::string& message) {
+            SetStatusText(message);
+            StatusLabel->repaint();
+        };
         try {
             SetStatusText(BuildDatabase(settings, *FRegionIndex));
         } catch (const EInstallError& e) {

@@ -6,6 +6,7 @@
 #include "app/Version.h"
 #include "browser/QvSelectLocation.h"
 #include "data/Errors.h"
+#include "platform/StandardDescriptors.h"
 #include "suite/AfterFirstPaint.h"
 #include "suite/MakerInfo.h"
 #include "suite/ProgramFolder.h"
@@ -59,6 +60,8 @@ TPath RequestedFolder(int argc, char** argv, const QString& decoded) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor must not be reused for one.
+    norvanta::OpenStandardDescriptors();
     // --help and --version answer without a display: they are looked at before the window system
     // is started. Everything else waits until the application object has taken Qt's own options.
     DescribeProgram();

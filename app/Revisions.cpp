@@ -4,6 +4,7 @@
 #include "data/Errors.h"
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
+#include "platform/FolderLock.h"
 #include "platform/SaveFile.h"
 
 #include <algorithm>
@@ -163,6 +164,8 @@ int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& pro
     // Messages name the files by their paths, shown as they are at the window's edge.
     const TPath& disk = programFolder;
     const TPath sourcePath = programFolder + "Norvanta.csv";
+    // One Post, build or import of the folder at a time.
+    const TFolderLock lock(programFolder);
     std::string source;
     if (int err = ReadWholeFile(disk + "Norvanta.csv", source))
         throw EFOpenError("Cannot open file \"" + sourcePath + "\". " + SysErrorMessage(err));

@@ -3,6 +3,7 @@
 #include "data/Errors.h"
 #include "data/Path.h"
 #include "platform/FileCopy.h"
+#include "platform/FolderLock.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
 
@@ -155,6 +156,7 @@ std::string ActionUndo(const TPath& programFolder) {
         {folder + "bak/Norvanta.csv", folder + "Norvanta.csv"},
         {folder + "bak/Regions.idx", folder + "Regions.idx"},
     };
+    const TFolderLock lock(folder);
     const TCopyOutcome outcome = CopyFilesReplace(copies);
     if (!outcome.Ok()) {
         const auto& [from, to] = copies[outcome.Failed];

@@ -9,11 +9,15 @@
 #include "data/SourceReader.h"
 #include "data/WeatherFile.h"
 #include "data/WeatherText.h"
+#include "platform/FolderLock.h"
 #include "platform/SaveFile.h"
+#include "platform/TestStop.h"
 #include "suite/QvIniFiles.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +191,40 @@ TStrings ImportSubRegionNames(const TPath& programFolder, const std::string& reg
     return ReadRegionEntries(index, region);
 }
 
+namespace {
+
+// What tells one state of a file from another: its inode, size and modification time; all zero
+// for a missing file.
+struct TFileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    int64_t Modified = 0; // nanoseconds
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+TFileIdentity IdentityOf(const TPath& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, st.st_size,
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Reads the source whole (empty when there is none) and returns the state it was read in; a file
+// that changes during the read is read again.
+TFileIdentity ReadSource(const TPath& path, std::string& bytes) {
+    for (int attempt = 0;; ++attempt) {
+        const TFileIdentity before = IdentityOf(path);
+        if (int err = ReadWholeFile(path, bytes); err != 0 && err != ENOENT)
+            throw EInOutError::FromErrno(err, path);
+        if (IdentityOf(path) == before || attempt == 3)
+            return before;
+    }
+}
+
+} // namespace
+
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                  const std::vector<std::string>& files) {
     TImportResult result;
@@ -198,9 +236,13 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                   " is not in Regions.idx; the regions are: " + Choices(regions));
 
     const TPath sourceName = settings.ProgramFolder + "Norvanta.csv";
+    // One import, build or Post of the folder at a time; a dry run writes nothing.
+    std::optional<TFolderLock> lock;
+    if (!settings.DryRun)
+        lock.emplace(settings.ProgramFolder, settings.Waiting);
     std::string source;
-    if (int err = ReadWholeFile(sourceName, source); err != 0 && err != ENOENT)
-        throw EInOutError::FromErrno(err, sourceName);
+    const TFileIdentity read = ReadSource(sourceName, source);
+    TestStop("import-read");
     std::string key;
     TPlaceSet places = PlacesOf(source, key);
 
@@ -281,6 +323,9 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         throw EWeatherImportError(errors);
     }
     if (!settings.DryRun && !result.Lines.empty()) {
+        // An editor does not take our lock: a save it made since the read is not overwritten.
+        if (IdentityOf(sourceName) != read)
+            throw ESourceChanged("Norvanta.csv was changed while importing; nothing was added");
         if (int err = SaveFileAtomic(sourceName, Appended(source, result.Lines)); err != 0)
             throw EInOutError::FromErrno(err, sourceName);
     }

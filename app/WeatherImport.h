@@ -8,6 +8,7 @@
 #include "data/Path.h"
 #include "data/Strings.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ class EWeatherImportError : public Exception {
     using Exception::Exception;
 };
 
+// Norvanta.csv was saved by someone else between the import's read and its write; nothing was
+// added.
+class ESourceChanged : public Exception {
+    using Exception::Exception;
+};
+
 struct TImportSettings {
     TPath ProgramFolder; // ends in "/": holds Norvanta.csv and Regions.idx
     // A region of Regions.idx by name (case ignored) or number; empty: the region named as the
@@ -26,6 +33,9 @@ struct TImportSettings {
     std::string Region;
     std::string SubRegion;
     bool DryRun = false; // make the lines, append nothing
+    // Told, with the message to show, when another program is writing the program folder and
+    // the import waits for it (see TFolderLock); may be empty.
+    std::function<void(const std::string& message)> Waiting = {};
 };
 
 struct TImportResult {
@@ -43,7 +53,12 @@ struct TImportResult {
 // already stand in the source, or came earlier in the same run, is noted and not added.
 // Raises EWeatherImportError naming every file that fails (unreadable, no design data, unknown
 // layout, no matching region or sub-region, with the choices listed), and then appends nothing;
-// raises EInOutError when Norvanta.csv cannot be read or replaced.
+// raises EInOutError when Norvanta.csv cannot be read or replaced. Unless DryRun, holds the
+// program folder's lock throughout (EFolderBusy when another program keeps it), and replaces
+// Norvanta.csv only when it is still the file that was read: one that was saved meanwhile (its
+// inode, size or modification time changed) raises ESourceChanged "Norvanta.csv was changed while
+// importing; nothing was added" and keeps that save. A link in its place is replaced, never
+// written through.
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                  const std::vector<std::string>& files);
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,14 +35,29 @@ void Check(bool ok, const char* what) {
     }
 }
 
+// The whole file with one read(2) of its size (and one more to see its end), no stream between.
 std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    Check(fd >= 0 && ::fstat(fd, &st) == 0, "open to read");
+    std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t used = 0;
+    for (ssize_t n; (n = ::read(fd, bytes.data() + used, bytes.size() - used)) > 0;)
+        used += static_cast<size_t>(n);
+    ::close(fd);
+    bytes.resize(used);
+    return bytes;
 }
 
+// A new file with its bytes in as few write(2) calls as the kernel takes.
 void WriteFile(const fs::path& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()), "write");
+    Check(fd >= 0, "create");
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        Check(n > 0, "write");
+        done += static_cast<size_t>(n);
+    }
     ::close(fd);
 }
 
@@ -55,7 +71,9 @@ void CopyFile(const fs::path& from, const fs::path& to) {
     ::close(out);
 }
 
-// The floor: the bytes every build must move, with no conversion and no safety around them.
+// The floor: the bytes every build must move, in the fastest plain way, with no conversion and no
+// safety around them: the source in one read, each database in one write, each copy by
+// copy_file_range, one syncfs.
 void Floor(const fs::path& source, const std::vector<std::pair<std::string, std::string>>& files,
            const fs::path& program, const fs::path& shared) {
     std::string text = ReadAll(source);

@@ -320,7 +320,7 @@ void TSelectLocationForm::OpenDatabase() {
         return;
     }
     CloseLocationFile();
-    Unit().LocationFile = TLocationFile::Open(DatabaseFileName);
+    Unit().LocationFile = TLocationFile::OpenReadOnly(DatabaseFileName);
 
     FillComboBox(ComboBox2, ReadRegionEntries(RegionIndex(), database));
     if (SelectedRegion.empty())

@@ -116,9 +116,17 @@ TLocationFile TLocationFile::Create(const std::string& path) {
 }
 
 TLocationFile TLocationFile::Open(const std::string& path) {
-    bool readOnly = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
+    return OpenFile(path, false);
+}
+
+TLocationFile TLocationFile::OpenReadOnly(const std::string& path) {
+    return OpenFile(path, true);
+}
+
+TLocationFile TLocationFile::OpenFile(const std::string& path, bool readOnly) {
+    int fd = readOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (readOnly ||
+        (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))) {
         readOnly = true;
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }

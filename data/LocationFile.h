@@ -24,6 +24,9 @@ public:
     // Opens an existing file for reading and writing, or for reading only when writing is refused
     // (appending then raises EInOutError 5).
     static TLocationFile Open(const std::string& path);
+    // Opens an existing file for reading only (ReadOnly() is true): what only reads a database
+    // never holds it open for writing.
+    static TLocationFile OpenReadOnly(const std::string& path);
 
     TLocationFile(TLocationFile&& other) noexcept;
     TLocationFile& operator=(TLocationFile&& other) noexcept;
@@ -69,6 +72,7 @@ public:
 
 private:
     TLocationFile(int fd, std::string fileName, bool readOnly);
+    static TLocationFile OpenFile(const std::string& path, bool readOnly);
     void CheckOpen() const;
     int64_t FileRecords() const;
 

@@ -1,15 +1,15 @@
 #include "platform/FileCopy.h"
 
 #include "data/Path.h"
+#include "platform/StagedFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -92,132 +92,110 @@ namespace {
 
 constexpr const char* kCopyPrefix = ".norvanta-copy-";
 
-// Whether the process `pid` still runs (or might: a process of another user counts as running).
-bool ProcessRuns(long pid) {
-    if (pid <= 0 || pid > INT_MAX)
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-}
-
 // Reads the decimal number at the start of `text`; false when there is none or it is too long.
-bool LeadingNumber(std::string_view text, long& number, size_t& used) {
-    number = 0;
+bool LeadingNumber(std::string_view text, size_t& used) {
     used = 0;
     while (used < text.size() && used < 10 && text[used] >= '0' && text[used] <= '9')
-        number = number * 10 + (text[used++] - '0');
+        ++used;
     return used > 0;
 }
 
-// The process that owns a temporary file name of ours, 0 for the older copy name (no process
-// recorded), or -1 when the name is none of ours.
-long TemporaryOwner(std::string_view name) {
-    long pid = 0;
+// Whether `name` is one of our temporary names: ".norvanta-copy-PID.XXXXXX", the older
+// ".norvanta-copy.XXXXXX", or a save's ".NAME.tmp-PID-N" of earlier versions.
+bool TemporaryName(std::string_view name) {
     size_t used = 0;
     if (name.rfind(kCopyPrefix, 0) == 0) {
         std::string_view rest = name.substr(std::strlen(kCopyPrefix));
-        if (!LeadingNumber(rest, pid, used) || rest.substr(used, 1) != ".")
-            return -1;
-        return pid;
+        return LeadingNumber(rest, used) && rest.substr(used, 1) == ".";
     }
     if (name.rfind(".norvanta-copy.", 0) == 0 && name.size() == 21)
-        return 0;
-    // SaveTemporaryName: "." NAME ".tmp-" PID "-" N
+        return true;
     const size_t tmp = name.rfind(".tmp-");
     if (name.empty() || name[0] != '.' || tmp == std::string_view::npos || tmp == 0)
-        return -1;
+        return false;
     std::string_view rest = name.substr(tmp + 5);
-    long counter = 0;
     size_t counterUsed = 0;
-    if (!LeadingNumber(rest, pid, used) || rest.substr(used, 1) != "-" ||
-        !LeadingNumber(rest.substr(used + 1), counter, counterUsed) ||
-        used + 1 + counterUsed != rest.size())
-        return -1;
-    return pid;
+    return LeadingNumber(rest, used) && rest.substr(used, 1) == "-" &&
+           LeadingNumber(rest.substr(used + 1), counterUsed) &&
+           used + 1 + counterUsed == rest.size();
 }
 
-// Copies `source` into a new temporary file beside `target`, flushed to disk when `flush` says so;
-// returns the temporary file's name, or empty text (and nothing left behind) with `error` set on
-// failure.
-std::string StageCopy(const std::string& source, const std::string& target, bool flush,
-                      int& error) {
-    auto fail = [&error](int err) {
-        error = err ? err : EIO;
-        return std::string();
-    };
+// Copies `source` into a new staged file beside `target`, flushed to disk when `flush` says so,
+// and adds it to `staged`; returns 0, or the errno with nothing left behind.
+int StageCopy(const std::string& source, const std::string& target, bool flush,
+              std::vector<TStagedFile>& staged) {
     // A read-only file in the shared folder is somebody's decision to keep it; a rename would
     // replace it all the same, so the copy refuses it as the system's copy does.
     struct stat old {};
     if (::lstat(target.c_str(), &old) == 0) {
         if (S_ISDIR(old.st_mode))
-            return fail(EISDIR);
+            return EISDIR;
         if (S_ISREG(old.st_mode) &&
             ((old.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS)))
-            return fail(EACCES);
+            return EACCES;
     }
     TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.Get() < 0)
-        return fail(errno);
+        return errno;
     struct stat st {};
     if (::fstat(in.Get(), &st) != 0)
-        return fail(errno);
+        return errno;
     if (!S_ISREG(st.st_mode))
-        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 
-    // A short name of its own, so that a target name near the length limit still copies; the
-    // process number lets a later copy tell a file left by a killed run from one in progress.
-    std::string temp =
-        FolderOf(target) + "/" + kCopyPrefix + std::to_string(::getpid()) + ".XXXXXX";
-    TFd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.Get() < 0)
-        return fail(errno);
-    int err = 0;
-    if (::fchmod(out.Get(), (st.st_mode & 0777) | S_IWUSR) != 0 ||
-        !CopyContents(in.Get(), out.Get()) || (flush && ::fsync(out.Get()) != 0))
-        err = errno;
-    if (::close(out.Release()) != 0 && !err)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
-        return fail(err);
-    }
-    return temp;
+    // A short name of its own, so that a target name near the length limit still copies.
+    TStagedFile out(target);
+    if (out.Error())
+        return out.Error();
+    if (::fchmod(out.Fd(), (st.st_mode & 0777) | S_IWUSR) != 0 ||
+        !CopyContents(in.Get(), out.Fd()) || (flush && ::fsync(out.Fd()) != 0))
+        return errno ? errno : EIO;
+    staged.push_back(std::move(out));
+    return 0;
 }
 
-int SyncFolder(const std::string& folder, bool wholeFileSystem) {
+int SyncFolder(const std::string& folder, bool wholeFileSystem = true) {
     TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0)
         return errno;
     return (wholeFileSystem ? ::syncfs(dir.Get()) : ::fsync(dir.Get())) == 0 ? 0 : errno;
 }
 
-} // namespace
-
-std::string SaveTemporaryName(const std::string& folder, const std::string& name,
-                              unsigned counter) {
-    return folder + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter);
+int FsyncFolder(const std::string& folder) {
+    return SyncFolder(folder, false);
 }
 
+} // namespace
+
 void RemoveStaleCopies(const std::string& folder) {
+    // A set of renames cut short is finished first: its staged files look abandoned too.
+    FinishInterruptedSet(folder);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const int fd = ::dirfd(dir);
     while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
+        if (entry->d_name[0] != '.' || !TemporaryName(entry->d_name))
             continue;
-        const long owner = TemporaryOwner(entry->d_name);
-        if (owner < 0 || (owner > 0 && ProcessRuns(owner)))
+        // Removed while its lock is held, so that its maker, should it have just made it, sees it
+        // gone once it has the lock and makes another.
+        const int file =
+            ::openat(fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
             continue;
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        struct stat st {
+        }, named{};
+        if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::flock(file, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == st.st_ino && named.st_dev == st.st_dev)
             ::unlinkat(fd, entry->d_name, 0);
+        ::close(file);
     }
     ::closedir(dir);
 }
 
 TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::string>>& copies) {
-    TCopyOutcome outcome;
     std::vector<std::string> folders;
     for (const auto& copy : copies) {
         std::string folder = FolderOf(copy.second);
@@ -227,49 +205,56 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
     for (const auto& folder : folders)
         RemoveStaleCopies(folder);
 
-    std::vector<std::string> temps;
-    temps.reserve(copies.size());
-    auto dropTemps = [&temps] {
-        for (const auto& temp : temps)
-            ::unlink(temp.c_str());
-    };
+    // Every staged copy stays open, and so locked, until it is renamed or dropped.
+    std::vector<TStagedFile> staged;
+    staged.reserve(copies.size());
     // A single copy flushes its own file; a batch flushes the file system once for all of them.
     const bool flushEach = copies.size() == 1;
     for (size_t i = 0; i < copies.size(); ++i) {
-        int err = 0;
-        std::string temp = StageCopy(copies[i].first, copies[i].second, flushEach, err);
-        if (temp.empty()) {
-            dropTemps();
+        if (int err = StageCopy(copies[i].first, copies[i].second, flushEach, staged))
             return {err, i};
-        }
-        temps.push_back(std::move(temp));
     }
-    // One flush of each file system makes every staged copy durable before any of them replaces
-    // its target: a crash never leaves a target renamed over an empty file, and a build with
-    // hundreds of regions does not wait for hundreds of separate flushes.
-    if (!flushEach) {
-        for (const auto& folder : folders) {
-            if (int err = SyncFolder(folder, true)) {
-                dropTemps();
-                auto at = std::find_if(copies.begin(), copies.end(), [&](const auto& copy) {
-                    return FolderOf(copy.second) == folder;
-                });
-                return {err, static_cast<size_t>(at - copies.begin())};
-            }
-        }
-    }
+    // Each folder's targets are replaced as one set (see RecordRenameSet).
+    std::vector<std::vector<std::pair<std::string, std::string>>> renames(folders.size());
+    std::vector<std::vector<size_t>> index(folders.size());
     for (size_t i = 0; i < copies.size(); ++i) {
-        if (::rename(temps[i].c_str(), copies[i].second.c_str()) != 0) {
-            // Only a target changed under our hands gets here: the checks of the staging passed.
-            if (outcome.Ok())
-                outcome = {errno ? errno : EIO, i};
-            ::unlink(temps[i].c_str());
+        const size_t f = static_cast<size_t>(
+            std::find(folders.begin(), folders.end(), FolderOf(copies[i].second)) -
+            folders.begin());
+        renames[f].emplace_back(staged[i].Path(), copies[i].second);
+        index[f].push_back(i);
+    }
+    // One flush of each file system makes every staged copy and the record of its set durable
+    // before any of them replaces its target: a crash never leaves a target renamed over an
+    // empty file, and a build with hundreds of regions does not wait for hundreds of separate
+    // flushes.
+    for (size_t f = 0; f < folders.size(); ++f) {
+        int err = RecordRenameSet(folders[f], renames[f]);
+        if (!err && !flushEach)
+            err = SyncFolder(folders[f]);
+        if (err) {
+            for (size_t g = 0; g <= f; ++g)
+                ForgetRenameSet(folders[g]);
+            return {err, index[f].front()};
         }
+    }
+    TCopyOutcome outcome;
+    for (size_t f = 0; f < folders.size(); ++f) {
+        size_t failed = 0;
+        const int err = ApplyRenameSet(folders[f], renames[f], failed);
+        for (size_t k = 0; k < renames[f].size(); ++k) {
+            // A staged copy that was not renamed is still there under its own name.
+            if (::access(renames[f][k].first.c_str(), F_OK) != 0)
+                staged[index[f][k]].Placed();
+        }
+        // Only a target changed under our hands gets here: the checks of the staging passed.
+        if (err && outcome.Ok())
+            outcome = {err, index[f][failed]};
     }
     // Make the new names themselves durable; the copies already succeeded, so a refusal here
     // changes nothing for the caller.
     for (const auto& folder : folders)
-        SyncFolder(folder, false);
+        FsyncFolder(folder);
     return outcome;
 }
 

@@ -31,25 +31,25 @@ bool CopyFileReplace(const std::string& source, const std::string& target, int* 
 // CopyFileReplace for many (source, target) pairs, all or nothing: every copy is staged and
 // flushed to disk (one flush of the file system for the batch) before any target is replaced,
 // and when one copy cannot be staged no target is touched and no temporary file stays. Each
-// target is replaced by a rename of a complete file. Before staging, temporary files that an
-// interrupted copy left in the target folders are removed (RemoveStaleCopies).
+// target is replaced by a rename of a complete file, each folder's targets as one set that a
+// crash cannot leave half made for longer than until the folder is next tidied (RenameSet).
+// Before staging, what an interrupted copy left in the target folders is finished or removed
+// (RemoveStaleCopies). The caller holds the target folders' locks (TFolderLock).
 TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::string>>& copies);
 
 // The file a failed copy is to be reported on: `source` when it cannot be opened for reading as a
 // regular file (missing, a folder, unreadable), otherwise `target`.
 const std::string& FailedCopyFile(const std::string& source, const std::string& target);
 
-// The name of a temporary file for replacing `name` in `folder` by a save (SaveFileAtomic):
-// ".NAME.tmp-PID-N" with this process's number and `counter`, the form RemoveStaleCopies knows.
-std::string SaveTemporaryName(const std::string& folder, const std::string& name, unsigned counter);
-
 // Writes all of `bytes` to the descriptor `fd`, going on after interruptions and short writes.
 // Returns false with errno set when a write fails.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Removes from `folder` the temporary files of copies and saves whose process no longer runs:
-// ".norvanta-copy-PID.XXXXXX" and ".NAME.tmp-PID-N" (SaveFileAtomic), and the older
-// ".norvanta-copy.XXXXXX". Files of a process that still runs are left alone. Never raises.
+// Tidies `folder`: finishes a set of renames that a program ended in the middle of
+// (FinishInterruptedSet), then removes the staged files that nobody holds any more: our temporary
+// names (".norvanta-copy-PID.XXXXXX", and the older ".norvanta-copy.XXXXXX" and ".NAME.tmp-PID-N")
+// whose lock can be taken. A file still being written keeps its lock and stays, whatever process
+// number its name carries. Never raises.
 void RemoveStaleCopies(const std::string& folder);
 
 } // namespace norvanta

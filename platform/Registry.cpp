@@ -118,7 +118,7 @@ bool ChangeHive(RootKey root, const std::function<bool(TRegKey&)>& apply, TRegKe
     }
     if (!apply(fresh))
         return false;
-    if (SaveFileAtomic(file, FormatHive(fresh, RootName(root))) != 0)
+    if (SaveFileAtomic(file, FormatHive(fresh, RootName(root)), TLinkRule::FollowLinks) != 0)
         return false;
     tree = std::move(fresh);
     return true;

@@ -1,6 +1,7 @@
 #include "SaveFile.h"
 
 #include "FileCopy.h"
+#include "StagedFile.h"
 #include "data/Path.h"
 
 #include <algorithm>
@@ -85,28 +86,19 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     return 0;
 }
 
-int SaveFileAtomic(const std::string& requested, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    std::string path = ResolveLink(requested);
+int SaveFileAtomic(const std::string& requested, std::string_view bytes, TLinkRule links) {
+    std::string path = links == TLinkRule::FollowLinks ? ResolveLink(requested) : requested;
     std::string folder = FolderOf(path);
-    std::string name = FileNameOf(path);
 
     struct stat old;
     bool exists = ::stat(path.c_str(), &old) == 0;
     // What a save killed half-way left beside the file goes before this one adds its own.
     RemoveStaleCopies(folder);
 
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = SaveTemporaryName(folder, name, counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
-    if (fd < 0)
-        return EEXIST;
-
+    TStagedFile staged(path);
+    if (staged.Error())
+        return staged.Error();
+    const int fd = staged.Fd();
     int err = 0;
     if (!WriteAll(fd, bytes))
         err = errno;
@@ -114,14 +106,11 @@ int SaveFileAtomic(const std::string& requested, std::string_view bytes) {
         err = errno;
     if (!err && ::fsync(fd) != 0)
         err = errno;
-    if (::close(fd) != 0 && !err)
+    if (!err && ::rename(staged.Path().c_str(), path.c_str()) != 0)
         err = errno;
-    if (!err && ::rename(temp.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
+    if (err)
         return err;
-    }
+    staged.Placed();
     // Make the rename itself durable; a failure here does not undo the replacement.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

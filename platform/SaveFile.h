@@ -16,9 +16,13 @@ int ReadWholeFile(const std::string& path, std::string& bytes);
 // Replaces the file at `path` by `bytes` atomically: a temporary file in the same folder is
 // written, flushed to disk and renamed over the target, so a reader sees the old file or the new
 // one, never half of one. An existing target keeps its permission bits; a new file gets 0666 less
-// the umask. A symbolic link is followed and its target replaced. Returns 0 or the errno; on
-// failure the target is as it was and no temporary file is left.
-int SaveFileAtomic(const std::string& path, std::string_view bytes);
+// the umask. A symbolic link is replaced by the new file (ReplaceLinks: in a folder others can
+// write, a link planted there must not send our bytes into someone's file), or followed and its
+// target replaced (FollowLinks: the user's own configuration, where dotfile managers link files).
+// Returns 0 or the errno; on failure the target is as it was and no temporary file is left.
+enum class TLinkRule { ReplaceLinks, FollowLinks };
+int SaveFileAtomic(const std::string& path, std::string_view bytes,
+                   TLinkRule links = TLinkRule::ReplaceLinks);
 
 // Whether this user may replace the file at `path` (which need not exist): the file, when present,
 // and its folder, or the nearest folder above it that exists, must each carry a write permission

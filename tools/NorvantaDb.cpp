@@ -14,11 +14,13 @@
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/SaveFile.h"
+#include "platform/StandardDescriptors.h"
 #include "suite/ProgramFolder.h"
 #include "suite/QvIniFiles.h"
 #include "suite/StdFolders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -127,6 +129,45 @@ std::string TerminalReport(const Exception& e) {
     return text;
 }
 
+// Standard output could not be written (a full disk, a reader that has gone away, a closed
+// descriptor): the command failed, whatever it did besides.
+class EOutputError : public Exception {
+public:
+    explicit EOutputError(int err)
+        : Exception("Cannot write the output. " + SysErrorMessage(err ? err : EIO)) {}
+};
+
+// Writes `out` to standard output and empties it; raises EOutputError when the bytes do not go.
+void WriteOut(std::string& out) {
+    errno = 0;
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+        throw EOutputError(errno);
+    out.clear();
+}
+
+// Flushes both standard streams at the end of a command: a write that failed on the way (one
+// that std::cout made, or the last buffer) turns the status into a failure, said on standard
+// error where that still can be written.
+int FinishOutput(int status) {
+    errno = 0;
+    std::cout.flush();
+    const bool outFailed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+    const int err = errno;
+    if (outFailed) {
+        std::fprintf(stderr, "norvanta-db: %s.\n", EOutputError(err).Message().c_str());
+        status = status == 0 ? 1 : status;
+    }
+    std::cerr.flush();
+    if (!std::cerr || std::fflush(stderr) != 0 || std::ferror(stderr))
+        status = status == 0 ? 1 : status;
+    return status;
+}
+
+// Says on standard error that the command waits for another program's turn to end.
+void ShowWaiting(const std::string& message) {
+    std::cerr << "norvanta-db: " << TerminalText(message) << std::endl;
+}
+
 struct TArguments {
     std::map<std::string, std::string> Options;
     std::vector<std::string> Flags;
@@ -201,6 +242,7 @@ int Build(const TArguments& args) {
                                     : SharedDataFolderFor(settings.ProgramFolder);
     TIniFile regionIndex(settings.ProgramFolder + "Regions.idx");
     settings.RegionSections = ReadRegionSections(regionIndex);
+    settings.Waiting = ShowWaiting;
     try {
         std::cout << BuildDatabase(settings, regionIndex) << '\n';
     } catch (const EInstallError& e) {
@@ -230,12 +272,10 @@ int Check(const TArguments& args) {
                                       [&](TCheckMessage m) {
                                           m.Text = TerminalText(m.Text);
                                           AppendCheckMessage(out, m, strict);
-                                          if (out.size() > (1 << 16)) {
-                                              std::fwrite(out.data(), 1, out.size(), stdout);
-                                              out.clear();
-                                          }
+                                          if (out.size() > (1 << 16))
+                                              WriteOut(out);
                                       });
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    WriteOut(out);
     std::cout << counts.Lines << (counts.Lines == 1 ? " line, " : " lines, ") << counts.Errors
               << " bad";
     if (counts.Warnings > 0)
@@ -254,6 +294,7 @@ int Import(const TArguments& args) {
     if (auto it = args.Options.find("sub-region"); it != args.Options.end())
         settings.SubRegion = Utf8ToAnsi(it->second);
     settings.DryRun = HasFlag(args, "dry-run");
+    settings.Waiting = ShowWaiting;
     TImportResult result;
     try {
         result = ImportWeatherFiles(settings, args.Positional);
@@ -290,7 +331,7 @@ int Dump(const TArguments& args) {
     if (args.Positional.size() != 1)
         throw EUsage("dump needs exactly one database file");
     const TPath& file = args.Positional[0];
-    TLocationFile db = TLocationFile::Open(file);
+    TLocationFile db = TLocationFile::OpenReadOnly(file);
     std::string out;
     TLocationRecord r;
     int64_t index = 0, lossy = 0;
@@ -312,14 +353,11 @@ int Dump(const TArguments& args) {
             out += FloatToShortText(v);
         }
         out += "\r\n";
-        if (out.size() > (1 << 20)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
+        if (out.size() > (1 << 20))
+            WriteOut(out);
         ++index;
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    WriteOut(out);
     return lossy == 0 ? 0 : 1;
 }
 
@@ -340,9 +378,7 @@ struct TCommand {
     std::function<int(const TArguments&)> Run;
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     const std::vector<TCommand> commands = {
         {"build", kBuildUsage, {"program-folder", "shared-folder"}, Build},
         {"check", kCheckUsage, {"program-folder", "strict!"}, Check},
@@ -382,4 +418,11 @@ int main(int argc, char** argv) {
     }
     std::cerr << "norvanta-db: unknown command '" << argv[1] << "'\n\n" << kUsage;
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    OpenStandardDescriptors();
+    return FinishOutput(RunCommand(argc, argv));
 }

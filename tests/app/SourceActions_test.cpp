@@ -1,4 +1,5 @@
 #include "app/SourceActions.h"
+#include "platform/StagedFile.h"
 
 #include "FolderSnapshot.h"
 #include "TempHome.h"
@@ -403,13 +404,17 @@ TEST_F(SourceActionsTest, AKilledUndoLeavesNoCopyBehindForGood) {
     ::waitpid(gone, &status, 0);
     const std::string left = ".norvanta-copy-" + std::to_string(gone) + ".AbC123";
     Home.Write(HostileFolderName + "/" + left, "half a cop");
-    // One of a copy still in progress in this very process stays.
-    const std::string running = ".norvanta-copy-" + std::to_string(::getpid()) + ".XyZ789";
-    Home.Write(HostileFolderName + "/" + running, "in progress");
+    // One left under a process number that runs again (this process's) is abandoned as well;
+    // one still being written, and so locked, stays.
+    const std::string reused = ".norvanta-copy-" + std::to_string(::getpid()) + ".XyZ789";
+    Home.Write(HostileFolderName + "/" + reused, "half a cop");
+    const norvanta::TStagedFile running(ProgramFolder + "Norvanta.csv");
+    ASSERT_EQ(running.Error(), 0);
 
     EXPECT_EQ(ActionUndo(ProgramFolder), "Installation defaults restored...");
     EXPECT_FALSE(fs::exists(ProgramFolder + left));
-    EXPECT_TRUE(fs::exists(ProgramFolder + running));
+    EXPECT_FALSE(fs::exists(ProgramFolder + reused));
+    EXPECT_TRUE(fs::exists(running.Path()));
     EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv"), "installed");
 }
 

@@ -102,8 +102,8 @@ TEST(BuildCrash, AKilledBuildLeavesEveryInstalledFileWholeAndNoLitterAfterTheNex
 
         for (const auto& entry : fs::directory_iterator(shared)) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind(".norvanta-copy-", 0) == 0)
-                continue; // a killed run's staged copy: the next build removes it
+            if (name.rfind(".norvanta-copy-", 0) == 0 || name == ".norvanta-install")
+                continue; // a killed run's staged copy or install record: the next build tidies
             auto old = oldFiles.find(name);
             ASSERT_NE(old, oldFiles.end()) << "unexpected file " << name;
             const std::string bytes = ReadFile(entry.path().string());
@@ -112,7 +112,7 @@ TEST(BuildCrash, AKilledBuildLeavesEveryInstalledFileWholeAndNoLitterAfterTheNex
         }
         size_t installed = 0;
         for (const auto& entry : fs::directory_iterator(shared))
-            installed += entry.path().filename().string().rfind(".norvanta-copy-", 0) != 0;
+            installed += entry.path().filename().string().rfind(".norvanta-", 0) != 0;
         ASSERT_EQ(installed, 42u) << "an installed file went missing";
     }
     std::cout << kills << " builds killed, a whole build takes " << seconds << " s\n";

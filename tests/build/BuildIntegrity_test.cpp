@@ -226,6 +226,9 @@ TEST_F(BuildIntegrity, ARebuildGivesExactlyThisBuildWhateverWasThere) {
              const std::string dead = std::to_string(EndedProcess());
              f.Write(f.Shared + ".norvanta-copy-" + dead + ".Ab12Cd", std::string(100000, 'x'));
              f.Write(f.Shared + ".norvanta-copy.Zz98Yy", "from an older version");
+             // Left by a killed run whose process number now belongs to a running process.
+             f.Write(f.Shared + ".norvanta-copy-" + std::to_string(::getpid()) + ".Ef34Gh",
+                     std::string(100000, 'y'));
              f.Sources(three);
          }},
         {"with links planted in place of the program's files",

@@ -13,7 +13,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace norvanta;
 namespace fs = std::filesystem;
@@ -123,15 +127,15 @@ TEST_F(DatabaseBuild, EmptySourceGivesEmptyDatabasesAndStillInstalls) {
     }
 }
 
-TEST_F(DatabaseBuild, WithoutAllSectionEveryRegionTakesRegionZeroAndAllIsNotInstalled) {
+TEST_F(DatabaseBuild, WithoutAllSectionEveryRegionTakesRegionZeroAndAllIsStillInstalled) {
     const TExpected zero{0, 5, "Nowhere", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
     Sources(std::string(kThreePlaces) + "0,5,Nowhere,1,2,3,4,5,6,7,8,9,10,11\n",
             "[Norway]\nWest=2\n[Sweden]\nSouth=1\n");
-    EXPECT_EQ(Build(), "4 records, 1 regions processed...");
+    EXPECT_EQ(Build(), "4 records, 2 regions processed...");
     EXPECT_EQ(Program("Norway.wdb"), Bytes({zero}));
     EXPECT_EQ(Program("Sweden.wdb"), Bytes({zero}));
     EXPECT_EQ(Program("+All.wdb"), Bytes({kOslo, kMalmo, kBergen, zero}));
-    EXPECT_FALSE(InShared("+All.wdb"));
+    EXPECT_EQ(Shared("+All.wdb"), Program("+All.wdb"));
     EXPECT_TRUE(InShared("Norway.wdb"));
 }
 
@@ -142,18 +146,19 @@ TEST_F(DatabaseBuild, RegionWithoutEntryInAllTakesRegionZero) {
     EXPECT_EQ(Program("Norway.wdb"), Bytes({kOslo, kBergen}));
 }
 
-TEST_F(DatabaseBuild, MissingRegionIndexBuildsAllOnlyAndReportsMinusOneRegions) {
+TEST_F(DatabaseBuild, MissingRegionIndexBuildsAndInstallsAllOnlyWithNoRegions) {
     Sources(kThreePlaces, nullptr);
-    EXPECT_EQ(Build(), "3 records, -1 regions processed...");
+    EXPECT_EQ(Build(), "3 records, 0 regions processed...");
     EXPECT_EQ(Program("+All.wdb"), Bytes({kOslo, kMalmo, kBergen}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(FShared), fs::directory_iterator()), 0);
+    EXPECT_EQ(Shared("+All.wdb"), Program("+All.wdb"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(FShared), fs::directory_iterator()), 1);
 }
 
 TEST_F(DatabaseBuild, IndexCreatedAfterStartIsCopiedButItsRegionsWaitForARestart) {
     Sources(kThreePlaces, nullptr);
     TStrings none;
     FHome.Write("Quorvane/Norvanta/Regions.idx", kNordicIndex);
-    EXPECT_EQ(Build(&none), "3 records, -1 regions processed...");
+    EXPECT_EQ(Build(&none), "3 records, 0 regions processed...");
     EXPECT_FALSE(fs::exists(FProgram + "Norway.wdb"));
     EXPECT_EQ(Shared("Regions.idx"), kNordicIndex);
 }
@@ -211,6 +216,33 @@ TEST_F(DatabaseBuild, BadFifthLineLeavesFourRecordsAndTheRestAsTheLastBuildLeftI
     EXPECT_EQ(Build(), "8 records, 2 regions processed...");
 }
 
+// A source whose size is not known ahead (a pipe) holds more records than the first guess of
+// room for them.
+TEST_F(DatabaseBuild, ASourceOfUnknownSizeIsReadWhole) {
+    Sources("", kNordicIndex);
+    fs::remove(FProgram + "Norvanta.csv");
+    ASSERT_EQ(::mkfifo((FProgram + "Norvanta.csv").c_str(), 0644), 0);
+    const int lines = 10000;
+    std::thread writer([&] {
+        std::ofstream out(FProgram + "Norvanta.csv", std::ios::binary);
+        for (int i = 0; i < lines; ++i)
+            out << (i % 2 ? "3,7,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                          : "4,1,Malm\xF6,55.6,13,1,12,25.5,18,-9.5,6.2,31,-15,8\r\n");
+    });
+    EXPECT_EQ(Build(), "10000 records, 2 regions processed...");
+    writer.join();
+    std::string all, norway, sweden;
+    for (int i = 0; i < lines; ++i)
+        all += Bytes({i % 2 ? kOslo : kMalmo});
+    for (int i = 0; i < lines / 2; ++i) {
+        norway += Bytes({kOslo});
+        sweden += Bytes({kMalmo});
+    }
+    EXPECT_EQ(Program("+All.wdb"), all);
+    EXPECT_EQ(Program("Norway.wdb"), norway);
+    EXPECT_EQ(Program("Sweden.wdb"), sweden);
+}
+
 TEST_F(DatabaseBuild, ConversionErrorsReachTheCaller) {
     struct {
         const char* Line;
@@ -241,8 +273,11 @@ TEST_F(DatabaseBuild, RegionNameThatIsNoFileNameEndsTheBuildBeforeTheCopies) {
         fs::remove(FProgram + "Sweden.wdb");
         EXPECT_EQ(Failure<EInOutError>(&sections), "Invalid filename") << bad;
         EXPECT_EQ(Program("+All.wdb"), Bytes({kOslo, kMalmo, kBergen}));
-        EXPECT_EQ(Program("Norway.wdb"), Bytes({kOslo, kBergen}));
-        EXPECT_FALSE(fs::exists(FProgram + "Sweden.wdb"));
+        // The regions keep what the last build left (none here), and no staged file stays.
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(FProgram))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"+All.wdb", "Norvanta.csv", "Regions.idx"}));
         EXPECT_EQ(std::distance(fs::directory_iterator(FShared), fs::directory_iterator()), 0);
         EXPECT_FALSE(fs::exists(FHome.Path("South.wdb")));
     }

@@ -202,6 +202,16 @@ TEST_F(LocationFileTest, ReadOnlyFallback) {
     EXPECT_EQ(ErrorOf([&] { file.Append(Record(1)); }), 5);
 }
 
+// What only reads a database holds it open for reading only, even where writing is allowed.
+TEST_F(LocationFileTest, OpenReadOnlyNeverWrites) {
+    WriteRecords(2);
+    TLocationFile file = TLocationFile::OpenReadOnly(FPath);
+    EXPECT_TRUE(file.ReadOnly());
+    EXPECT_EQ(file.ReadAll(), (std::vector<TLocationRecord>{Record(0), Record(1)}));
+    EXPECT_EQ(ErrorOf([&] { file.Append(Record(2)); }), 5);
+    EXPECT_EQ(ErrorOf([&] { TLocationFile::OpenReadOnly(FHome.Path("missing.wdb")); }), 2);
+}
+
 TEST(LocationFile, DiskFullIsReportedByClose) {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP();

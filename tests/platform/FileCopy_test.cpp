@@ -1,11 +1,15 @@
 #include "platform/FileCopy.h"
+#include "platform/StagedFile.h"
 
 #include "TempHome.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,9 +164,10 @@ TEST_F(FileCopyTest, ABatchReplacesEveryTargetOrNone) {
     EXPECT_EQ(TempHome::Read(tb), "new b");
 }
 
-// Only our own temporary files of processes that have ended are removed: not those of a running
-// process, not names that merely look alike, not folders or links.
-TEST_F(FileCopyTest, StaleCopiesOfEndedProcessesAreRemovedAndNothingElse) {
+// A staged file is abandoned when its lock can be taken, whatever process number its name
+// carries (numbers are used again): our unlocked names go, a file still held stays, and names
+// that merely look alike, folders and links are never touched.
+TEST_F(FileCopyTest, StaleCopiesAreThoseNobodyHoldsAndNothingElse) {
     const pid_t gone = ::fork();
     if (gone == 0)
         ::_exit(0);
@@ -170,12 +175,14 @@ TEST_F(FileCopyTest, StaleCopiesOfEndedProcessesAreRemovedAndNothingElse) {
     const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
     const std::vector<std::string> removed = {
         ".norvanta-copy-" + dead + ".AbC123",
+        // A live process number: a number in use again after a killed run.
+        ".norvanta-copy-" + alive + ".AbC123",
+        ".norvanta-copy-1.AbC123",
         ".norvanta-copy.XyZ789",
         ".Norvanta.ini.tmp-" + dead + "-3",
+        ".Norvanta.ini.tmp-" + alive + "-0",
     };
     const std::vector<std::string> kept = {
-        ".norvanta-copy-" + alive + ".AbC123",
-        ".Norvanta.ini.tmp-" + alive + "-0",
         ".norvanta-copy-" + dead,
         ".norvanta-copy-x.AbC123",
         ".norvanta-copy.toolong1",
@@ -188,14 +195,36 @@ TEST_F(FileCopyTest, StaleCopiesOfEndedProcessesAreRemovedAndNothingElse) {
         Home.Write("shared/" + name, "x");
     for (const auto& name : kept)
         Home.Write("shared/" + name, "x");
+    // One still being written, by this process, and one held by another process.
+    norvanta::TStagedFile held(Home.Path("shared/+All.wdb"));
+    ASSERT_EQ(held.Error(), 0);
+    const std::string heldByOther = Home.Write("shared/.norvanta-copy-" + dead + ".Other1", "x");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(heldByOther.c_str(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
     fs::create_directories(Home.Path("shared/.norvanta-copy-" + dead + ".Folder"));
     fs::create_symlink(Home.Path("shared/+All.wdb"),
                        Home.Path("shared/.norvanta-copy-" + dead + ".LinkXX"));
     RemoveStaleCopies(Home.Path("shared"));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
     std::set<std::string> expected(kept.begin(), kept.end());
     expected.insert(".norvanta-copy-" + dead + ".Folder");
     expected.insert(".norvanta-copy-" + dead + ".LinkXX");
+    expected.insert(fs::path(held.Path()).filename().string());
+    expected.insert(fs::path(heldByOther).filename().string());
     EXPECT_EQ(Names(Home.Path("shared")), expected);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 } // namespace

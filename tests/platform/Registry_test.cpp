@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "platform/SaveFile.h"
+#include "platform/StagedFile.h"
 
 #include "BothProcesses.h"
 #include "TempHome.h"
@@ -327,15 +328,20 @@ TEST_F(RegistryTest, AKilledWritersTemporaryFileGoesAtTheNextWrite) {
     ::waitpid(gone, nullptr, 0);
     const std::string folder = FHome.Path(".config/Quorvane/registry/");
     const std::string left = folder + ".HKEY_CURRENT_USER.reg.tmp-" + std::to_string(gone) + "-0";
-    const std::string running =
+    // A process number in use again does not keep a file that nobody writes any more; a file
+    // that is still being written (and so locked) stays.
+    const std::string reused =
         folder + ".HKEY_CURRENT_USER.reg.tmp-" + std::to_string(::getpid()) + "-7";
     FHome.Write(".config/Quorvane/registry/" + left.substr(folder.size()), "REGEDIT4\r\n[HKEY");
-    FHome.Write(".config/Quorvane/registry/" + running.substr(folder.size()), "REGEDIT4");
+    FHome.Write(".config/Quorvane/registry/" + reused.substr(folder.size()), "REGEDIT4");
+    const norvanta::TStagedFile running(folder + "HKEY_CURRENT_USER.reg");
+    ASSERT_EQ(running.Error(), 0);
     TRegistry reg(RootKey::CurrentUser);
     ASSERT_TRUE(reg.OpenKey("Software\\Quorvane", true));
     reg.WriteString("web", "www.example");
     EXPECT_FALSE(std::filesystem::exists(left));
-    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_FALSE(std::filesystem::exists(reused));
+    EXPECT_TRUE(std::filesystem::exists(running.Path()));
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+// New files written beside the file they are to replace, and the renames that put a set of them
+// in place. A staged file is locked (flock) for as long as its writer holds it: a staged file
+// whose lock can be taken was left by a program that ended before it finished, whatever its name
+// says about the process that made it. A set of renames is recorded in a small journal in its
+// folder first, so that a set cut short by a crash is finished from the staged files by the next
+// program that tidies the folder, and readers never see a mixed set for longer than a crash.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norvanta {
+
+class TStagedFile {
+public:
+    // Creates a new, empty file in the folder of `target`, under a short temporary name of ours
+    // (".norvanta-copy-PID.XXXXXX"), open for reading and writing and locked. Error() is the errno
+    // when it could not be made.
+    explicit TStagedFile(const std::string& target);
+    // Removes the file unless it was put in place, then releases the lock.
+    ~TStagedFile();
+    TStagedFile(const TStagedFile&) = delete;
+    TStagedFile& operator=(const TStagedFile&) = delete;
+    TStagedFile(TStagedFile&& other) noexcept;
+
+    int Error() const { return FError; }
+    const std::string& Path() const { return FPath; }
+    // The locked descriptor, open for reading and writing.
+    int Fd() const { return FFd; }
+    // The file now has a name of its own (renamed into place): it is no longer removed.
+    void Placed() { FPlaced = true; }
+
+private:
+    std::string FPath;
+    int FFd = -1;
+    int FError = 0;
+    bool FPlaced = false;
+};
+
+// Renames each staged file (first) over its target (second), every target in `folder`, as one
+// set: RecordRenameSet notes the set in the folder's journal, ApplyRenameSet makes the renames and
+// then removes the journal. A program that ends between the two, or during the renames, leaves
+// the journal for FinishInterruptedSet. The journal is not flushed to disk here: a set that must
+// survive a crash of the system flushes the file system once after RecordRenameSet, staged files
+// and journal together. Both return 0 or the errno; ApplyRenameSet gives the index of the first
+// rename that failed in `failed`, still makes the renames after it, and leaves a staged file that
+// could not be renamed to its owner.
+int RecordRenameSet(const std::string& folder,
+                    const std::vector<std::pair<std::string, std::string>>& renames);
+int ApplyRenameSet(const std::string& folder,
+                   const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed);
+// Drops the record of a set that is given up before any rename.
+void ForgetRenameSet(const std::string& folder);
+// Both at once, for a set that needs to survive the program's end only.
+int RenameSet(const std::string& folder,
+              const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed);
+
+// Finishes a set of renames that a program ended in the middle of: every staged file the journal
+// of `folder` names that is still there and not locked by a running program is renamed over its
+// target, then the journal is removed. Does nothing while the set's program still runs. Never
+// raises; returns whether a set was finished.
+bool FinishInterruptedSet(const std::string& folder);
+
+// Whether the regular file `name` in the folder open as `dirFd` is a staged file nobody holds: its
+// lock can be taken. A file that cannot be opened counts as held.
+bool StagedFileAbandoned(int dirFd, const char* name);
+
+} // namespace norvanta
