@@ -6,7 +6,7 @@
 // outcome. No handler lets an exception out: each shows it in the standard error report.
 #pragma once
 
-#include "app/ErrorReport.h"
+#include "suite/ErrorReport.h"
 #include "app/SourceActions.h"
 #include "mail/MapiControl.h"
 #include "platform/FileRun.h"
