@@ -81,7 +81,8 @@ TDesktopModule::~TDesktopModule() = default;
 bool TDesktopModule::Load() {
     std::call_once(FLoaded, [this] {
         const std::string name = "\"" + PathDisplayText(FPath) + "\"";
-        // Never closed: the sound contexts it opened live as long as the process.
+        // Never closed: its table of calls and the sound contexts it opened serve to the end of
+        // the process.
         void* handle = ::dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             // The loader's text names the file first, as bytes: it is named here as text.
