@@ -1,25 +1,10 @@
 #include "app/DesktopModule.h"
 
 #include "app/Version.h"
-#include "mail/MailSender.h"
-#include "platform/SystemLauncher.h"
 
 namespace {
 
-norvanta::ISoundPlayer* NewSoundPlayer() {
-    return new norvanta::TCanberraSoundPlayer();
-}
-
-norvanta::ILauncher* NewLauncher() {
-    return new norvanta::TSystemLauncher();
-}
-
-norvanta::IMapiSender* MailSender() {
-    return &norvanta::DefaultMailSender();
-}
-
-const TNorvantaDesktopModule Module{norvanta::ProgramVersion, NewSoundPlayer, NewLauncher,
-                                    MailSender};
+const TNorvantaDesktopModule Module{norvanta::ProgramVersion, NorvantaDesktopCalls()};
 
 } // namespace
 

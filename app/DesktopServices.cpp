@@ -2,6 +2,9 @@
 
 #include "app/DesktopModule.h"
 #include "app/Version.h"
+#include "mail/MailSender.h"
+#include "platform/Sound.h"
+#include "platform/SystemLauncher.h"
 #include "suite/StdFolders.h"
 
 #include <cerrno>
@@ -78,7 +81,8 @@ TDesktopModule::~TDesktopModule() = default;
 bool TDesktopModule::Load() {
     std::call_once(FLoaded, [this] {
         const std::string name = "\"" + PathDisplayText(FPath) + "\"";
-        // Never closed: the objects it made live as long as the process.
+        // Never closed: its table of calls and the sound contexts it opened serve to the end of
+        // the process.
         void* handle = ::dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             // The loader's text names the file first, as bytes: it is named here as text.
@@ -100,9 +104,13 @@ bool TDesktopModule::Load() {
                      ", the program of version " + ProgramVersion + ".";
             return;
         }
-        FModuleSoundPlayer.reset(module->NewSoundPlayer());
-        FModuleLauncher.reset(module->NewLauncher());
-        FModuleMailSender = module->MailSender();
+        const TDesktopCalls& calls = *module->Calls;
+        FModuleSoundPlayer =
+            std::make_unique<TCanberraSoundPlayer>(ProgramSoundsFolder(), std::string(), calls);
+        FModuleLauncher = std::make_unique<TSystemLauncher>(calls);
+        FModuleMailSender = std::make_unique<norvanta::TMailSender>(
+            norvanta::TMailSender::DefaultSendmailPath, norvanta::TMailSender::DefaultXdgEmailPath,
+            calls);
     });
     return FModuleMailSender != nullptr;
 }

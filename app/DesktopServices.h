@@ -50,7 +50,7 @@ private:
     std::string FError;
     std::unique_ptr<ISoundPlayer> FModuleSoundPlayer;
     std::unique_ptr<ILauncher> FModuleLauncher;
-    IMapiSender* FModuleMailSender = nullptr;
+    std::unique_ptr<IMapiSender> FModuleMailSender;
     std::unique_ptr<TSoundPlayer> FSoundPlayer;
     std::unique_ptr<TLauncher> FLauncher;
     std::unique_ptr<TMailSender> FMailSender;

@@ -120,8 +120,9 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QRect& geometry, co
     return label;
 }
 
-// The link label sizes itself to its caption and, being right-aligned, keeps its right edge where
-// it is, as an auto-sized label of the original toolkit does.
+// The link label sizes itself to its caption, so that only the caption reacts to the pointer, and,
+// being right-aligned, keeps its right edge where it is, so that it stays flush with the controls
+// above it whatever the font.
 void FitToCaption(QLabel* label) {
     const QRect bounds = label->geometry();
     const int width = label->fontMetrics().horizontalAdvance(label->text());

@@ -6,7 +6,7 @@
 // outcome. No handler lets an exception out: each shows it in the standard error report.
 #pragma once
 
-#include "app/ErrorReport.h"
+#include "suite/ErrorReport.h"
 #include "app/SourceActions.h"
 #include "mail/MapiControl.h"
 #include "platform/FileRun.h"
@@ -73,7 +73,8 @@ class TLocationDlg : public QWidget {
 
 public:
     // The editor path before Norvanta.ini is read, and the value a missing file or key gives.
-    // gedit stands in for the original's WordPad.
+    // gedit: the plain-text editor a GNOME desktop ships, so a first start finds one without a
+    // search.
     static constexpr const char* DefaultEditorPath = "/usr/bin/gedit";
 
     // Builds the controls and runs FormCreate. A step of the creation that fails is reported and

@@ -1,7 +1,7 @@
 // The program's entry: the command line, the program folder, the suite start-up, the main window,
 // the Select Location dialog (hidden), then the event loop until the main window closes.
 #include "app/DesktopServices.h"
-#include "app/ErrorReport.h"
+#include "suite/ErrorReport.h"
 #include "app/Main.h"
 #include "app/Version.h"
 #include "browser/QvSelectLocation.h"

@@ -8,6 +8,7 @@
 #include "data/NumberText.h"
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
+#include "suite/ErrorReport.h"
 #include "suite/ProgramKey.h"
 #include "suite/QtMessageBox.h"
 #include "suite/QtText.h"
@@ -572,14 +573,7 @@ void TSelectLocationForm::ShowPendingInfoBoxes() {
 }
 
 void TSelectLocationForm::Guarded(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const Exception& e) {
-        // The file that failed, where known, goes on a second line under the message.
-        ReportText(ErrorReportText(e));
-    } catch (const std::exception& e) {
-        ReportError(e.what());
-    }
+    Guard([this](const std::string& text) { ReportText(text); }, step);
 }
 
 void TSelectLocationForm::ReportError(const std::string& message) {

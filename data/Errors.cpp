@@ -52,7 +52,8 @@ int InOutErrorCode(int err, const std::string& path) {
     case EPERM:
     case EROFS:
     case ETXTBSY:
-    case EISDIR: // opening a folder as a file is refused access on the original platform
+    case EISDIR: // a folder where a file is expected: the user sees "File access denied", which
+                 // is what stops them, not a number they cannot look up
         return 5;
     case ENOSPC:
     case EDQUOT:

@@ -4,10 +4,9 @@
 #include "platform/Launcher.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
-#include <gmime/gmime.h>
-#include <memory>
-#include <mutex>
+#include <new>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,19 +18,6 @@ extern char** environ;
 namespace norvanta {
 
 namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <class T> using GPtr = std::unique_ptr<T, GObjectUnref>;
-
-void InitGMime() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 // The address of a recipient entry: one "SMTP:" prefix taken off, any case.
 std::string_view AddressOf(const MapiRecipDesc& recip) {
@@ -142,11 +128,6 @@ int RunProgram(const std::vector<std::string>& args, const std::string& input) {
     return WEXITSTATUS(status);
 }
 
-// A header text: the Windows-1252 text in UTF-8, for GMime to encode as the header needs.
-std::string HeaderText(std::string_view ansi) {
-    return AnsiToUtf8(ansi);
-}
-
 // An attachment's name for its header parameter: the file name as UTF-8 text (a byte that is no
 // UTF-8 shows as U+FFFD). GMime writes a plain ASCII parameter as a quoted string without encoding
 // its line breaks, so a file name holding one (Linux allows it) could start a header of its own;
@@ -172,12 +153,9 @@ std::string MessageIdDomain(std::string_view senderAddress) {
     return "localhost";
 }
 
-void AddAddress(InternetAddressList* list, const std::string& name, std::string_view address) {
-    // A name that only repeats the address adds nothing to the header.
-    const std::string display = name == address ? std::string() : HeaderText(name);
-    GPtr<InternetAddress> mailbox(
-        internet_address_mailbox_new(display.c_str(), std::string(address).c_str()));
-    internet_address_list_add(list, mailbox.get());
+// A mailbox's name to show: a name that only repeats the address adds nothing to the header.
+std::string DisplayName(const std::string& name, std::string_view address) {
+    return name == address ? std::string() : AnsiToUtf8(name);
 }
 
 // The body's line breaks (CR LF, CR or LF) as LF, the form sendmail takes; the mail system
@@ -197,13 +175,6 @@ std::string UnixLines(std::string_view text) {
     return lines;
 }
 
-void SetContent(GMimePart* part, const std::string& bytes) {
-    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-    GPtr<GMimeDataWrapper> wrapper(
-        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(part, wrapper.get());
-}
-
 } // namespace
 
 bool IsPlainMailAddress(std::string_view address) {
@@ -216,59 +187,58 @@ bool IsPlainMailAddress(std::string_view address) {
 }
 
 std::string BuildMimeMessage(const MapiMessage& message,
-                             const std::vector<TMailAttachment>& attachments) {
-    InitGMime();
-    GPtr<GMimeMessage> mime(g_mime_message_new(TRUE));
-
-    if (!message.lpOriginator.lpszAddress.empty())
-        AddAddress(g_mime_message_get_from(mime.get()), message.lpOriginator.lpszName,
-                   message.lpOriginator.lpszAddress);
+                             const std::vector<TMailAttachment>& attachments,
+                             const TDesktopCalls& calls) {
+    // The texts the table points at live here until the message is built.
+    const std::string fromName =
+        DisplayName(message.lpOriginator.lpszName, message.lpOriginator.lpszAddress);
+    std::vector<std::pair<std::string, std::string>> recipients[2]; // To, Cc: name, address
     for (const auto& recip : message.lpRecips) {
         if (recip.ulRecipClass == MAPI_TO || recip.ulRecipClass == MAPI_CC)
-            AddAddress(g_mime_message_get_addresses(mime.get(), recip.ulRecipClass == MAPI_TO
-                                                                    ? GMIME_ADDRESS_TYPE_TO
-                                                                    : GMIME_ADDRESS_TYPE_CC),
-                       recip.lpszName, AddressOf(recip));
+            recipients[recip.ulRecipClass == MAPI_TO ? 0 : 1].emplace_back(
+                DisplayName(recip.lpszName, AddressOf(recip)), AddressOf(recip));
     }
-    g_mime_message_set_subject(mime.get(), HeaderText(message.lpszSubject).c_str(), "windows-1252");
-    GDateTime* now = g_date_time_new_now_local();
-    g_mime_message_set_date(mime.get(), now);
-    g_date_time_unref(now);
-    char* id =
-        g_mime_utils_generate_message_id(MessageIdDomain(message.lpOriginator.lpszAddress).c_str());
-    g_mime_message_set_message_id(mime.get(), id);
-    g_free(id);
-
-    GPtr<GMimeTextPart> text(g_mime_text_part_new_with_subtype("plain"));
-    SetContent(GMIME_PART(text.get()), UnixLines(message.lpszNoteText));
-    g_mime_object_set_content_type_parameter(GMIME_OBJECT(text.get()), "charset", "windows-1252");
-    g_mime_part_set_content_encoding(GMIME_PART(text.get()),
-                                     g_mime_part_get_best_content_encoding(
-                                         GMIME_PART(text.get()), GMIME_ENCODING_CONSTRAINT_7BIT));
-
-    if (attachments.empty()) {
-        g_mime_message_set_mime_part(mime.get(), GMIME_OBJECT(text.get()));
-    } else {
-        GPtr<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
-        g_mime_multipart_add(mixed.get(), GMIME_OBJECT(text.get()));
-        for (const auto& attachment : attachments) {
-            GPtr<GMimePart> part(g_mime_part_new_with_type("application", "octet-stream"));
-            SetContent(part.get(), attachment.Bytes);
-            g_mime_part_set_filename(part.get(), ParameterText(attachment.FileName).c_str());
-            g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
-            g_mime_multipart_add(mixed.get(), GMIME_OBJECT(part.get()));
-        }
-        g_mime_message_set_mime_part(mime.get(), GMIME_OBJECT(mixed.get()));
+    std::vector<TDesktopMailAddress> mailboxes[2];
+    for (int i = 0; i < 2; ++i) {
+        for (const auto& [name, address] : recipients[i])
+            mailboxes[i].push_back({name.c_str(), address.c_str()});
+    }
+    const std::string subject = AnsiToUtf8(message.lpszSubject);
+    const std::string body = UnixLines(message.lpszNoteText);
+    const std::string domain = MessageIdDomain(message.lpOriginator.lpszAddress);
+    std::vector<std::string> fileNames;
+    fileNames.reserve(attachments.size());
+    std::vector<TDesktopMailAttachment> parts;
+    for (const auto& attachment : attachments) {
+        fileNames.push_back(ParameterText(attachment.FileName));
+        parts.push_back(
+            {fileNames.back().c_str(), attachment.Bytes.data(), attachment.Bytes.size()});
     }
 
-    GPtr<GMimeStream> out(g_mime_stream_mem_new());
-    g_mime_object_write_to_stream(GMIME_OBJECT(mime.get()), nullptr, out.get());
-    const GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
-    return {reinterpret_cast<const char*>(bytes->data), bytes->len};
+    const TDesktopMailMessage mail{{fromName.c_str(), message.lpOriginator.lpszAddress.c_str()},
+                                   mailboxes[0].data(),
+                                   mailboxes[0].size(),
+                                   mailboxes[1].data(),
+                                   mailboxes[1].size(),
+                                   subject.c_str(),
+                                   body.data(),
+                                   body.size(),
+                                   domain.c_str(),
+                                   parts.data(),
+                                   parts.size()};
+    size_t size = 0;
+    char* bytes = calls.BuildMimeMessage(&mail, &size);
+    if (!bytes)
+        throw std::bad_alloc();
+    std::string text(bytes, size);
+    std::free(bytes);
+    return text;
 }
 
-TMailSender::TMailSender(std::string sendmailPath, std::string xdgEmailPath)
-    : FSendmailPath(std::move(sendmailPath)), FXdgEmailPath(std::move(xdgEmailPath)) {}
+TMailSender::TMailSender(std::string sendmailPath, std::string xdgEmailPath,
+                         const TDesktopCalls& calls)
+    : FCalls(calls), FSendmailPath(std::move(sendmailPath)),
+      FXdgEmailPath(std::move(xdgEmailPath)) {}
 
 int32_t TMailSender::SendMail(const MapiMessage& message, uint32_t flags) {
     const bool dialog = (flags & MAPI_DIALOG) != 0;
@@ -318,13 +288,8 @@ int32_t TMailSender::SendMail(const MapiMessage& message, uint32_t flags) {
     std::vector<std::string> args{FSendmailPath, "-oi", "--"};
     for (const auto& recip : message.lpRecips)
         args.emplace_back(AddressOf(recip));
-    return RunProgram(args, BuildMimeMessage(message, attachments)) == 0 ? SUCCESS_SUCCESS
-                                                                         : MAPI_E_FAILURE;
-}
-
-TMailSender& DefaultMailSender() {
-    static TMailSender sender;
-    return sender;
+    return RunProgram(args, BuildMimeMessage(message, attachments, FCalls)) == 0 ? SUCCESS_SUCCESS
+                                                                                 : MAPI_E_FAILURE;
 }
 
 } // namespace norvanta

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mail/MapiSender.h"
+#include "platform/DesktopCalls.h"
 
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ public:
     static constexpr const char* DefaultSendmailPath = "/usr/sbin/sendmail";
     static constexpr const char* DefaultXdgEmailPath = "/usr/bin/xdg-email";
 
-    // Takes the programs to run; both are started directly, never through a shell.
+    // Takes the programs to run; both are started directly, never through a shell. `calls` reach
+    // GMime (the window's come from its desktop module) and must outlive the sender.
     explicit TMailSender(std::string sendmailPath = DefaultSendmailPath,
-                         std::string xdgEmailPath = DefaultXdgEmailPath);
+                         std::string xdgEmailPath = DefaultXdgEmailPath,
+                         const TDesktopCalls& calls = *NorvantaDesktopCalls());
 
     // Sends `message`; with MAPI_DIALOG in `flags` hands it to xdg-email instead. Gives 0 on
     // success; 1 when the program to run is missing or cannot be run (found out at its first use
@@ -30,14 +33,12 @@ public:
     int32_t SendMail(const MapiMessage& message, uint32_t flags) override;
 
 private:
+    const TDesktopCalls& FCalls;
     std::string FSendmailPath;
     std::string FXdgEmailPath;
     std::optional<bool> FSendmailAvailable;
     std::optional<bool> FXdgEmailAvailable;
 };
-
-// The sender the program uses: one for the whole run, on the system's default programs.
-TMailSender& DefaultMailSender();
 
 // True for a plain address "local@domain" that nothing can read as a header, a list or an option:
 // ASCII only; no blanks, controls, quotes, commas, brackets or angle brackets; not starting with
@@ -53,8 +54,10 @@ struct TMailAttachment {
 // The MIME message for `message` in the form sendmail takes (lines end in LF): From (when a sender
 // address is given), To and Cc from the recipients of those classes, never Bcc; Subject; the body
 // as text/plain in Windows-1252; then each attachment as application/octet-stream in base64 with
-// its file name. The sender and recipient addresses must have passed IsPlainMailAddress.
+// its file name. The sender and recipient addresses must have passed IsPlainMailAddress. GMime,
+// reached through `calls`, encodes the headers. Raises std::bad_alloc when out of memory.
 std::string BuildMimeMessage(const MapiMessage& message,
-                             const std::vector<TMailAttachment>& attachments);
+                             const std::vector<TMailAttachment>& attachments,
+                             const TDesktopCalls& calls = *NorvantaDesktopCalls());
 
 } // namespace norvanta

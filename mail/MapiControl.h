@@ -21,8 +21,8 @@ public:
     using TNotifyEvent = std::function<void(TMapiControl& sender)>;
 
     // Builds the component with every property empty or False and no events. `sender` is the mail
-    // system the component sends through (the system's own is DefaultMailSender(), in
-    // MailSender.h); it must outlive the component.
+    // system the component sends through (the system's own is a TMailSender, MailSender.h); it
+    // must outlive the component.
     explicit TMapiControl(IMapiSender& sender);
     TMapiControl(const TMapiControl&) = delete;
     TMapiControl& operator=(const TMapiControl&) = delete;

@@ -1,5 +1,6 @@
-// The file copy the actions use where the original called the system's copy with overwriting
-// allowed. Paths are file names as the system spells them (UTF-8 bytes here).
+// The file copy the actions use to put a file in place over an older one: the window and
+// norvanta-db may read a database while it is installed, so a copy must never be seen half made.
+// Paths are file names as the system spells them (UTF-8 bytes here).
 #pragma once
 
 #include <cstddef>

@@ -38,9 +38,6 @@ private:
     std::string FInitialDir;
 };
 
-// Window states of the started program; only the normal one is used.
-enum class TShowCmd { Normal };
-
 class TFileRun {
 public:
     // Receives the system's message for a failed launch; the window shows it as its standard
@@ -62,11 +59,6 @@ public:
     // The working folder of a started program, and the folder in which FileName is looked for.
     const std::string& Directory() const { return FDirectory; }
     void SetDirectory(std::string directory) { FDirectory = std::move(directory); }
-    // The shell verb; every verb acts as "open", the only one the program uses.
-    const std::string& Operation() const { return FOperation; }
-    void SetOperation(std::string operation) { FOperation = std::move(operation); }
-    TShowCmd ShowCmd() const { return FShowCmd; }
-    void SetShowCmd(TShowCmd showCmd) { FShowCmd = showCmd; }
     bool Browse() const { return FBrowse; }
     void SetBrowse(bool browse) { FBrowse = browse; }
     TBrowseDlg& BrowseDlg() { return FBrowseDlg; }
@@ -88,8 +80,6 @@ private:
     std::string FFileName;
     std::string FParameters;
     std::string FDirectory;
-    std::string FOperation = "open";
-    TShowCmd FShowCmd = TShowCmd::Normal;
     bool FBrowse = false;
     TBrowseDlg FBrowseDlg;
 };

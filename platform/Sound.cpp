@@ -1,6 +1,5 @@
 #include "platform/Sound.h"
 
-#include <canberra.h>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -11,8 +10,8 @@ namespace {
 
 // Never destroyed: the contexts stay reachable to the very end of the process, so a leak check
 // at exit sees them kept, not lost.
-std::vector<ca_context*>& RetiredContexts() {
-    static auto* contexts = new std::vector<ca_context*>;
+std::vector<void*>& RetiredContexts() {
+    static auto* contexts = new std::vector<void*>;
     return *contexts;
 }
 
@@ -36,8 +35,9 @@ std::string ProgramSoundsFolder(const std::string& executablePath) {
     return (exe.parent_path().parent_path() / "share" / "norvanta" / "sounds").string() + "/";
 }
 
-TCanberraSoundPlayer::TCanberraSoundPlayer(std::string ownSoundsFolder, std::string driver)
-    : FOwnSoundsFolder(std::move(ownSoundsFolder)), FDriver(std::move(driver)) {}
+TCanberraSoundPlayer::TCanberraSoundPlayer(std::string ownSoundsFolder, std::string driver,
+                                           const TDesktopCalls& calls)
+    : FCalls(calls), FOwnSoundsFolder(std::move(ownSoundsFolder)), FDriver(std::move(driver)) {}
 
 TCanberraSoundPlayer::~TCanberraSoundPlayer() {
     // The context is kept to the end of the process. libcanberra's ALSA backend lets a sound's
@@ -52,32 +52,17 @@ bool TCanberraSoundPlayer::OpenContext() {
         return true;
     if (FContextFailed)
         return false;
-    if (ca_context_create(&FContext) != CA_SUCCESS) {
-        FContext = nullptr;
-        FContextFailed = true;
-        return false;
-    }
-    ca_context_change_props(FContext, CA_PROP_APPLICATION_NAME, "Norvanta", nullptr);
-    if ((!FDriver.empty() && ca_context_set_driver(FContext, FDriver.c_str()) != CA_SUCCESS) ||
-        ca_context_open(FContext) != CA_SUCCESS) {
-        ca_context_destroy(FContext);
-        FContext = nullptr;
-        FContextFailed = true;
-        return false;
-    }
-    return true;
+    FContext = FCalls.SoundOpen("Norvanta", FDriver.c_str());
+    FContextFailed = FContext == nullptr;
+    return !FContextFailed;
 }
 
-// ca_context_play queues the sound and returns; only a sound that cannot be found (or a sound
-// system that cannot play at all) is known at once.
 int TCanberraSoundPlayer::PlayEvent(const std::string& id) {
-    return ca_context_play(FContext, 0, CA_PROP_EVENT_ID, id.c_str(), nullptr);
+    return FCalls.SoundPlayEvent(FContext, id.c_str());
 }
 
-// Without an event id, since libcanberra looks an event id up in the theme and would never
-// reach the file.
 int TCanberraSoundPlayer::PlayFile(const std::string& path) {
-    return ca_context_play(FContext, 0, CA_PROP_MEDIA_FILENAME, path.c_str(), nullptr);
+    return FCalls.SoundPlayFile(FContext, path.c_str());
 }
 
 void TCanberraSoundPlayer::PlayAlias(const std::string& alias) {
@@ -88,8 +73,8 @@ int TCanberraSoundPlayer::Play(const std::string& alias) {
     if (!OpenContext())
         return -1;
     // An empty event id is no sound of the theme, and libcanberra refuses it.
-    int result = alias.empty() ? CA_ERROR_NOTFOUND : PlayEvent(alias);
-    if (result != CA_ERROR_NOTFOUND)
+    int result = alias.empty() ? DesktopSoundNotFound : PlayEvent(alias);
+    if (result != DesktopSoundNotFound)
         return result;
     if (IsPointerSound(alias))
         return FOwnSoundsFolder.empty() ? result : PlayFile(FOwnSoundsFolder + alias + ".wav");

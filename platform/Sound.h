@@ -1,10 +1,10 @@
 // Event sounds by name: the stand-in for playing a system sound alias asynchronously.
 #pragma once
 
+#include "platform/DesktopCalls.h"
+
 #include <string>
 #include <vector>
-
-struct ca_context;
 
 namespace norvanta {
 
@@ -33,16 +33,19 @@ std::string ProgramSoundsFolder(const std::string& executablePath = {});
 class TCanberraSoundPlayer : public ISoundPlayer {
 public:
     // `driver` names a libcanberra backend ("alsa", "pulse"); empty lets libcanberra choose.
+    // `calls` reach libcanberra (the window's come from its desktop module) and must outlive the
+    // player.
     explicit TCanberraSoundPlayer(std::string ownSoundsFolder = ProgramSoundsFolder(),
-                                  std::string driver = {});
+                                  std::string driver = {},
+                                  const TDesktopCalls& calls = *NorvantaDesktopCalls());
     ~TCanberraSoundPlayer() override;
     TCanberraSoundPlayer(const TCanberraSoundPlayer&) = delete;
     TCanberraSoundPlayer& operator=(const TCanberraSoundPlayer&) = delete;
 
     void PlayAlias(const std::string& alias) override;
 
-    // PlayAlias with the outcome: libcanberra's code for the last sound tried (CA_SUCCESS, 0,
-    // when one started; CA_ERROR_NOTFOUND when none was found), or -1 without a sound context.
+    // PlayAlias with the outcome: libcanberra's code for the last sound tried (0 when one started,
+    // DesktopSoundNotFound when none was found), or -1 without a sound context.
     int Play(const std::string& alias);
 
 private:
@@ -50,9 +53,10 @@ private:
     int PlayEvent(const std::string& id);
     int PlayFile(const std::string& path);
 
+    const TDesktopCalls& FCalls;
     std::string FOwnSoundsFolder;
     std::string FDriver;
-    ca_context* FContext = nullptr;
+    void* FContext = nullptr;
     bool FContextFailed = false;
 };
 

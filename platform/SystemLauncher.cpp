@@ -1,8 +1,9 @@
 #include "platform/SystemLauncher.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
-#include <gio/gio.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,70 +48,16 @@ int ExecutableFormatError(const std::string& file) {
     return elf || script ? 0 : ENOEXEC;
 }
 
-// The errno behind a failed g_spawn_async.
-int SpawnErrno(const GError* error) {
-    switch (error->code) {
-    case G_SPAWN_ERROR_ACCES:
-        return EACCES;
-    case G_SPAWN_ERROR_PERM:
-        return EPERM;
-    case G_SPAWN_ERROR_TOO_BIG:
-        return E2BIG;
-    case G_SPAWN_ERROR_NOEXEC:
-        return ENOEXEC;
-    case G_SPAWN_ERROR_NAMETOOLONG:
-        return ENAMETOOLONG;
-    case G_SPAWN_ERROR_NOENT:
-        return ENOENT;
-    case G_SPAWN_ERROR_NOMEM:
-        return ENOMEM;
-    case G_SPAWN_ERROR_NOTDIR:
-        return ENOTDIR;
-    case G_SPAWN_ERROR_LOOP:
-        return ELOOP;
-    case G_SPAWN_ERROR_TXTBUSY:
-        return ETXTBSY;
-    case G_SPAWN_ERROR_NFILE:
-        return ENFILE;
-    case G_SPAWN_ERROR_MFILE:
-        return EMFILE;
-    case G_SPAWN_ERROR_INVAL:
-        return EINVAL;
-    case G_SPAWN_ERROR_ISDIR:
-        return EISDIR;
-    case G_SPAWN_ERROR_LIBBAD:
-        return ELIBBAD;
-    default:
-        return EIO;
+// The outcome of one of the launch calls, whose message is the caller's to free.
+TLaunchResult LaunchOutcome(int error, char* message) {
+    if (error == 0)
+        return TLaunchResult::Success();
+    TLaunchResult result = TLaunchResult::Failure(error);
+    if (message) {
+        result.Message = message;
+        std::free(message);
     }
-}
-
-// A failed launch. A failed start of a program gives the system's message for its errno; a
-// failure of GIO's choice of application keeps GIO's message, which names what was missing ("No
-// application is registered as handling this file"), with the nearest errno.
-TLaunchResult GioFailure(GError* error) {
-    TLaunchResult result;
-    if (error->domain == G_SPAWN_ERROR) {
-        result = TLaunchResult::Failure(SpawnErrno(error));
-    } else {
-        result.Error =
-            error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_FOUND ? ENOENT : EIO;
-        result.Message = error->message;
-    }
-    g_error_free(error);
     return result;
-}
-
-// Starts `app` on the local file `path` (none when empty), as the desktop does: field codes,
-// Terminal=true (a terminal emulator runs the program) and startup notification included.
-TLaunchResult LaunchApp(GAppInfo* app, const std::string& path) {
-    GList* files = nullptr;
-    if (!path.empty())
-        files = g_list_append(files, g_file_new_for_path(path.c_str()));
-    GError* error = nullptr;
-    const bool ok = g_app_info_launch(app, files, nullptr, &error);
-    g_list_free_full(files, g_object_unref);
-    return ok ? TLaunchResult::Success() : GioFailure(error);
 }
 
 } // namespace
@@ -140,13 +87,10 @@ TLaunchResult TSystemLauncher::StartProgram(const std::string& path,
     for (const auto& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    // Without G_SPAWN_DO_NOT_REAP_CHILD GLib forks twice: the program becomes a child of init,
-    // nothing waits for it and no zombie is left.
-    GError* error = nullptr;
-    if (!g_spawn_async(workingDir.empty() ? nullptr : workingDir.c_str(), argv.data(), nullptr,
-                       G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error))
-        return GioFailure(error);
-    return TLaunchResult::Success();
+    char* message = nullptr;
+    const int error = FCalls.SpawnDetached(workingDir.empty() ? nullptr : workingDir.c_str(),
+                                           argv.data(), &message);
+    return LaunchOutcome(error, message);
 }
 
 TLaunchResult TSystemLauncher::OpenDocument(const std::string& pathOrUrl) {
@@ -155,30 +99,28 @@ TLaunchResult TSystemLauncher::OpenDocument(const std::string& pathOrUrl) {
     std::string uri;
     struct stat st {};
     if (::stat(pathOrUrl.c_str(), &st) == 0) {
-        GFile* file = g_file_new_for_path(Absolute(pathOrUrl).c_str());
-        char* text = g_file_get_uri(file);
+        char* text = FCalls.FileUri(Absolute(pathOrUrl).c_str());
+        if (!text)
+            throw std::bad_alloc();
         uri = text;
-        g_free(text);
-        g_object_unref(file);
+        std::free(text);
     } else if (LooksLikeAddress(pathOrUrl)) {
         uri = pathOrUrl;
     } else {
         return TLaunchResult::Failure(errno == 0 ? ENOENT : errno);
     }
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
-        return GioFailure(error);
-    return TLaunchResult::Success();
+    char* message = nullptr;
+    const int error = FCalls.OpenUri(uri.c_str(), &message);
+    return LaunchOutcome(error, message);
 }
 
 TLaunchResult TSystemLauncher::OpenInTextEditor(const std::string& path) {
     const std::string file = Absolute(path);
-    GAppInfo* editor = g_app_info_get_default_for_type("text/plain", FALSE);
-    if (!editor)
-        return file.empty() ? TLaunchResult::Failure(ENOENT) : OpenDocument(file);
-    TLaunchResult result = LaunchApp(editor, file);
-    g_object_unref(editor);
-    return result;
+    char* message = nullptr;
+    const int error = FCalls.OpenInTextEditor(file.c_str(), &message);
+    if (error >= 0)
+        return LaunchOutcome(error, message);
+    return file.empty() ? TLaunchResult::Failure(ENOENT) : OpenDocument(file);
 }
 
 } // namespace norvanta

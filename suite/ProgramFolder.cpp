@@ -82,8 +82,10 @@ void PrepareProgramFolder(const TProgramFolderChoice& choice) {
         struct stat st {};
         if (::lstat(target.c_str(), &st) == 0 || !IsFile(source))
             continue;
-        if (!CopyFileReplace(source, target))
-            throw Exception("Could not copy " + source + " to " + target);
+        int err = 0;
+        if (!CopyFileReplace(source, target, &err))
+            throw Exception("Could not copy " + source + " to " + target + ": " +
+                            SysErrorMessage(err));
     }
 }
 

@@ -73,7 +73,6 @@ public:
     const std::vector<std::string>& Items() const { return FItems; }
     void SetItems(std::vector<std::string> items) { FItems = std::move(items); }
     // True when the items are paths (see TUSelect::SetItems); false by default.
-    bool PathItems() const { return FPathItems; }
     void SetPathItems(bool paths) { FPathItems = paths; }
     // Before Execute the item to preselect; after it the chosen item, or empty.
     const std::string& SelectedItem() const { return FSelectedItem; }

@@ -135,7 +135,8 @@ TEST(QuoteParameterTest, SplitsBackIntoExactlyTheArgument) {
         SCOPED_TRACE(argument);
         EXPECT_EQ(SplitCommandLine(QuoteParameter(argument)), Args{argument});
     }
-    // A plain path is quoted exactly as the original did it.
+    // A plain path only gains a quote on each side, so the command line an editor receives reads as
+    // a user would type it.
     EXPECT_EQ(QuoteParameter("/x y/Regions.idx"), "\"/x y/Regions.idx\"");
     EXPECT_EQ(QuoteParameter("/a\\b/c"), "\"/a\\b/c\"");
 }

@@ -164,4 +164,34 @@ TEST(SourceCheck, AnIndexLongerThanTheBuildReadsWarnsAtTheFirstSectionLeftOut) {
               "(build limit)\n");
 }
 
+// The section-list limit at its exact boundary, and the lines that are no section of the list.
+TEST(SourceCheck, TheSectionListLimitCountsWhatTheBuildsListingHolds) {
+    // "[+All]" and 1,637 names of 9 letters take 5 + 16,370 bytes with their NULs: 8 bytes are
+    // left for the last name and its NUL, and one more ends the list.
+    std::string head = "[+All]\r\n";
+    for (int i = 0; i < 1637; ++i)
+        head += "[" + std::to_string(100000000 + i) + "]\r\n";
+    const std::string lastLine = std::to_string(1 + 1637 + 1);
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::string expected;
+    } cases[] = {
+        {"the last name ends at byte 16,383", "[SSSSSSS]\r\n", ""},
+        {"one byte more leaves no room for the end of the list", "[SSSSSSSS]\r\n",
+         "Regions.idx:" + lastLine +
+             ": warning: section 'SSSSSSSS' and the 0 after it lie past the 16384 bytes of "
+             "section names that the build reads; they are left out of every build (build "
+             "limit)\n"},
+        {"blank section names are left out of the listing", "[ ]\r\n[]\r\n[SSSSSSS]\r\n", ""},
+        {"a \"[\" line without \"]\" is no section", "[T\r\n[U=1\r\n[SSSSSSS]\r\n", ""},
+        {"blanks around a header", "  [ SSSSSSS ]  \r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string index = head + c.tail;
+        EXPECT_EQ(Check("", &index), c.expected);
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "suite/ProgramKey.h"
 #include "suite/QvIniFiles.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -709,6 +710,91 @@ private slots:
         QTest::keyClicks(form->ListBox1, "os");
         QCOMPARE(form->SelectedPlaceText(), std::string("Oslo"));
         QCOMPARE(form->LocationText(), std::string("Oslo, A"));
+        form->reject();
+    }
+
+    // Typing in the list: each group of keys is typed at once, and the list's type-ahead
+    // forgets what was typed between groups. The list reads Alta, Bergen, Bosnes, Odda, Oslo.
+    void TypeAheadMovesAsTheUserTypes_data() {
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QStringList>("selected"); // after each group
+        QTest::newRow("a prefix, not a name that merely holds it")
+            << QStringList{"os"} << QStringList{"Oslo"};
+        QTest::newRow("case ignored") << QStringList{"OD"} << QStringList{"Odda"};
+        QTest::newRow("the same letter again moves on to the next name")
+            << QStringList{"o", "o"} << QStringList{"Odda", "Oslo"};
+        QTest::newRow("a search from the last name wraps to the top")
+            << QStringList{"os", "b"} << QStringList{"Oslo", "Bergen"};
+    }
+    void TypeAheadMovesAsTheUserTypes() {
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, selected);
+        FHome->Write("shared/Regions.idx", "[+All]\r\nA=1\r\n");
+        WriteWdb(FShared + "+All.wdb", {Rec("Bosnes", 1, 0), Rec("Oslo", 1, 0), Rec("Odda", 1, 0),
+                                        Rec("Bergen", 1, 0), Rec("Alta", 1, 0)});
+        auto form = MakeForm();
+        form->show();
+        form->ListBox1->setFocus();
+        for (int i = 0; i < groups.size(); ++i) {
+            if (i > 0)
+                QTest::qWait(QApplication::keyboardInputInterval() + 100);
+            QTest::keyClicks(form->ListBox1, groups[i]);
+            QCOMPARE(Ui(form->SelectedPlaceText()), selected[i]);
+        }
+        form->reject();
+    }
+
+    // The list's own match, which the type-ahead asks for one hit and other callers for all.
+    void PlaceListMatch() {
+        FHome->Write("shared/Regions.idx", "[+All]\r\nA=1\r\n");
+        WriteWdb(FShared + "+All.wdb", {Rec("Bosnes", 1, 0), Rec("Oslo", 1, 0), Rec("Odda", 1, 0),
+                                        Rec("Bergen", 1, 0), Rec("Alta", 1, 0)});
+        auto form = MakeForm();
+        form->show();
+        const TPlaceListModel& list = *form->PlaceList;
+        const auto rows = [&list](int from, const char* text, int hits, Qt::MatchFlags flags) {
+            QList<int> found;
+            for (const QModelIndex& index : list.match(list.index(from), Qt::DisplayRole,
+                                                       QString::fromLatin1(text), hits, flags))
+                found << index.row();
+            return found;
+        };
+        const Qt::MatchFlags prefix = Qt::MatchStartsWith;
+        QCOMPARE(rows(0, "b", 1, prefix | Qt::MatchWrap), QList<int>({1}));
+        QCOMPARE(rows(0, "b", -1, prefix | Qt::MatchWrap), QList<int>({1, 2}));
+        QCOMPARE(rows(3, "b", -1, prefix | Qt::MatchWrap), QList<int>({1, 2}));
+        QCOMPARE(rows(3, "b", -1, prefix), QList<int>());
+        QCOMPARE(rows(3, "o", -1, prefix), QList<int>({3, 4}));
+        QCOMPARE(rows(0, "OSLO", -1, Qt::MatchFixedString), QList<int>({4}));
+        QCOMPARE(rows(0, "OSLO", -1, Qt::MatchFixedString | Qt::MatchCaseSensitive), QList<int>());
+        QCOMPARE(rows(0, "os", -1, Qt::MatchFixedString), QList<int>());
+        form->reject();
+    }
+
+    // The name caches hold one region and one sub-region: a sub-region number means another
+    // name in another region.
+    void NameCachesKeyOnRegionAndNumber() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->SetLocationText("Troms\xF8, +All");
+        form->show();
+        QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
+        ClickPlace(*form, "Kiruna"); // sub-region 1 again, of Sweden
+        QCOMPARE(form->LocationText(), std::string("Kiruna, Lappland"));
+        ClickPlace(*form, "Bodø"); // the first Bodø is Norway's, sub-region 1 again
+        QCOMPARE(form->LocationText(), std::string("Bod\xF8, North Coast"));
+        form->reject();
+    }
+
+    // A place given in other letter case is found where the list has it, not taken as missing.
+    void PreselectionIgnoresCase() {
+        InstallStandard();
+        auto form = MakeForm();
+        form->SelectedDatabase = "Norway";
+        form->SetLocationText("oSLO, +All");
+        form->show();
+        QCOMPARE(form->SelectedPlaceText(), std::string("Oslo"));
+        QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 3 of 7"));
         form->reject();
     }
 };

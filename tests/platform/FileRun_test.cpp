@@ -41,8 +41,6 @@ protected:
 
 TEST_F(FileRunTest, StartsAProgramInItsFolderWithTheParametersSplit) {
     TFileRun run = MakeRun();
-    EXPECT_EQ(run.Operation(), "open");
-    EXPECT_EQ(run.ShowCmd(), TShowCmd::Normal);
     EXPECT_FALSE(run.Browse());
     run.SetFileName("editor");
     run.SetDirectory(Home.Path("My Apps/"));

@@ -183,6 +183,14 @@ TEST_F(SystemLauncherTest, OpensTextInTheDesktopsPlainTextApplication) {
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+
+    // Without a file the editor starts empty, once.
+    fs::remove(Dump);
+    result = Launcher.OpenInTextEditor("");
+    ASSERT_TRUE(result.Ok()) << result.Message;
+    dump = WaitForDump(Dump);
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(Args(dump.begin() + 1, dump.end()), (Args{"--new-window"}));
 }
 
 TEST_F(SystemLauncherTest, ATerminalEditorOpensInATerminal) {

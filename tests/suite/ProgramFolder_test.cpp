@@ -4,9 +4,12 @@
 #include "data/Errors.h"
 #include "suite/StdFolders.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace norvanta;
@@ -36,6 +39,7 @@ TEST_F(ProgramFolderTest, ChoosesTheLayoutFromWhereTheExecutableIs) {
     home.Write("portable/Norvanta.csv", "");
     home.Write("portable/bin/Norvanta.csv", "");
     home.Write("lonely/norvanta", "");
+    home.Write("robin/norvanta", "");
     struct Case {
         const char* name;
         std::string exePath;
@@ -49,6 +53,9 @@ TEST_F(ProgramFolderTest, ChoosesTheLayoutFromWhereTheExecutableIs) {
               home.Path("portable/bin/"), ""},
              {"neither: the executable's folder", home.Path("lonely/norvanta"),
               home.Path("lonely/"), ""},
+             {"a folder whose name merely ends in bin", home.Path("robin/norvanta"),
+              home.Path("robin/"), ""},
+             {"installed in the root's bin", "/bin/norvanta", perUser, "/share/norvanta/"},
          }) {
         const TProgramFolderChoice choice = ChooseProgramFolder(c.exePath, {});
         EXPECT_EQ(choice.Folder, c.folder) << c.name;
@@ -109,6 +116,41 @@ TEST_F(ProgramFolderTest, FolderThatCannotBeMadeIsAClearError) {
                   0u)
             << e.Message();
     }
+}
+
+// A first start whose copies fail (here: a file size limit that root is held to as well) says
+// which copy failed and why, leaves no half file, and the next start makes the copies.
+TEST_F(ProgramFolderTest, FirstStartWhoseCopiesFailIsAClearErrorAndTheNextStartCopies) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{4, 4};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        int code = 1;
+        try {
+            UseProgramFolder(exe, {});
+        } catch (const Exception& e) {
+            code = e.Message() == "Could not copy " + home.Path("usr/share/norvanta/") +
+                                      "Norvanta.csv to " + perUser +
+                                      "Norvanta.csv: " + SysErrorMessage(EFBIG)
+                       ? 0
+                       : 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error raised, 2: another message";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(perUser),
+                            std::filesystem::directory_iterator()),
+              1) // only bak/: no copy and no temporary file is left
+        << "after the failed start";
+
+    EXPECT_EQ(UseProgramFolder(exe, {}), perUser);
+    for (const char* name : InstalledFiles)
+        EXPECT_EQ(TempHome::Read(perUser + name), std::string("installed ") + name) << name;
 }
 
 TEST_F(ProgramFolderTest, StandardFoldersUseTheChosenFolder) {

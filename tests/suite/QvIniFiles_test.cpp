@@ -167,6 +167,30 @@ TEST_F(IniFileTest, ListingStopsAtTheBufferOfTheProfileFunctions) {
     EXPECT_NE(expected.back().size(), expected.front().size()); // the case does cut a name
     TIniFile(Ini(entries)).ReadSection("S", list);
     EXPECT_EQ(list, expected);
+
+    // At the exact byte: 1,638 names of 9 letters take 16,380 bytes with their NULs; one byte
+    // must stay for the NUL that ends the list.
+    std::string head;
+    TStrings names;
+    for (int i = 0; i < 1638; ++i) {
+        names.push_back(std::to_string(100000000 + i));
+        head += "[" + names.back() + "]\r\n";
+    }
+    struct Boundary {
+        const char* name;
+        std::string last;
+        std::string listed;
+    } boundaries[] = {
+        {"the last name ends at byte 16,383", "AB", "AB"},
+        {"one byte more: the name is cut", "ABC", "AB"},
+        {"one byte less: no room for a part of the next name", "A", "A"},
+    };
+    for (const Boundary& b : boundaries) {
+        TIniFile(Ini(head + "[" + b.last + "]\r\n[Later]\r\n")).ReadSections(list);
+        TStrings want = names;
+        want.push_back(b.listed);
+        EXPECT_EQ(list, want) << b.name;
+    }
 }
 
 struct WriteCase {

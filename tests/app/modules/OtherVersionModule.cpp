@@ -2,7 +2,7 @@
 #include "app/DesktopModule.h"
 
 namespace {
-const TNorvantaDesktopModule Module{"0.9.0.0", nullptr, nullptr, nullptr};
+const TNorvantaDesktopModule Module{"0.9.0.0", nullptr};
 }
 
 extern "C" __attribute__((visibility("default"))) const TNorvantaDesktopModule*

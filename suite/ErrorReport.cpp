@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "suite/ErrorReport.h"
 
 #include "data/Errors.h"
 #include "suite/QtMessageBox.h"

@@ -1,6 +1,7 @@
 // The standard error report: every exception that leaves an event handler ends that handler and is
 // shown in a message box with the error icon, the caption "Norvanta" and the exception's message
-// (with the full-stop rule of ErrorReportText); the program goes on.
+// (with the full-stop rule of ErrorReportText); the program goes on. Every window runs its handlers
+// through Guard, the one place that decides what an exception's report says.
 #pragma once
 
 #include <functional>
