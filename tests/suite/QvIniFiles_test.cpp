@@ -261,13 +261,17 @@ TEST_F(IniFileTest, WriteCreatesANewFileWithCrLfAndKeepsTheModeOfAnOldOne) {
     EXPECT_EQ(files, 0);
 }
 
-TEST_F(IniFileTest, WriteThroughASymbolicLinkReplacesItsTarget) {
+// The settings file lives in the program folder, which a team's members can all write: a link
+// planted there must not send the write into another member's file. The link is replaced by a
+// file holding the change; what it pointed to keeps its bytes.
+TEST_F(IniFileTest, AWriteReplacesASymbolicLinkNeverItsTarget) {
     std::string target = Ini("[S]\r\nA=1\r\n");
     std::string link = FHome.Path("link.ini");
     std::filesystem::create_symlink(target, link);
     TIniFile(link).WriteString("S", "A", "2");
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(TempHome::Read(target), "[S]\r\nA=2\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempHome::Read(link), "[S]\r\nA=2\r\n");
+    EXPECT_EQ(TempHome::Read(target), "[S]\r\nA=1\r\n");
 }
 
 TEST_F(IniFileTest, RefusedWritesRaiseAndLeaveTheFileAsItWas) {
