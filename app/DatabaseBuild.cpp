@@ -35,7 +35,12 @@ TPath RegionFileName(const std::string& region) {
     return AnsiToPathName(region) + ".wdb";
 }
 
-std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex) {
+std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex,
+                          const TBuildProgress& progress) {
+    const auto stopIfAsked = [&progress] {
+        if (progress.Stop && *progress.Stop)
+            throw EBuildStopped();
+    };
     const TPath& folder = settings.ProgramFolder;
     const TPath& shared = settings.SharedDataFolder;
     const TPath sourcePath = folder + "Norvanta.csv";
@@ -70,8 +75,12 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
             encoded.resize(at + kLocationRecordSize);
             EncodeLocationRecord(record, encoded.data() + at);
             regionOf.push_back(record.RegionNumber);
-            if (encoded.size() - written >= kWriteChunk)
+            if (encoded.size() - written >= kWriteChunk) {
                 writeAll();
+                if (progress.Converted)
+                    progress.Converted(static_cast<long long>(regionOf.size()));
+                stopIfAsked();
+            }
         }
     } catch (...) {
         try {
@@ -136,6 +145,9 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     char status[96];
     const int regions = static_cast<int>(settings.RegionSections.size()) - 1;
     std::snprintf(status, sizeof status, "%lld records, %d regions processed...", records, regions);
+    stopIfAsked();
+    if (progress.Installing)
+        progress.Installing();
     const TCopyOutcome outcome = CopyFilesReplace(copies);
     if (!outcome.Ok()) {
         char notInstalled[96];

@@ -40,6 +40,13 @@ void AddOptions(QCommandLineParser& parser) {
                       QStringLiteral("dir")});
 }
 
+QStringList Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 // The value of --program-folder as the bytes it came as: Qt decodes the arguments as text, which
 // loses a folder name that is no valid UTF-8.
 TPath RequestedFolder(int argc, char** argv, const QString& decoded) {
@@ -64,12 +71,9 @@ int main(int argc, char** argv) {
     DescribeProgram();
     {
         // Looked at without an application object, which only --help and --version need.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
         QCommandLineParser parser;
         AddOptions(parser);
-        parser.parse(arguments);
+        parser.parse(Arguments(argc, argv));
         if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
             QCoreApplication probe(argc, argv);
             parser.process(probe);
@@ -81,7 +85,9 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QLatin1String(ProgramId));
     QCommandLineParser parser;
     AddOptions(parser);
-    parser.process(application);
+    // The application object has taken Qt's own options (-style, -platform, ...) out of argv;
+    // what is left is ours.
+    parser.process(Arguments(argc, argv));
     const QString given = parser.value(QStringLiteral("program-folder"));
     const TPath requested = given.isEmpty() ? TPath() : RequestedFolder(argc, argv, given);
     struct stat folder {};
