@@ -7,15 +7,26 @@
 namespace norvanta {
 
 void TBackgroundTask::TControl::Progress(std::string text) {
+    FTask.Update([&](TProgress& progress) { progress.Text = std::move(text); });
+}
+
+void TBackgroundTask::TControl::Bar(int position, int maximum) {
+    FTask.Update([&](TProgress& progress) {
+        progress.Position = position;
+        progress.Maximum = maximum;
+    });
+}
+
+void TBackgroundTask::Update(const std::function<void(TProgress&)>& change) {
     bool queue = false;
     {
-        const std::lock_guard lock(FTask.FTextLock);
-        FTask.FText = std::move(text);
-        queue = !FTask.FTextQueued;
-        FTask.FTextQueued = true;
+        const std::lock_guard lock(FProgressLock);
+        change(FProgress);
+        queue = !FProgressQueued;
+        FProgressQueued = true;
     }
     if (queue)
-        QMetaObject::invokeMethod(&FTask, &TBackgroundTask::ShowProgress, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TBackgroundTask::ShowProgress, Qt::QueuedConnection);
 }
 
 TBackgroundTask::TBackgroundTask(QObject* parent) : QObject(parent) {
@@ -38,8 +49,8 @@ void TBackgroundTask::Start(TWork work, TShowProgress progress, TFinished finish
     FFinished = std::move(finished);
     FFailure = nullptr;
     {
-        const std::lock_guard lock(FTextLock);
-        FText.clear();
+        const std::lock_guard lock(FProgressLock);
+        FProgress = {};
     }
     FRunning = true;
     FWatcher.setFuture(QtConcurrent::run([this, work = std::move(work)] {
@@ -57,15 +68,15 @@ void TBackgroundTask::Stop() {
 }
 
 void TBackgroundTask::ShowProgress() {
-    std::string text;
+    TProgress progress;
     {
-        const std::lock_guard lock(FTextLock);
-        FTextQueued = false;
-        text = FText;
+        const std::lock_guard lock(FProgressLock);
+        FProgressQueued = false;
+        progress = FProgress;
     }
-    // A text that arrives after the end would overwrite what the end shows.
+    // Progress that arrives after the end would overwrite what the end shows.
     if (FRunning && FShowProgress)
-        FShowProgress(text);
+        FShowProgress(progress);
 }
 
 void TBackgroundTask::Finish() {

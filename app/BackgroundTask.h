@@ -20,6 +20,14 @@ class TBackgroundTask : public QObject {
     Q_OBJECT
 
 public:
+    // How far the work is: a status text (empty: the last one stays) and a bar's position out of
+    // its maximum (a negative maximum: no bar).
+    struct TProgress {
+        std::string Text;
+        int Position = 0;
+        int Maximum = -1;
+    };
+
     // What the running work sees. Thread safe.
     class TControl {
     public:
@@ -28,6 +36,9 @@ public:
         const std::atomic<bool>& StopRequested() const { return FStop; }
         // Shows `text` on the window's thread; a text not shown yet is replaced by a newer one.
         void Progress(std::string text);
+        // Shows a bar at `position` of `maximum` (a negative maximum hides it), coalesced in the
+        // same way.
+        void Bar(int position, int maximum);
 
     private:
         friend class TBackgroundTask;
@@ -38,7 +49,7 @@ public:
     };
 
     using TWork = std::function<void(TControl& control)>;
-    using TShowProgress = std::function<void(const std::string& text)>;
+    using TShowProgress = std::function<void(const TProgress& progress)>;
     // `failure`: what the work raised, or null; `stopped`: a stop was asked for before it ended.
     using TFinished = std::function<void(std::exception_ptr failure, bool stopped)>;
 
@@ -57,6 +68,8 @@ public:
 private:
     void ShowProgress();
     void Finish();
+    // Changes the progress under the lock and queues one ShowProgress unless one waits.
+    void Update(const std::function<void(TProgress&)>& change);
 
     QFutureWatcher<void> FWatcher;
     std::unique_ptr<TControl> FControl;
@@ -65,9 +78,9 @@ private:
     std::exception_ptr FFailure;
     bool FRunning = false;
 
-    std::mutex FTextLock;
-    std::string FText;        // the latest progress text, guarded by FTextLock
-    bool FTextQueued = false; // a ShowProgress call waits in the event loop
+    std::mutex FProgressLock;
+    TProgress FProgress;          // the latest progress, guarded by FProgressLock
+    bool FProgressQueued = false; // a ShowProgress call waits in the event loop
 };
 
 } // namespace norvanta

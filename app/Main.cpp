@@ -518,9 +518,14 @@ void TLocationDlg::RunInBackground(const QString& status, const std::string& clo
     StatusLabel->setText(status);
     FTask->Start(
         std::move(work),
-        [this](const std::string& text) { StatusLabel->setText(Utf8ToQString(text)); },
+        [this](const TBackgroundTask::TProgress& progress) {
+            if (!progress.Text.empty())
+                StatusLabel->setText(Utf8ToQString(progress.Text));
+            ShowProgressBar(progress.Position, progress.Maximum);
+        },
         [this, finished = std::move(finished)](std::exception_ptr failure, bool stopped) {
             SetBusy(false);
+            ShowProgressBar(0, -1);
             FCloseQuestion.clear();
             Guarded([&] { finished(failure, stopped); });
             if (std::exchange(FCloseWhenDone, false))
@@ -672,33 +677,60 @@ void TLocationDlg::ActionTestExecute() {
     });
 }
 
+void TLocationDlg::ShowProgressBar(int position, int maximum) {
+    if (maximum < 0) {
+        ProgressBar1->hide();
+        return;
+    }
+    // A range of 0 to 0 would make Qt's bar a busy indicator; an empty bar is meant.
+    ProgressBar1->setRange(0, std::max(maximum, 1));
+    ProgressBar1->setValue(position);
+    ProgressBar1->show();
+}
+
 void TLocationDlg::ActionPostExecute() {
     Guarded([&] {
         const TPostSettings settings{FProgramFolder, FOwnerName, FOrganisationName,
                                      FUserMailAddress, MakerInfo().email};
-        TRevisionsProgress progress;
-        progress.Show = [this](int maximum) {
-            // A range of 0 to 0 would make Qt's bar a busy indicator; an empty bar is meant.
-            ProgressBar1->setRange(0, std::max(maximum, 1));
-            ProgressBar1->setValue(0);
-            ProgressBar1->show();
-        };
-        progress.Step = [this](int position) { ProgressBar1->setValue(position); };
-        progress.Hide = [this] { ProgressBar1->hide(); };
-        progress.ProcessEvents = [] { QCoreApplication::processEvents(); };
-        const TPostOutcome outcome =
-            PostRevisions(MapiControl1, settings, progress, [this](const std::string& text) {
-                SetStatusText(text);
-                StatusLabel->repaint();
+        auto revisions = std::make_shared<int>(0);
+        // The revisions file is made aside (a large source takes a while); the mail component
+        // and its events stay on the window's thread.
+        RunInBackground(
+            QStringLiteral("Building database revisions file..."), {},
+            [folder = FProgramFolder, revisions](TBackgroundTask::TControl& control) {
+                auto maximum = std::make_shared<int>(0);
+                TRevisionsProgress progress;
+                progress.Show = [&control, maximum](int value) {
+                    *maximum = value;
+                    control.Bar(0, value);
+                };
+                progress.Step = [&control, maximum](int position) {
+                    control.Bar(position, *maximum);
+                };
+                progress.Hide = [&control] { control.Bar(0, -1); };
+                *revisions = BuildRevisionsFile(folder, progress);
+            },
+            [this, settings, revisions](std::exception_ptr failure, bool) {
+                if (failure)
+                    std::rethrow_exception(failure);
+                if (*revisions == 0) {
+                    SetStatusText("You have not yet made any changes...");
+                    return;
+                }
+                const TPostOutcome outcome =
+                    SendRevisions(MapiControl1, settings, [this](const std::string& text) {
+                        SetStatusText(text);
+                        StatusLabel->repaint();
+                    });
+                if (outcome == TPostOutcome::NoMailSystem) {
+                    const std::string text = NoMailSystemMessage(settings);
+                    if (FServices.ShowMessage)
+                        FServices.ShowMessage(text);
+                    else
+                        ShowMessageBox(this, QMessageBox::Information, QStringLiteral("Norvanta"),
+                                       Utf8ToQString(text));
+                }
             });
-        if (outcome == TPostOutcome::NoMailSystem) {
-            const std::string text = NoMailSystemMessage(settings);
-            if (FServices.ShowMessage)
-                FServices.ShowMessage(text);
-            else
-                ShowMessageBox(this, QMessageBox::Information, QStringLiteral("Norvanta"),
-                               Utf8ToQString(text));
-        }
     });
 }
 

@@ -197,6 +197,8 @@ private:
     void RunInBackground(const QString& status, const std::string& closeQuestion,
                          TBackgroundTask::TWork work, TBackgroundTask::TFinished finished);
     void SetBusy(bool busy);
+    // Shows the progress bar at `position` of `maximum`; a negative maximum hides it.
+    void ShowProgressBar(int position, int maximum);
     bool Confirm(const std::string& question);
     // The second half of a drop, once its files are known to be readable: the region and
     // sub-region from the selection list, then the import off the window's thread.

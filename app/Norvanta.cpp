@@ -4,16 +4,19 @@
 #include "app/ErrorReport.h"
 #include "app/Main.h"
 #include "app/Version.h"
+#include "app/WindowSlot.h"
 #include "browser/QvSelectLocation.h"
 #include "data/Errors.h"
 #include "suite/AfterFirstPaint.h"
 #include "suite/MakerInfo.h"
 #include "suite/ProgramFolder.h"
 #include "suite/QtText.h"
+#include "suite/ScreenFit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
+#include <QStandardPaths>
 #include <cstdio>
 #include <exception>
 #include <sys/stat.h>
@@ -110,6 +113,14 @@ int main(int argc, char** argv) {
         return 1;
 
     TLocationDlg window;
+    // A second window on the same program folder opens beside the first, not exactly over it.
+    const TWindowSlot slot(
+        QStringToPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)),
+        window.ProgramFolder());
+    if (slot.Slot() > 0) {
+        window.move(window.pos() + QPoint(32, 32) * slot.Slot());
+        KeepOnScreen(window);
+    }
     // The Select Location dialog and the desktop module are made ready once the window has been
     // painted on the screen, before the user can act: the window shows sooner. A Test pressed
     // before then makes the dialog, a sound or a launch loads the module.

@@ -642,6 +642,10 @@ private slots:
         TLocationDlg& window = fixture.Window();
         fixture.Mail.Code = 1;
         window.ActionPostExecute();
+        // The revisions file is made off the window's thread.
+        QVERIFY(window.Busy());
+        WaitUntilIdle(window);
+        QVERIFY(window.ProgressBar1->isHidden());
         QCOMPARE(window.StatusLabel->text(),
                  QStringLiteral("Revisions written to MyLocations.csv and MyRegions.idx..."));
         QCOMPARE(fixture.Messages.size(), size_t{1});
@@ -650,9 +654,19 @@ private slots:
 
         fixture.Mail.Code = 0;
         window.ActionPostExecute();
+        WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(),
                  QString::fromStdString("Revisions sent to " + MakerInfo().email + "..."));
         QCOMPARE(fixture.Messages.size(), size_t{1});
+
+        // Nothing changed: nothing is sent.
+        fixture.Write("Norvanta.csv", ThreeLines);
+        const size_t sends = fixture.Mail.Messages.size();
+        window.ActionPostExecute();
+        WaitUntilIdle(window);
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("You have not yet made any changes..."));
+        QCOMPARE(fixture.Mail.Messages.size(), sends);
         QVERIFY(fixture.Errors.empty());
     }
 

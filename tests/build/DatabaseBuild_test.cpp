@@ -285,7 +285,7 @@ TEST_F(DatabaseBuild, ReportsProgressAndStopsBeforeInstalling) {
     Sources(source, kNordicIndex);
     FHome.Write("Quorvane/Common Files/+All.wdb", "older");
 
-    for (const long long stopAt : {-1LL, 0LL, 8192LL}) {
+    for (const long long stopAt : {0LL, 8192LL, -1LL}) {
         SCOPED_TRACE(stopAt);
         std::vector<long long> converted;
         int installing = 0;
@@ -306,7 +306,6 @@ TEST_F(DatabaseBuild, ReportsProgressAndStopsBeforeInstalling) {
             EXPECT_EQ(converted, (std::vector<long long>{4096, 8192}));
             EXPECT_EQ(installing, 1);
             EXPECT_EQ(Shared("+All.wdb"), Program("+All.wdb"));
-            FHome.Write("Quorvane/Common Files/+All.wdb", "older");
             continue;
         }
         EXPECT_THROW(BuildDatabase(settings, index, progress), EBuildStopped);
