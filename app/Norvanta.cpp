@@ -41,6 +41,44 @@ void AddOptions(QCommandLineParser& parser) {
                       QStringLiteral("Work in the program folder <dir> (a team's shared folder, "
                                      "say) instead of the usual one."),
                       QStringLiteral("dir")});
+    // Qt's own options (-style fusion, -platform offscreen, ...) are the application object's;
+    // it does not always take them out of argv (-stylesheet keeps them all there), so the parser
+    // knows them too and passes over them. As Qt reads them, a single dash starts a word.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name : {"platform",
+                             "platformpluginpath",
+                             "platformtheme",
+                             "plugin",
+                             "qmljsdebugger",
+                             "qwindowgeometry",
+                             "qwindowicon",
+                             "qwindowtitle",
+                             "session",
+                             "display",
+                             "geometry",
+                             "style",
+                             "stylesheet",
+                             "name",
+                             "title",
+                             "visual",
+                             "qwindowsurfacetype",
+                             "fn",
+                             "font",
+                             "bg",
+                             "background",
+                             "fg",
+                             "foreground",
+                             "btn",
+                             "button"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "sync", "nograb", "dograb"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
 QStringList Arguments(int argc, char** argv) {
@@ -88,8 +126,6 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QLatin1String(ProgramId));
     QCommandLineParser parser;
     AddOptions(parser);
-    // The application object has taken Qt's own options (-style, -platform, ...) out of argv;
-    // what is left is ours.
     parser.process(Arguments(argc, argv));
     const QString given = parser.value(QStringLiteral("program-folder"));
     const TPath requested = given.isEmpty() ? TPath() : RequestedFolder(argc, argv, given);
