@@ -74,8 +74,9 @@ void TBackgroundTask::ShowProgress() {
         FProgressQueued = false;
         progress = FProgress;
     }
-    // Progress that arrives after the end would overwrite what the end shows.
-    if (FRunning && FShowProgress)
+    // Progress that arrives after the end would overwrite what the end shows: the end has
+    // dropped FShowProgress.
+    if (FShowProgress)
         FShowProgress(progress);
 }
 

@@ -29,11 +29,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -44,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResource>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -146,6 +147,21 @@ QPixmap Picture(const char* name) {
     }
     return pixmap;
 }
+
+// The open-file dialog's listing, cut to folders and the files the user may run.
+class TProgramsOnly : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
 
 } // namespace
 
@@ -563,7 +579,7 @@ bool TLocationDlg::ShowOpenFileDialog(TBrowseDlg& dlg) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    dialog.setProxyModel(new TProgramsOnly(&dialog));
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         QString text = Utf8ToQString(dlg.Title());
         text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));

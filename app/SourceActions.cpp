@@ -167,9 +167,20 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath,
     // A chosen editor works in its own folder: the folder of the old path may be gone, and
     // starting there would fail although the user picked a program that exists.
     TFileRun* chooser = nullptr;
-    auto showBrowseDlg = [&context, &chooser](TBrowseDlg& dlg) {
+    auto showBrowseDlg = [&context, &chooser, &editor](TBrowseDlg& dlg) {
         if (!context.ShowBrowseDlg || !context.ShowBrowseDlg(dlg))
             return false;
+        // A chosen file that is no program would be opened as a document, not started with the
+        // source: it is refused, and the old editor path stays.
+        if (!IsExecutableFile(dlg.FileName())) {
+            if (context.ReportError)
+                context.ReportError(PathDisplayText(dlg.FileName()) +
+                                    " is not a program.\nChoose the text editor's program file, "
+                                    "as in /usr/bin, to edit " +
+                                    PathDisplayText(context.ProgramFolder) + "Norvanta.csv.");
+            dlg.SetFileName(editor);
+            return false;
+        }
         chooser->SetDirectory(ExtractFolder(dlg.FileName()));
         return true;
     };

@@ -2,17 +2,20 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 #include <QWidget>
 
 namespace norvanta {
 
 void DrawFocusFrame(const QWidget& widget, QPainter& painter) {
-    QStyleOptionFocusRect option;
-    option.initFrom(&widget);
-    option.rect = widget.rect().adjusted(1, 1, -1, -1);
-    option.backgroundColor = widget.palette().color(widget.backgroundRole());
-    widget.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &widget);
+    // Drawn by hand: some styles (Fusion) draw a focus frame only after a key moved the focus,
+    // and none at all around a control that is no button of theirs.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(widget.palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.drawRect(widget.rect().adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 bool IsActivationKey(const QKeyEvent& event) {

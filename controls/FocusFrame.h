@@ -8,7 +8,7 @@ class QWidget;
 
 namespace norvanta {
 
-// Draws the style's focus frame just inside `widget`'s edges.
+// Draws a dotted focus frame along `widget`'s edges, in its text colour.
 void DrawFocusFrame(const QWidget& widget, QPainter& painter);
 
 // Space, Return or Enter (on the keypad too) without Ctrl, Alt or Meta.

@@ -88,38 +88,41 @@ private slots:
     }
 
     // Progress reaches this thread coalesced: however much the work reports, at most one
-    // delivery waits at a time, and the latest text and bar are the ones shown.
+    // delivery waits at a time, and the latest text and bar are the ones shown, also for what
+    // is reported after an earlier delivery.
     void ProgressIsCoalescedAndTheLatestIsShown() {
         TBackgroundTask task;
         std::atomic<int> shownCount{0};
-        std::atomic<bool> lastShown{false};
+        std::atomic<int> shownUpTo{0};
         TBackgroundTask::TProgress last;
         int ends = 0;
         constexpr int Reports = 20000;
         task.Start(
             [&](TBackgroundTask::TControl& control) {
-                for (int i = 1; i <= Reports; ++i) {
-                    control.Progress(std::to_string(i));
-                    control.Bar(i, Reports);
+                // Two bursts, each waited for until its last report is shown.
+                for (const int upTo : {Reports / 2, Reports}) {
+                    for (int i = upTo - Reports / 2 + 1; i <= upTo; ++i) {
+                        control.Progress(std::to_string(i));
+                        control.Bar(i, Reports);
+                    }
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (shownUpTo < upTo && std::chrono::steady_clock::now() < giveUp)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
-                // The end must not come before the last report is shown.
-                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (!lastShown && std::chrono::steady_clock::now() < give_up)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             },
             [&](const TBackgroundTask::TProgress& progress) {
                 ++shownCount;
                 last = progress;
-                if (progress.Text == std::to_string(Reports))
-                    lastShown = true;
+                shownUpTo = std::stoi(progress.Text);
             },
             [&](std::exception_ptr, bool) { ++ends; });
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 15000);
-        QVERIFY(lastShown);
+        QCOMPARE(shownUpTo.load(), Reports);
         QCOMPARE(last.Text, std::to_string(Reports));
         QCOMPARE(last.Position, Reports);
         QCOMPARE(last.Maximum, Reports);
-        QVERIFY2(shownCount < Reports / 2, qPrintable(QString::number(shownCount)));
+        // Without coalescing each of the 2 * Reports calls would be one delivery.
+        QVERIFY2(shownCount < Reports, qPrintable(QString::number(shownCount)));
     }
 
     // A task destroyed while its work runs asks it to stop and waits for it; its end is not

@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
@@ -555,16 +556,26 @@ private slots:
             services.EditorSearchRoot = fixture.Program + "no apps";
         };
         TLocationDlg& window = fixture.Window();
+        // The dialog opens in the old editor's folder: programs and folders show, no data file.
+        fs::create_directories(fixture.Program + "gone/bin");
+        fixture.Write("gone/notes.txt", "text");
+        fixture.Write("gone/editor", "#!/bin/sh\n");
+        fs::permissions(fixture.Program + "gone/editor", fs::perms::owner_all);
         window.SetEditorPath(fixture.Program + "gone/ed");
         QString title, message;
-        QDir::Filters filter;
+        QStringList listed;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll.stop();
                 title = dialog->windowTitle();
                 if (auto* label = dialog->findChild<QLabel*>("Message"))
                     message = label->text();
-                filter = dialog->filter();
+                if (auto* view = dialog->findChild<QListView*>("listView")) {
+                    QTest::qWait(300); // the folder is read aside
+                    for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+                        listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+                }
                 dialog->reject();
             }
         });
@@ -576,7 +587,8 @@ private slots:
         QCOMPARE(message, QString::fromStdString(fixture.Program +
                                                  "gone/ed was not found on your system\nYou must "
                                                  "specify a plain text editor for editing"));
-        QVERIFY(filter.testFlag(QDir::Executable));
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"bin", "editor"}));
         QVERIFY(fixture.Launcher.Launches.empty());
     }
 

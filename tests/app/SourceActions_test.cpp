@@ -295,6 +295,19 @@ TEST_F(SourceActionsTest, EditAsksForTheEditorWhenNoneIsFound) {
     EXPECT_EQ(ActionEdit(Context(), old), chosen);
     ExpectEditorStarted(Launcher, chosen, ProgramFolder);
 
+    // A chosen file that is no program is refused: nothing is opened, the old path stays.
+    Launcher.Launches.clear();
+    const std::string document = Home.Write("Chosen/notes.txt", "not a program\n");
+    Browse.Choice = document;
+    EXPECT_EQ(ActionEdit(Context(), old), old);
+    EXPECT_TRUE(Launcher.Launches.empty());
+    EXPECT_EQ(Reports, Args{document +
+                            " is not a program.\nChoose the text editor's program file, as in "
+                            "/usr/bin, to edit " +
+                            ProgramFolder + "Norvanta.csv."});
+    Reports.clear();
+    Browse.Choice = chosen;
+
     // A failed start of the chosen file is reported, and the choice is kept all the same.
     Launcher.Result = TLaunchResult::Failure(EACCES);
     EXPECT_EQ(ActionEdit(Context(), old), chosen);
@@ -344,7 +357,7 @@ TEST_F(SourceActionsTest, EditKeepsPathsAsTheSystemsBytes) {
     ExpectEditorStarted(Launcher, found, home + "Данные/");
 
     // Asked for: the dialog gets the path as it is and its choice comes back unchanged.
-    Browse.Choice = home + "Ελληνικά/ed";
+    Browse.Choice = Program("Ελληνικά/ed");
     EXPECT_EQ(ActionEdit(context, home + "gone/Ωmega"), home + "Ελληνικά/ed");
     EXPECT_EQ(Browse.Shown.back().Title, home + "gone/Ωmega" + EditorTitleTail);
     EXPECT_EQ(Browse.Shown.back().FileName, home + "gone/Ωmega");

@@ -314,6 +314,19 @@ TEST_F(DatabaseBuild, ReportsProgressAndStopsBeforeInstalling) {
         EXPECT_EQ(Shared("+All.wdb"), "older");
         EXPECT_FALSE(InShared("Norway.wdb"));
     }
+
+    // A source smaller than one piece reports nothing while converting; a stop still comes
+    // before the install.
+    const std::string installed = Shared("+All.wdb");
+    Sources(kThreePlaces, kNordicIndex);
+    std::atomic<bool> stop{true};
+    TBuildProgress progress;
+    progress.Stop = &stop;
+    TIniFile index(FProgram + "Regions.idx");
+    EXPECT_THROW(BuildDatabase({FProgram, FShared, ReadRegionSections(index)}, index, progress),
+                 EBuildStopped);
+    EXPECT_EQ(Program("+All.wdb"), Bytes({kOslo, kMalmo, kBergen}));
+    EXPECT_EQ(Shared("+All.wdb"), installed);
 }
 
 } // namespace
