@@ -162,7 +162,12 @@ std::vector<TFolderLock> LockFolders(const TBuildSettings& settings) {
 
 } // namespace
 
-std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex) {
+std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex,
+                          const TBuildProgress& progress) {
+    const auto stopIfAsked = [&progress] {
+        if (progress.Stop && *progress.Stop)
+            throw EBuildStopped();
+    };
     const TPath& folder = settings.ProgramFolder;
     const TPath& shared = settings.SharedDataFolder;
     const TPath sourcePath = folder + "Norvanta.csv";
@@ -200,9 +205,16 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
             }
             EncodeLocationRecord(record, encoded.Add());
             regionOf.push_back(record.RegionNumber);
-            if (encoded.Size() - written >= kWriteChunk)
+            if (encoded.Size() - written >= kWriteChunk) {
                 writeAll();
+                if (progress.Converted)
+                    progress.Converted(static_cast<long long>(regionOf.size()));
+                stopIfAsked();
+            }
         }
+    } catch (const EBuildStopped&) {
+        // A stopped build places nothing: every database keeps the last build's file.
+        throw;
     } catch (...) {
         try {
             // +All.wdb holds the records before the failing line, as the user is told.
@@ -310,6 +322,9 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
 
     char status[96];
     std::snprintf(status, sizeof status, "%lld records, %d regions processed...", records, regions);
+    stopIfAsked();
+    if (progress.Installing)
+        progress.Installing();
     const TCopyOutcome outcome = CopyFilesReplace(copies);
     if (!outcome.Ok()) {
         char notInstalled[96];

@@ -8,6 +8,7 @@
 #include "data/Strings.h"
 #include "suite/QvIniFiles.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,23 @@ private:
     std::string FStatus;
 };
 
+// How far a build is, for a window or a terminal, and a way to stop it before it installs.
+struct TBuildProgress {
+    // Called now and then while the source is converted, with the records converted so far.
+    std::function<void(long long records)> Converted;
+    // Called once when every file is written in the program folder and the install begins.
+    std::function<void()> Installing;
+    // Looked at while converting and before the install: once true, the build ends with
+    // EBuildStopped and the shared data folder is left as it was.
+    const std::atomic<bool>* Stop = nullptr;
+};
+
+// The build was stopped through TBuildProgress::Stop before it installed anything.
+class EBuildStopped : public Exception {
+public:
+    EBuildStopped() : Exception("The build was stopped; nothing was installed") {}
+};
+
 // Builds +All.wdb from ProgramFolder/Norvanta.csv, then one file per region section (the records
 // whose RegionNumber is the region's number, read afresh from `regionIndex` for each region), then
 // installs +All.wdb (under the index's spelling of "+All" where it has one), every region's file
@@ -59,7 +77,8 @@ private:
 // ("Cannot install the database in "%s". %s", the folder and the system's reason, the file as
 // context) after the program-folder files are complete, with no installed file replaced. Every
 // file opened is closed whatever ends the build.
-std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex);
+std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex,
+                          const TBuildProgress& progress = {});
 
 // Finishes or removes what a killed build or install left in either folder (FinishInterruptedSet,
 // RemoveStaleCopies) where no other program is writing that folder now; a folder another program

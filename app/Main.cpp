@@ -31,21 +31,23 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QResource>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 // Q_INIT_RESOURCE must be used outside any namespace. The pictures sit in a static library, so
 // nothing would otherwise pull their registration into the program.
@@ -147,6 +149,21 @@ QPixmap Picture(const char* name) {
     return pixmap;
 }
 
+// The open-file dialog's listing, cut to folders and the files the user may run.
+class TProgramsOnly : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
+
 } // namespace
 
 TLocationDlg::TLocationDlg(TLocationDlgServices services, QWidget* parent)
@@ -156,7 +173,8 @@ TLocationDlg::TLocationDlg(TLocationDlgServices services, QWidget* parent)
       MapiControl1(services.MailSender ? *services.MailSender : DesktopModule().MailSender()),
       FServices(std::move(services)),
       FSoundPlayer(FServices.SoundPlayer ? FServices.SoundPlayer : &DesktopModule().SoundPlayer()),
-      FLauncher(FServices.Launcher ? FServices.Launcher : &DesktopModule().Launcher()) {
+      FLauncher(FServices.Launcher ? FServices.Launcher : &DesktopModule().Launcher()),
+      FTask(std::make_unique<TBackgroundTask>()) {
     InitImageResources();
 
     CreateControls();
@@ -172,6 +190,8 @@ TLocationDlg::TLocationDlg(TLocationDlgServices services, QWidget* parent)
 }
 
 TLocationDlg::~TLocationDlg() {
+    // A work still running uses the window's state: it is stopped and waited for first.
+    FTask.reset();
     FormDestroy();
 }
 
@@ -231,6 +251,16 @@ void TLocationDlg::CreateControls() {
     Test = CreateButton("Test", 216, "btn-test.png", "btn-test-hover.png", TestHint);
     Post = CreateButton("Post", 248, "btn-post.png", "btn-post-hover.png", PostHint);
     Undo = CreateButton("Undo", 280, "btn-undo.png", "btn-undo-hover.png", UndoHint);
+    // Tab goes down the button column, then to the link.
+    QWidget* previous = nullptr;
+    for (QWidget* next :
+         {static_cast<QWidget*>(Index), static_cast<QWidget*>(Edit), static_cast<QWidget*>(Build),
+          static_cast<QWidget*>(Help), static_cast<QWidget*>(Test), static_cast<QWidget*>(Post),
+          static_cast<QWidget*>(Undo), static_cast<QWidget*>(URLLabel1)}) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
 
     RingNotebook1 = new TRingNotebook(this);
     RingNotebook1->setObjectName(QStringLiteral("RingNotebook1"));
@@ -283,14 +313,11 @@ void TLocationDlg::CreateControls() {
     connect(Post, &TRolloverImage::OnClick, this, &TLocationDlg::PostClick);
     connect(Undo, &TRolloverImage::OnClick, this, &TLocationDlg::UndoClick);
 
-    FStopSearch = new QAction(QStringLiteral("StopSearch"), this);
-    FStopSearch->setShortcut(QKeySequence(Qt::Key_Escape));
-    FStopSearch->setEnabled(false);
-    addAction(FStopSearch);
-    connect(FStopSearch, &QAction::triggered, this, [this] {
-        if (FSearchCancel)
-            *FSearchCancel = true;
-    });
+    FStopWork = new QAction(QStringLiteral("StopWork"), this);
+    FStopWork->setShortcut(QKeySequence(Qt::Key_Escape));
+    FStopWork->setEnabled(false);
+    addAction(FStopWork);
+    connect(FStopWork, &QAction::triggered, this, [this] { FTask->Stop(); });
 }
 
 TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* picture,
@@ -361,6 +388,17 @@ void TLocationDlg::FormCreate() {
     });
     Guarded([&] {
         URLLabel1->SetURL(AnsiToQString(MakerInfo().web));
+        // Through the launcher, so that a desktop with no web browser says so.
+        URLLabel1->SetOpener([this](const QString& address) {
+            Guarded([&] {
+                const std::string url = QUrl::fromUserInput(address).toString().toStdString();
+                const TLaunchResult result = FLauncher->OpenDocument(url);
+                if (!result.Ok())
+                    ReportError(LaunchFailureText(result) + "\nNo program could show " + url +
+                                ". Set a default web browser in the desktop's settings, or "
+                                "open the address in a browser yourself.");
+            });
+        });
         URLLabel1->SetCaption(AnsiToQString(MakerInfo().web));
         // Measuring the caption loads the fonts, which would hold the window back from the
         // screen: the label takes its caption's width once the window is painted. Until then it
@@ -389,9 +427,20 @@ void TLocationDlg::FormDestroy() {
 }
 
 void TLocationDlg::closeEvent(QCloseEvent* event) {
-    // A search still running stops; the Edit action that waits for it then ends quietly.
-    if (FSearchCancel)
-        *FSearchCancel = true;
+    // The window closes once its work has ended: a search simply stops, a build or an import
+    // asks first whether to finish it or stop it.
+    if (FTask->Running()) {
+        const TCloseChoice choice =
+            FCloseQuestion.empty() ? TCloseChoice::StopAndClose : AskCloseWhileBusy(FCloseQuestion);
+        // The work may have ended while the question was open.
+        if (choice == TCloseChoice::KeepOpen || FTask->Running()) {
+            event->ignore();
+            if (choice == TCloseChoice::StopAndClose)
+                FTask->Stop();
+            FCloseWhenDone = FCloseWhenDone || choice != TCloseChoice::KeepOpen;
+            return;
+        }
+    }
     // A settings file that cannot be written has been reported; the program still ends, since
     // keeping the window open would not make the file writable.
     FormClose();
@@ -441,9 +490,6 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     context.Launcher = FLauncher;
     if (!FServices.EditorSearchRoot.empty())
         context.EditorSearchRoot = FServices.EditorSearchRoot;
-    context.SearchEditor = [this](const std::string& root, const std::string& name) {
-        return SearchEditor(root, name);
-    };
     context.ShowBrowseDlg = FServices.ShowBrowseDlg
                                 ? FServices.ShowBrowseDlg
                                 : [this](TBrowseDlg& dlg) { return ShowOpenFileDialog(dlg); };
@@ -470,73 +516,81 @@ bool TLocationDlg::SelectFromList(const std::string& prompt, const TStrings& ite
     return true;
 }
 
-std::optional<TStrings> TLocationDlg::SearchEditor(const TPath& root, const std::string& name) {
-    const auto search = FServices.FindEditorFiles
-                            ? FServices.FindEditorFiles
-                            : decltype(FServices.FindEditorFiles)(norvanta::FindEditorFiles);
+void TLocationDlg::SetBusy(bool busy) {
+    for (TRolloverImage* button : {Index, Edit, Build, Help, Test, Post, Undo})
+        button->setEnabled(!busy);
+    for (QAction* action :
+         {ActionIndex, ActionEdit, ActionBuild, ActionHelp, ActionTest, ActionPost, ActionUndo})
+        action->setEnabled(!busy);
+    FStopWork->setEnabled(busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
 
-    // The window stays painted and shows that it works; only Escape and the close button act.
-    const auto setBusy = [this](bool busy) {
-        for (TRolloverImage* button : {Index, Edit, Build, Help, Test, Post, Undo})
-            button->setEnabled(!busy);
-        for (QAction* action :
-             {ActionIndex, ActionEdit, ActionBuild, ActionHelp, ActionTest, ActionPost, ActionUndo})
-            action->setEnabled(!busy);
-        FStopSearch->setEnabled(busy);
-        if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    };
-    struct TRestore {
-        std::function<void()> Restore;
-        ~TRestore() { Restore(); }
-    };
-    std::atomic<bool> cancel{false};
-    const std::string status = StatusText();
-    FSearchCancel = &cancel;
-    setBusy(true);
-    // The folder and name are paths: shown as they are, not through the program's code page.
-    StatusLabel->setText(Utf8ToQString("Searching " + root + " for " + name + ", Esc to stop..."));
-    const TRestore restore{[&] {
-        FSearchCancel = nullptr;
-        setBusy(false);
-        SetStatusText(status);
-    }};
+void TLocationDlg::RunInBackground(const QString& status, const std::string& closeQuestion,
+                                   TBackgroundTask::TWork work,
+                                   TBackgroundTask::TFinished finished) {
+    FCloseQuestion = closeQuestion;
+    SetBusy(true);
+    StatusLabel->setText(status);
+    FTask->Start(
+        std::move(work),
+        [this](const TBackgroundTask::TProgress& progress) {
+            if (!progress.Text.empty())
+                StatusLabel->setText(Utf8ToQString(progress.Text));
+            ShowProgressBar(progress.Position, progress.Maximum);
+        },
+        [this, finished = std::move(finished)](std::exception_ptr failure, bool stopped) {
+            SetBusy(false);
+            ShowProgressBar(0, -1);
+            FCloseQuestion.clear();
+            Guarded([&] { finished(failure, stopped); });
+            if (std::exchange(FCloseWhenDone, false))
+                QTimer::singleShot(0, this, &QWidget::close);
+        });
+}
 
-    std::optional<TStrings> hits;
-    std::exception_ptr failure;
-    std::atomic<bool> finished{false};
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            hits = search(root, name, cancel);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // The loop also ends when the application quits; the search is then of no more use.
-    if (!finished)
-        cancel = true;
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (cancel)
-        return std::nullopt;
-    return hits;
+TCloseChoice TLocationDlg::AskCloseWhileBusy(const std::string& text) {
+    if (FServices.AskCloseWhileBusy)
+        return FServices.AskCloseWhileBusy(text);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Norvanta"), Utf8ToQString(text),
+                    QMessageBox::NoButton, this);
+    QPushButton* finish =
+        box.addButton(QStringLiteral("&Finish, then close"), QMessageBox::AcceptRole);
+    QPushButton* stop =
+        box.addButton(QStringLiteral("&Stop and close"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(finish);
+    KeepCaptionReadable(box);
+    box.exec();
+    if (box.clickedButton() == finish)
+        return TCloseChoice::FinishThenClose;
+    if (box.clickedButton() == stop)
+        return TCloseChoice::StopAndClose;
+    return TCloseChoice::KeepOpen;
 }
 
 bool TLocationDlg::ShowOpenFileDialog(TBrowseDlg& dlg) {
-    // The title is text to show, on one line: its line break becomes a blank. The folder and
-    // file are paths, handed over in Qt's own file-name decoding and taken back as the system's
-    // bytes.
-    QFileDialog dialog(this, SingleLineText(Utf8ToQString(dlg.Title())),
+    // The dialog's text says what is wrong and what to do; a title bar would cut it. The folder
+    // and file are paths, handed over in Qt's own file-name decoding and taken back as the
+    // system's bytes. Only programs are offered: a data file would be opened, not started.
+    QFileDialog dialog(this, QStringLiteral("Choose a Text Editor"),
                        QFile::decodeName(dlg.InitialDir().c_str()));
+    dialog.setObjectName(QStringLiteral("EditorDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setProxyModel(new TProgramsOnly(&dialog));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        QString text = Utf8ToQString(dlg.Title());
+        text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+        auto* message = new QLabel(text, &dialog);
+        message->setObjectName(QStringLiteral("Message"));
+        message->setWordWrap(true);
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (!dlg.FileName().empty())
         dialog.selectFile(QFile::decodeName(dlg.FileName().c_str()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -550,27 +604,84 @@ void TLocationDlg::ActionIndexExecute() {
 }
 
 void TLocationDlg::ActionEditExecute() {
-    Guarded([&] { FEditorPath = norvanta::ActionEdit(SourceActionContext(), FEditorPath); });
+    Guarded([&] {
+        const TSourceActionContext context = SourceActionContext();
+        if (!EditorMissing(FEditorPath)) {
+            FEditorPath = norvanta::ActionEdit(context, FEditorPath, {});
+            return;
+        }
+        // A cold /usr takes seconds: the search runs aside, and the action goes on when it ends.
+        const auto search = FServices.FindEditorFiles
+                                ? FServices.FindEditorFiles
+                                : decltype(FServices.FindEditorFiles)(norvanta::FindEditorFiles);
+        const TPath root = context.EditorSearchRoot;
+        const std::string name = FileNameOf(FEditorPath);
+        auto hits = std::make_shared<std::optional<TStrings>>();
+        const std::string status = StatusText();
+        // The folder and name are paths: shown as they are, not through the program's code page.
+        RunInBackground(
+            Utf8ToQString("Searching " + root + " for " + name + ", Esc to stop..."), {},
+            [search, root, name, hits](TBackgroundTask::TControl& control) {
+                *hits = search(root, name, control.StopRequested());
+            },
+            [this, hits, status](std::exception_ptr failure, bool stopped) {
+                SetStatusText(status);
+                if (failure)
+                    std::rethrow_exception(failure);
+                // A stopped search ends the action: nothing starts, the old path stays.
+                if (stopped || !*hits)
+                    return;
+                FEditorPath = norvanta::ActionEdit(SourceActionContext(), FEditorPath, **hits);
+            });
+    });
 }
 
 void TLocationDlg::ActionBuildExecute() {
     Guarded([&] {
-        SetStatusText("Converting...");
-        StatusLabel->repaint();
         if (!FRegionIndex)
             FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
-        TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
-        settings.Waiting = [this](const std::string& message) {
-            SetStatusText(message);
-            StatusLabel->repaint();
-        };
-        try {
-            SetStatusText(BuildDatabase(settings, *FRegionIndex));
-        } catch (const EInstallError& e) {
-            // Built but not installed: the status line must not claim a clean build.
-            SetStatusText(e.Status());
-            throw;
-        }
+        const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
+        // The region index is the window's; no other action runs while the build has it.
+        TCustomIniFile* regionIndex = FRegionIndex.get();
+        auto status = std::make_shared<std::string>();
+        RunInBackground(
+            QStringLiteral("Converting..."),
+            "A build is running. Finish it and close the window then, or stop it? A stopped "
+            "build leaves the installed database as it was.",
+            [settings, regionIndex, status](TBackgroundTask::TControl& control) {
+                // Another program's build of these folders is waited for here, off the window's
+                // thread, with its message on the status line.
+                TBuildSettings locked = settings;
+                locked.Waiting = [&control](const std::string& message) {
+                    control.Progress(message);
+                };
+                TBuildProgress progress;
+                progress.Converted = [&control](long long records) {
+                    control.Progress("Converting... " + std::to_string(records) + " records");
+                };
+                progress.Installing = [&control] { control.Progress("Installing..."); };
+                progress.Stop = &control.StopRequested();
+                *status = BuildDatabase(locked, *regionIndex, progress);
+            },
+            [this, status](std::exception_ptr failure, bool) {
+                if (!failure) {
+                    SetStatusText(*status);
+                    return;
+                }
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const EInstallError& e) {
+                    // Built but not installed: the status line must not claim a clean build.
+                    SetStatusText(e.Status());
+                    throw;
+                } catch (const EBuildStopped&) {
+                    // Asked for: no error to report.
+                    SetStatusText("Build stopped, nothing installed...");
+                } catch (...) {
+                    SetStatusText("Build failed, nothing installed...");
+                    throw;
+                }
+            });
     });
 }
 
@@ -591,33 +702,60 @@ void TLocationDlg::ActionTestExecute() {
     });
 }
 
+void TLocationDlg::ShowProgressBar(int position, int maximum) {
+    if (maximum < 0) {
+        ProgressBar1->hide();
+        return;
+    }
+    // A range of 0 to 0 would make Qt's bar a busy indicator; an empty bar is meant.
+    ProgressBar1->setRange(0, std::max(maximum, 1));
+    ProgressBar1->setValue(position);
+    ProgressBar1->show();
+}
+
 void TLocationDlg::ActionPostExecute() {
     Guarded([&] {
         const TPostSettings settings{FProgramFolder, FOwnerName, FOrganisationName,
                                      FUserMailAddress, MakerInfo().email};
-        TRevisionsProgress progress;
-        progress.Show = [this](int maximum) {
-            // A range of 0 to 0 would make Qt's bar a busy indicator; an empty bar is meant.
-            ProgressBar1->setRange(0, std::max(maximum, 1));
-            ProgressBar1->setValue(0);
-            ProgressBar1->show();
-        };
-        progress.Step = [this](int position) { ProgressBar1->setValue(position); };
-        progress.Hide = [this] { ProgressBar1->hide(); };
-        progress.ProcessEvents = [] { QCoreApplication::processEvents(); };
-        const TPostOutcome outcome =
-            PostRevisions(MapiControl1, settings, progress, [this](const std::string& text) {
-                SetStatusText(text);
-                StatusLabel->repaint();
+        auto revisions = std::make_shared<int>(0);
+        // The revisions file is made aside (a large source takes a while); the mail component
+        // and its events stay on the window's thread.
+        RunInBackground(
+            QStringLiteral("Building database revisions file..."), {},
+            [folder = FProgramFolder, revisions](TBackgroundTask::TControl& control) {
+                auto maximum = std::make_shared<int>(0);
+                TRevisionsProgress progress;
+                progress.Show = [&control, maximum](int value) {
+                    *maximum = value;
+                    control.Bar(0, value);
+                };
+                progress.Step = [&control, maximum](int position) {
+                    control.Bar(position, *maximum);
+                };
+                progress.Hide = [&control] { control.Bar(0, -1); };
+                *revisions = BuildRevisionsFile(folder, progress);
+            },
+            [this, settings, revisions](std::exception_ptr failure, bool) {
+                if (failure)
+                    std::rethrow_exception(failure);
+                if (*revisions == 0) {
+                    SetStatusText("You have not yet made any changes...");
+                    return;
+                }
+                const TPostOutcome outcome =
+                    SendRevisions(MapiControl1, settings, [this](const std::string& text) {
+                        SetStatusText(text);
+                        StatusLabel->repaint();
+                    });
+                if (outcome == TPostOutcome::NoMailSystem) {
+                    const std::string text = NoMailSystemMessage(settings);
+                    if (FServices.ShowMessage)
+                        FServices.ShowMessage(text);
+                    else
+                        ShowMessageBox(this, QMessageBox::Information, QStringLiteral("Norvanta"),
+                                       Utf8ToQString(text));
+                }
             });
-        if (outcome == TPostOutcome::NoMailSystem) {
-            const std::string text = NoMailSystemMessage(settings);
-            if (FServices.ShowMessage)
-                FServices.ShowMessage(text);
-            else
-                ShowMessageBox(this, QMessageBox::Information, QStringLiteral("Norvanta"),
-                               Utf8ToQString(text));
-        }
     });
 }
 
@@ -651,13 +789,13 @@ bool AnyWeatherFile(const std::vector<std::string>& files) {
 } // namespace
 
 void TLocationDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (AnyWeatherFile(DroppedFiles(event->mimeData())))
+    if (!Busy() && AnyWeatherFile(DroppedFiles(event->mimeData())))
         event->acceptProposedAction();
 }
 
 void TLocationDlg::dropEvent(QDropEvent* event) {
     const std::vector<std::string> files = DroppedFiles(event->mimeData());
-    if (!AnyWeatherFile(files))
+    if (Busy() || !AnyWeatherFile(files))
         return;
     event->acceptProposedAction();
     // The file manager waits until the drop is over: finish it before the lists open.
@@ -665,38 +803,110 @@ void TLocationDlg::dropEvent(QDropEvent* event) {
 }
 
 void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
-    Guarded([&] {
-        const TStrings regions = ImportRegionNames(FProgramFolder);
-        if (regions.empty())
-            throw EWeatherImportError("Regions.idx names no region to file the places under");
-        std::string region, subRegion;
-        if (!SelectFromList("Region of the dropped places", regions, region) || region.empty())
-            return;
-        const TStrings subRegions = ImportSubRegionNames(FProgramFolder, region);
-        if (subRegions.empty())
-            throw EWeatherImportError("Regions.idx names no sub-region of " + AnsiToUtf8(region));
-        if (!SelectFromList("Sub-region in " + region, subRegions, subRegion) || subRegion.empty())
-            return;
-        SetStatusText("Importing...");
-        StatusLabel->repaint();
-        TImportResult result;
-        try {
-            result = ImportWeatherFiles({FProgramFolder, region, subRegion, false}, files);
-        } catch (...) {
-            SetStatusText("No places added...");
-            throw;
-        }
-        const size_t added = result.Lines.size();
-        std::string text = std::to_string(added) + (added == 1 ? " place added" : " places added");
-        if (result.Duplicates > 0)
-            text += ", " + std::to_string(result.Duplicates) + " already in the source";
-        SetStatusText(text + "...");
-    });
+    // Every file is read before anything is asked, so that no choice is made for files that
+    // cannot be added.
+    auto faults = std::make_shared<TStrings>();
+    RunInBackground(
+        QStringLiteral("Reading the dropped files..."), {},
+        [files, faults](TBackgroundTask::TControl&) { *faults = UnreadableWeatherFiles(files); },
+        [this, files, faults](std::exception_ptr failure, bool stopped) {
+            SetStatusText("Ready...");
+            if (failure)
+                std::rethrow_exception(failure);
+            if (stopped)
+                return;
+            std::vector<std::string> good;
+            for (const std::string& file : files)
+                if (std::none_of(faults->begin(), faults->end(), [&](const std::string& fault) {
+                        return fault.rfind(file + ": ", 0) == 0;
+                    }))
+                    good.push_back(file);
+            if (!faults->empty()) {
+                std::string list;
+                for (const std::string& fault : *faults)
+                    list += "\n" + fault;
+                if (good.empty()) {
+                    SetStatusText("No places added...");
+                    throw EWeatherImportError("None of the dropped files can be imported:" + list);
+                }
+                const std::string question =
+                    std::to_string(faults->size()) + " of the " + std::to_string(files.size()) +
+                    " dropped files cannot be imported:" + list + "\n\nAdd the places of the " +
+                    (good.size() == 1 ? std::string("other file")
+                                      : "other " + std::to_string(good.size()) + " files") +
+                    "?";
+                if (!Confirm(question)) {
+                    SetStatusText("No places added...");
+                    return;
+                }
+            }
+            ImportDroppedFiles(good);
+        });
 }
 
-void TLocationDlg::MapiControl1MapiError(TMapiControl&, int32_t) {
+void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files) {
+    const TStrings regions = ImportRegionNames(FProgramFolder);
+    if (regions.empty())
+        throw EWeatherImportError("Regions.idx names no region to file the places under");
+    std::string region, subRegion;
+    if (!SelectFromList("Region of the dropped places", regions, region) || region.empty())
+        return;
+    const TStrings subRegions = ImportSubRegionNames(FProgramFolder, region);
+    if (subRegions.empty())
+        throw EWeatherImportError("Regions.idx names no sub-region of " + AnsiToUtf8(region));
+    if (!SelectFromList("Sub-region in " + region, subRegions, subRegion) || subRegion.empty())
+        return;
+    auto result = std::make_shared<TImportResult>();
+    const TImportSettings settings{FProgramFolder, region, subRegion, false};
+    RunInBackground(
+        QStringLiteral("Importing..."),
+        "Places are being added to Norvanta.csv. Finish and close the window then, or stop? "
+        "A stopped import adds nothing.",
+        [settings, files, result](TBackgroundTask::TControl& control) {
+            // The source is replaced in one step at the end: a stop asked for before then
+            // leaves it as it was.
+            if (!control.StopRequested())
+                *result = ImportWeatherFiles(settings, files);
+        },
+        [this, result](std::exception_ptr failure, bool) {
+            if (failure) {
+                SetStatusText("No places added...");
+                std::rethrow_exception(failure);
+            }
+            const size_t added = result->Lines.size();
+            std::string text =
+                std::to_string(added) + (added == 1 ? " place added" : " places added");
+            if (result->Duplicates > 0)
+                text += ", " + std::to_string(result->Duplicates) + " already in the source";
+            SetStatusText(text + "...");
+        });
+}
+
+bool TLocationDlg::Confirm(const std::string& question) {
+    if (FServices.Confirm)
+        return FServices.Confirm(question);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Norvanta"), Utf8ToQString(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    KeepCaptionReadable(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TLocationDlg::MapiControl1MapiError(TMapiControl&, int32_t errCode) {
     FSoundPlayer->PlayAlias("Program Error");
     SetStatusText("Error sending email...");
+    // The status line alone would leave the user with revisions and no way to send them.
+    const char* reason =
+        errCode == MAPI_E_UNKNOWN_RECIPIENT ? "the mail system knows no such recipient"
+        : errCode == MAPI_E_ATTACHMENT_NOT_FOUND || errCode == MAPI_E_ATTACHMENT_OPEN_FAILURE
+            ? "a revisions file could not be attached"
+            : "the mail system refused the message";
+    ReportError("Error sending email: " + std::string(reason) + " (code " +
+                std::to_string(errCode) +
+                ").\nYour revisions are in MyLocations.csv and "
+                "MyRegions.idx in the program folder\n" +
+                PathDisplayText(FProgramFolder) + "\nPlease send these two files to " +
+                AnsiToUtf8(MakerInfo().email) + ".");
 }
 
 } // namespace norvanta

@@ -6,10 +6,11 @@
 // outcome. No handler lets an exception out: each shows it in the standard error report.
 #pragma once
 
-#include "suite/ErrorReport.h"
+#include "app/BackgroundTask.h"
 #include "app/SourceActions.h"
 #include "mail/MapiControl.h"
 #include "platform/FileRun.h"
+#include "suite/ErrorReport.h"
 #include "suite/QvIniFiles.h"
 #include "suite/QvUSelect.h"
 
@@ -40,6 +41,9 @@ class TRuledLabel;
 class TSelectLocationForm;
 class TURLLabel;
 
+// What the user wants when the window is closed while a build or an import runs.
+enum class TCloseChoice { KeepOpen, FinishThenClose, StopAndClose };
+
 // What the window takes from outside. Every member has a real default, so the program passes
 // nothing; tests inject temporary folders and recorders. Injected objects must outlive the window.
 struct TLocationDlgServices {
@@ -66,6 +70,11 @@ struct TLocationDlgServices {
     std::function<std::optional<TStrings>(const TPath& root, const std::string& name,
                                           const std::atomic<bool>& cancel)>
         FindEditorFiles;
+    // Asks what to do when the window is closed during a build or an import (`text` says what
+    // runs); empty: a question box over the window.
+    std::function<TCloseChoice(const std::string& text)> AskCloseWhileBusy;
+    // Asks a yes-or-no question (UTF-8), true for yes; empty: a question box over the window.
+    std::function<bool(const std::string& question)> Confirm;
 };
 
 class TLocationDlg : public QWidget {
@@ -102,13 +111,12 @@ public:
     std::string StatusText() const;
     void SetStatusText(const std::string& text);
 
-    // Runs the Edit action's search for its editor on another thread while the window stays
-    // painted and shows that it is busy: the wait cursor, a status text that says what is
-    // searched, and the actions disabled. Escape, or closing the window, stops the search.
-    // Returns the hits in search order, or nothing when the search was stopped.
-    std::optional<TStrings> SearchEditor(const TPath& root, const std::string& name);
-    // True while SearchEditor runs.
-    bool Searching() const { return FSearchCancel != nullptr; }
+    // True while work of an action runs off the window's thread (Build, the Edit action's search
+    // for its editor, an import, Post's revisions). Meanwhile the window paints and answers,
+    // shows the wait cursor and the work's progress on the status line, and takes no other
+    // action; Escape stops the work, and closing the window stops a search or asks about a build
+    // or an import.
+    bool Busy() const { return FTask->Running(); }
 
     // The handlers, bound to the controls and actions of the same names. None raises.
     void FormCreate();
@@ -130,9 +138,11 @@ public:
     void ActionPostExecute();
     void ActionUndoExecute();
     void MapiControl1MapiError(TMapiControl& sender, int32_t errCode);
-    // Weather files dropped on the window (paths as the system names them): asks for the region
-    // and the sub-region in the selection list, imports the files and says on the status line
-    // how many places were added. Nothing happens when either choice is cancelled.
+    // Weather files dropped on the window (paths as the system names them): reads every file
+    // first and, when some cannot be imported, lists them and asks whether to add the others;
+    // then asks for the region and the sub-region in the selection list, imports the files and
+    // says on the status line how many places were added. Nothing happens when a question or
+    // either choice is cancelled.
     void FormDragDrop(const std::vector<std::string>& files);
 
     // Controls, each also named by its objectName.
@@ -182,6 +192,19 @@ private:
     bool SelectFromList(const std::string& prompt, const TStrings& items, std::string& selected,
                         bool pathItems = false);
     TSourceActionContext SourceActionContext();
+    // Runs `work` off the window's thread with `status` on the status line until its progress
+    // replaces it, the window busy meanwhile (see Busy), then `finished` under the error guard.
+    // `closeQuestion`: what closing the window asks meanwhile; empty: closing stops the work.
+    void RunInBackground(const QString& status, const std::string& closeQuestion,
+                         TBackgroundTask::TWork work, TBackgroundTask::TFinished finished);
+    void SetBusy(bool busy);
+    // Shows the progress bar at `position` of `maximum`; a negative maximum hides it.
+    void ShowProgressBar(int position, int maximum);
+    bool Confirm(const std::string& question);
+    // The second half of a drop, once its files are known to be readable: the region and
+    // sub-region from the selection list, then the import off the window's thread.
+    void ImportDroppedFiles(const std::vector<std::string>& files);
+    TCloseChoice AskCloseWhileBusy(const std::string& text);
 
     TLocationDlgServices FServices;
     ISoundPlayer* FSoundPlayer;
@@ -197,8 +220,10 @@ private:
     std::unique_ptr<TIniFile> FRegionIndex;
 
     TSelectLocationForm* FSelectLocationForm = nullptr;
-    QAction* FStopSearch = nullptr;             // Escape, enabled while a search runs
-    std::atomic<bool>* FSearchCancel = nullptr; // the running search's stop flag
+    std::unique_ptr<TBackgroundTask> FTask; // the action's work off the window's thread
+    QAction* FStopWork = nullptr;           // Escape, enabled while the work runs
+    std::string FCloseQuestion;             // see RunInBackground
+    bool FCloseWhenDone = false;            // the window closes when the work has ended
 };
 
 } // namespace norvanta

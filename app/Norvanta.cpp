@@ -4,6 +4,7 @@
 #include "suite/ErrorReport.h"
 #include "app/Main.h"
 #include "app/Version.h"
+#include "app/WindowSlot.h"
 #include "browser/QvSelectLocation.h"
 #include "data/Errors.h"
 #include "platform/StandardDescriptors.h"
@@ -11,10 +12,12 @@
 #include "suite/MakerInfo.h"
 #include "suite/ProgramFolder.h"
 #include "suite/QtText.h"
+#include "suite/ScreenFit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
+#include <QStandardPaths>
 #include <cstdio>
 #include <exception>
 #include <sys/stat.h>
@@ -39,6 +42,51 @@ void AddOptions(QCommandLineParser& parser) {
                       QStringLiteral("Work in the program folder <dir> (a team's shared folder, "
                                      "say) instead of the usual one."),
                       QStringLiteral("dir")});
+    // Qt's own options (-style fusion, -platform offscreen, ...) are the application object's;
+    // it does not always take them out of argv (-stylesheet keeps them all there), so the parser
+    // knows them too and passes over them. As Qt reads them, a single dash starts a word.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name : {"platform",
+                             "platformpluginpath",
+                             "platformtheme",
+                             "plugin",
+                             "qmljsdebugger",
+                             "qwindowgeometry",
+                             "qwindowicon",
+                             "qwindowtitle",
+                             "session",
+                             "display",
+                             "geometry",
+                             "style",
+                             "stylesheet",
+                             "name",
+                             "title",
+                             "visual",
+                             "qwindowsurfacetype",
+                             "fn",
+                             "font",
+                             "bg",
+                             "background",
+                             "fg",
+                             "foreground",
+                             "btn",
+                             "button"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "sync", "nograb", "dograb"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+QStringList Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 // The value of --program-folder as the bytes it came as: Qt decodes the arguments as text, which
@@ -67,12 +115,9 @@ int main(int argc, char** argv) {
     DescribeProgram();
     {
         // Looked at without an application object, which only --help and --version need.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
         QCommandLineParser parser;
         AddOptions(parser);
-        parser.parse(arguments);
+        parser.parse(Arguments(argc, argv));
         if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
             QCoreApplication probe(argc, argv);
             parser.process(probe);
@@ -84,7 +129,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QLatin1String(ProgramId));
     QCommandLineParser parser;
     AddOptions(parser);
-    parser.process(application);
+    parser.process(Arguments(argc, argv));
     const QString given = parser.value(QStringLiteral("program-folder"));
     const TPath requested = given.isEmpty() ? TPath() : RequestedFolder(argc, argv, given);
     struct stat folder {};
@@ -107,6 +152,14 @@ int main(int argc, char** argv) {
         return 1;
 
     TLocationDlg window;
+    // A second window on the same program folder opens beside the first, not exactly over it.
+    const TWindowSlot slot(
+        QStringToPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)),
+        window.ProgramFolder());
+    if (slot.Slot() > 0) {
+        window.move(window.pos() + QPoint(32, 32) * slot.Slot());
+        KeepOnScreen(window);
+    }
     // The Select Location dialog and the desktop module are made ready once the window has been
     // painted on the screen, before the user can act: the window shows sooner. A Test pressed
     // before then makes the dialog, a sound or a launch loads the module.

@@ -272,6 +272,15 @@ TPostOutcome PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
         status("You have not yet made any changes...");
         return TPostOutcome::NoChanges;
     }
+    return SendRevisions(mapi, settings, setStatus);
+}
+
+TPostOutcome SendRevisions(TMapiControl& mapi, const TPostSettings& settings,
+                           const std::function<void(const std::string&)>& setStatus) {
+    auto status = [&](const std::string& text) {
+        if (setStatus)
+            setStatus(text);
+    };
     mapi.ShowDialog = false;
     mapi.Recipients = {settings.MakerEmail};
     mapi.Subject = "Norvanta Database";

@@ -64,6 +64,12 @@ TPostOutcome PostRevisions(TMapiControl& mapi, const TPostSettings& settings,
                            const TRevisionsProgress& progress,
                            const std::function<void(const std::string&)>& setStatus);
 
+// The second half of PostRevisions, once BuildRevisionsFile has found revisions: sets up `mapi`
+// and sends, with the same statuses and outcomes. The window builds the file off its thread and
+// sends from its own, where the mail component's events are handled.
+TPostOutcome SendRevisions(TMapiControl& mapi, const TPostSettings& settings,
+                           const std::function<void(const std::string&)>& setStatus);
+
 // The message for a Post that found no mail system: where the two files were written and to
 // whom they are to be sent, as UTF-8 text to show (it names the program folder).
 std::string NoMailSystemMessage(const TPostSettings& settings);

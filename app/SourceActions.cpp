@@ -7,7 +7,12 @@
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace norvanta {
 
@@ -26,15 +31,49 @@ bool FileExists(const TPath& path) {
 // The launcher's failure as the finished error report: the system's message, and the program
 // that failed to start on a second line when it is known.
 TFileRun::TErrorReporter LaunchReporter(const TSourceActionContext& context,
-                                        std::function<std::string()> program) {
-    return [&context, program = std::move(program)](const std::string& message) {
+                                        std::function<std::string()> program,
+                                        std::string advice = {}) {
+    return [&context, program = std::move(program),
+            advice = std::move(advice)](const std::string& message) {
         if (!context.ReportError)
             return;
         std::string text = ErrorReportText(message);
         if (program)
             text += "\n" + program();
+        if (!advice.empty())
+            text += "\n" + advice;
         context.ReportError(text);
     };
+}
+
+// A regular file that can be opened for reading; errno says why not otherwise.
+bool IsReadableFile(const TPath& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+// True when both files hold the same bytes; a file that cannot be read counts as different.
+bool SameFileBytes(const TPath& a, const TPath& b) {
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::vector<char> left(1 << 16), right(1 << 16);
+    while (true) {
+        first.read(left.data(), static_cast<std::streamsize>(left.size()));
+        second.read(right.data(), static_cast<std::streamsize>(right.size()));
+        const std::streamsize n = first.gcount();
+        if (n != second.gcount() || !std::equal(left.begin(), left.begin() + n, right.begin()))
+            return false;
+        if (n == 0 || first.eof() || second.eof())
+            return first.eof() == second.eof() && !first.bad() && !second.bad();
+    }
 }
 
 // Thrown through FindFiles to leave the folder walk when the search is stopped.
@@ -58,6 +97,7 @@ std::optional<TStrings> FindEditorFiles(const std::string& root, const std::stri
     }
     if (cancel)
         return std::nullopt;
+    std::erase_if(hits, [](const TPath& hit) { return !IsExecutableFile(hit); });
     return hits;
 }
 
@@ -84,27 +124,36 @@ std::string QuoteParameter(const std::string& argument) {
 }
 
 void ActionIndex(const TSourceActionContext& context) {
-    TFileRun run(*context.Launcher, context.ShowBrowseDlg, LaunchReporter(context, {}));
+    const TPath index = context.ProgramFolder + "Regions.idx";
+    TFileRun run(*context.Launcher, context.ShowBrowseDlg,
+                 LaunchReporter(context, {},
+                                "No text editor could open " + PathDisplayText(index) +
+                                    ". Choose a default application for plain text files in "
+                                    "the desktop's settings, or open the file yourself."));
     run.SetFileName("notepad");
-    run.SetParameters(QuoteParameter(context.ProgramFolder + "Regions.idx"));
+    run.SetParameters(QuoteParameter(index));
     run.Execute();
 }
 
+bool EditorMissing(const TPath& editorPath) {
+    // A file that is no program (a remembered wrong choice) would be opened as a document by the
+    // desktop, not started with the source: it is looked for again like a missing one.
+    return !IsExecutableFile(editorPath);
+}
+
 TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
+    if (!EditorMissing(editorPath))
+        return ActionEdit(context, editorPath, {});
+    const std::atomic<bool> never{false};
+    return ActionEdit(context, editorPath,
+                      *FindEditorFiles(context.EditorSearchRoot, FileNameOf(editorPath), never));
+}
+
+TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath,
+                 const TStrings& hits) {
     TPath editor = editorPath;
     bool browse = false;
-    if (!FileExists(editor)) {
-        const std::string name = FileNameOf(editor);
-        std::optional<TStrings> found;
-        if (context.SearchEditor) {
-            found = context.SearchEditor(context.EditorSearchRoot, name);
-        } else {
-            const std::atomic<bool> never{false};
-            found = FindEditorFiles(context.EditorSearchRoot, name, never);
-        }
-        if (!found)
-            return editorPath;
-        const TStrings& hits = *found;
+    if (EditorMissing(editor)) {
         if (hits.empty()) {
             browse = true;
         } else if (hits.size() == 1) {
@@ -120,9 +169,20 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
     // A chosen editor works in its own folder: the folder of the old path may be gone, and
     // starting there would fail although the user picked a program that exists.
     TFileRun* chooser = nullptr;
-    auto showBrowseDlg = [&context, &chooser](TBrowseDlg& dlg) {
+    auto showBrowseDlg = [&context, &chooser, &editor](TBrowseDlg& dlg) {
         if (!context.ShowBrowseDlg || !context.ShowBrowseDlg(dlg))
             return false;
+        // A chosen file that is no program would be opened as a document, not started with the
+        // source: it is refused, and the old editor path stays.
+        if (!IsExecutableFile(dlg.FileName())) {
+            if (context.ReportError)
+                context.ReportError(PathDisplayText(dlg.FileName()) +
+                                    " is not a program.\nChoose the text editor's program file, "
+                                    "as in /usr/bin, to edit " +
+                                    PathDisplayText(context.ProgramFolder) + "Norvanta.csv.");
+            dlg.SetFileName(editor);
+            return false;
+        }
         chooser->SetDirectory(ExtractFolder(dlg.FileName()));
         return true;
     };
@@ -145,8 +205,18 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
     return run.BrowseDlg().FileName();
 }
 
+std::string LaunchFailureText(const TLaunchResult& result) {
+    return ErrorReportText(result.Message.empty() ? SysErrorMessage(result.Error) : result.Message);
+}
+
 void ActionHelp(const TSourceActionContext& context) {
-    context.Launcher->OpenDocument(context.ProgramFolder + "index.htm");
+    const TPath page = context.ProgramFolder + "index.htm";
+    const TLaunchResult result = context.Launcher->OpenDocument(page);
+    if (!result.Ok() && context.ReportError)
+        context.ReportError(LaunchFailureText(result) + "\nNo program could show the help page " +
+                            PathDisplayText(page) +
+                            ". Set a default web browser in the desktop's settings, or open the "
+                            "page in a browser yourself.");
 }
 
 std::string ActionUndo(const TPath& programFolder) {
@@ -158,12 +228,34 @@ std::string ActionUndo(const TPath& programFolder) {
         {folder + "bak/Regions.idx", folder + "Regions.idx"},
     };
     const TFolderLock lock(folder);
+    for (const auto& [from, to] : copies)
+        if (!IsReadableFile(from))
+            throw EInOutError::FromErrno(errno, FailedCopyFile(from, to));
+
+    // What Undo replaces is the user's work: each working copy that differs from its
+    // installation copy is kept beside it first. One that equals it has nothing to keep, so a
+    // second Undo never overwrites the kept edits with the installation's bytes.
+    std::vector<std::pair<TPath, TPath>> keeps;
+    std::string kept;
+    for (const auto& [from, to] : copies) {
+        if (!IsReadableFile(to) || SameFileBytes(from, to))
+            continue;
+        keeps.emplace_back(to, to + UndoneSuffix);
+        kept += (kept.empty() ? "" : " and ") + FileNameOf(to) + UndoneSuffix;
+    }
+    const TCopyOutcome keptOutcome = CopyFilesReplace(keeps);
+    if (!keptOutcome.Ok()) {
+        const auto& [from, to] = keeps[keptOutcome.Failed];
+        throw EInOutError::FromErrno(keptOutcome.Error, FailedCopyFile(from, to));
+    }
     const TCopyOutcome outcome = CopyFilesReplace(copies);
     if (!outcome.Ok()) {
         const auto& [from, to] = copies[outcome.Failed];
         throw EInOutError::FromErrno(outcome.Error, FailedCopyFile(from, to));
     }
-    return "Installation defaults restored...";
+    if (kept.empty())
+        return "Installation defaults restored...";
+    return "Installation defaults restored; your files are kept as " + kept + "...";
 }
 
 } // namespace norvanta

@@ -37,42 +37,60 @@ struct TSourceActionContext {
         SelectFromList;
     // Where the editor is searched for, recursively, when its path no longer exists.
     TPath EditorSearchRoot = "/usr";
-    // Runs the search for the editor (FindEditorFiles) and gives back its hits, or nothing when
-    // the user stopped it. The window runs it off its own thread, since a cold /usr takes
-    // seconds; empty: the search runs right here and cannot be stopped.
-    std::function<std::optional<TStrings>(const TPath& root, const std::string& name)> SearchEditor;
 };
 
-// The full paths of the files named `name` (a FindFiles mask) under `root` and all its
-// subfolders, in FindFiles order: a folder's own matches before those of its subfolders. Returns
+// The full paths of the programs named `name` (a FindFiles mask) under `root` and all its
+// subfolders, in FindFiles order: a folder's own matches before those of its subfolders. Only
+// regular files the user may run count: a data file that shares a program's name (a packaging
+// override, a completion script) is no editor. Returns
 // nothing once `cancel` is true, which is looked at for every folder searched. Needs no
 // window and touches no shared state, so it may run on any thread.
 std::optional<TStrings> FindEditorFiles(const std::string& root, const std::string& name,
                                         const std::atomic<bool>& cancel);
 
 // Opens the program folder's Regions.idx in the desktop's plain-text editor (the run-a-file
-// action's "notepad"). A failed launch goes to context.ReportError; nothing is raised.
+// action's "notepad"). A failed launch goes to context.ReportError, the system's reason followed
+// by what the user can do; nothing is raised.
 void ActionIndex(const TSourceActionContext& context);
 
-// Opens the program folder's Norvanta.csv in the editor at `editorPath`, finding the editor first
-// when no file exists there: by its file name under context.EditorSearchRoot, through the
-// selection list when several files have that name, or through the open-file dialog when none
-// does. The editor starts with the quoted source path as its one parameter and its own folder as
-// working folder. Returns the editor path to keep (the one found or chosen, or the old one); a
-// failed launch goes to context.ReportError and the path is still returned. A search that the
-// user stops ends the action: nothing starts and the old path is returned. Raises nothing of
-// its own; whatever the window's dialogs raise passes through.
-TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath);
+// True when no program is at `editorPath` (no file, or one that may not be run): ActionEdit then
+// looks for the editor by its file name.
+bool EditorMissing(const TPath& editorPath);
 
-// Opens the program folder's index.htm with the desktop's browser; failures are not reported.
+// Opens the program folder's Norvanta.csv in the editor at `editorPath`, finding the editor first
+// when no program is there (EditorMissing): by its file name under context.EditorSearchRoot,
+// through the selection list when several files have that name, or through the open-file dialog
+// when none does. The editor starts with the quoted source path as its one parameter and its own
+// folder as working folder. Returns the editor path to keep (the one found or chosen, or the old
+// one); a failed launch goes to context.ReportError and the path is still returned. Raises nothing
+// of its own; whatever the window's dialogs raise passes through.
+TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath);
+// The same with the search already made (FindEditorFiles under context.EditorSearchRoot for the
+// missing editor's file name, as the window runs it off its thread): `hits` are its results,
+// not looked at when the editor exists.
+TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath,
+                 const TStrings& hits);
+
+// Opens the program folder's index.htm with the desktop's browser. A page that no program can
+// show goes to context.ReportError: the system's reason, then what the user can do.
 void ActionHelp(const TSourceActionContext& context);
 
+// The reason of a failed launch as the first line of an error report (the full-stop rule).
+std::string LaunchFailureText(const TLaunchResult& result);
+
 // Copies bak/Norvanta.csv and bak/Regions.idx back over the working copies, both or neither, each
-// replaced whole. Returns the status text "Installation defaults restored..." when both copies
-// were made; otherwise raises EInOutError for the file that failed ("File not found" for a missing
-// installation copy, "Invalid filename" when bak/ is missing), the file as its context, with
-// neither working copy changed.
+// replaced whole. A working copy that differs from its installation copy is first kept as
+// NAME.undone beside it (replacing an older one), so that the user's edits are never lost.
+// Returns the status text "Installation defaults restored..." when both copies were made and
+// nothing needed keeping, else "Installation defaults restored; your files are kept as
+// Norvanta.csv.undone and Regions.idx.undone..." naming the files kept. Otherwise raises
+// EInOutError for the file that failed ("File not found" for a missing installation copy,
+// "Invalid filename" when bak/ is missing), the file as its context, with neither working copy
+// changed.
 std::string ActionUndo(const TPath& programFolder);
+
+// What ActionUndo appends to the name of a working copy it keeps.
+inline constexpr const char* UndoneSuffix = ".undone";
 
 // The Windows parameter text that SplitCommandLine turns back into exactly `argument`: enclosed
 // in double quotes, with the quotes and backslashes inside escaped. A path without double quotes

@@ -332,4 +332,19 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     return result;
 }
 
+TStrings UnreadableWeatherFiles(const std::vector<std::string>& files) {
+    TStrings faults;
+    for (const std::string& path : files) {
+        try {
+            const TWeatherFileKind kind = WeatherFileKind(path);
+            const TWeatherPlace place = ParseWeatherFile(kind, ReadWeatherBytes(path, kind));
+            if (SourcePlaceName(WeatherTextToAnsi(place.City).Ansi).empty())
+                throw EWeatherFileError("the place has no name");
+        } catch (const Exception& e) {
+            faults.push_back(path + ": " + e.Message());
+        }
+    }
+    return faults;
+}
+
 } // namespace norvanta

@@ -62,6 +62,11 @@ struct TImportResult {
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                  const std::vector<std::string>& files);
 
+// Reads every file as ImportWeatherFiles does, before any region is chosen, and gives
+// "FILE: what is wrong" (UTF-8) for each one that no choice of region could import: unreadable,
+// no design data, unknown layout, no place name. Empty when every file can be read.
+TStrings UnreadableWeatherFiles(const std::vector<std::string>& files);
+
 // The names of the regions of the program folder's Regions.idx ("+All" entries, file order),
 // and of the sub-regions of one region, as the window offers them.
 TStrings ImportRegionNames(const TPath& programFolder);

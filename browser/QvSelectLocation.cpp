@@ -313,7 +313,8 @@ void TSelectLocationForm::OpenDatabase() {
         // The file open so far stays open, so the lists and the grid still match what is read.
         std::string text = "The " + database +
                            " Database has not been installed...\r\n"
-                           "Please install the Quorvane Norvanta Database.";
+                           "Please install the Quorvane Norvanta Database.\r\n"
+                           "Press Build in Norvanta to build and install the databases.";
         if (FInfoBox)
             FInfoBox(text);
         else

@@ -1,7 +1,10 @@
 #include "controls/RolloverImage.h"
 
+#include "controls/FocusFrame.h"
+
 #include <QAccessibleWidget>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -35,6 +38,7 @@ TRolloverImage::TRolloverImage(QWidget* parent) : QWidget(parent) {
     static const bool installed =
         (QAccessible::installFactory(RolloverImageAccessibleFactory), true);
     (void)installed;
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TRolloverImage::SetPicture(const QPixmap& value) {
@@ -58,10 +62,30 @@ void TRolloverImage::SaveNormalPicture() {
 }
 
 void TRolloverImage::paintEvent(QPaintEvent*) {
-    if (FPicture.isNull())
-        return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, FPicture);
+    if (!FPicture.isNull())
+        painter.drawPixmap(0, 0, FPicture);
+    if (hasFocus())
+        DrawFocusFrame(*this, painter);
+}
+
+void TRolloverImage::keyPressEvent(QKeyEvent* event) {
+    if (IsActivationKey(*event)) {
+        if (!event->isAutoRepeat())
+            emit OnClick(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TRolloverImage::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TRolloverImage::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TRolloverImage::enterEvent(QEnterEvent*) {

@@ -1,7 +1,8 @@
 // TRolloverImage: a picture that serves as a button. It shows Picture, switches to Picture2 while
 // the mouse pointer is over it and to Picture3 while a mouse button is held down on it. Assistive
 // technology sees it as a push button named by its accessibleName, described by its
-// accessibleDescription, whose press action raises OnClick.
+// accessibleDescription, whose press action raises OnClick. Tab reaches it: it then shows a focus
+// frame, and Space, Return or Enter raise OnClick as a click would.
 #pragma once
 
 #include <QPixmap>
@@ -50,6 +51,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void SaveNormalPicture();

@@ -1,7 +1,11 @@
 #include "controls/URLLabel.h"
 
+#include "controls/FocusFrame.h"
+
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QUrl>
 
 namespace norvanta {
@@ -14,6 +18,7 @@ TURLLabel::TURLLabel(QWidget* parent) : QLabel(parent) {
     linkFont.setUnderline(true);
     setFont(linkFont);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     // Addresses such as "www.quorvane.example" carry no scheme; fromUserInput supplies one.
     FOpener = [](const QString& address) {
         QDesktopServices::openUrl(QUrl::fromUserInput(address));
@@ -50,6 +55,23 @@ void TURLLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (click && FOpener)
         FOpener(FURL);
+}
+
+void TURLLabel::keyPressEvent(QKeyEvent* event) {
+    if (IsActivationKey(*event)) {
+        if (!event->isAutoRepeat() && FOpener)
+            FOpener(FURL);
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TURLLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        DrawFocusFrame(*this, painter);
+    }
 }
 
 } // namespace norvanta

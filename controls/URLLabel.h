@@ -1,6 +1,7 @@
 // TURLLabel: a label that acts as a link. It is drawn in blue underlined text with a hand cursor,
 // and a left-button click hands its URL to the opener. A caption never given a text of its own
-// follows the URL.
+// follows the URL. Tab reaches it: it then shows a focus frame, and Space, Return or Enter open the
+// URL as a click does.
 #pragma once
 
 #include <QLabel>
@@ -37,6 +38,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QString FURL;

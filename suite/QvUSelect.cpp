@@ -5,6 +5,7 @@
 #include "suite/ScreenFit.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMetaObject>
@@ -37,7 +38,8 @@ TUSelect::TUSelect(QWidget* parent)
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     AcceptBtn = new QToolButton(ToolBar);
     AcceptBtn->setObjectName(QStringLiteral("AcceptBtn"));
-    AcceptBtn->setText(QStringLiteral("Accept"));
+    // Alt+A accepts, as Return, Enter and (in the list) Space do: see keyPressEvent.
+    AcceptBtn->setText(QStringLiteral("&Accept"));
     AcceptBtn->setAutoRaise(true);
     // Below the bar's 2-pixel top edge, placed by hand: the tool bar's own layout would add the
     // style's margins and squeeze the button to its height.
@@ -47,8 +49,10 @@ TUSelect::TUSelect(QWidget* parent)
     ListBox->setObjectName(QStringLiteral("ListBox"));
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox->setSortingEnabled(false);
-    // Any double click in the list accepts, also one below the last item, as with a list box.
+    // Any double click in the list accepts, also one below the last item, as with a list box;
+    // so does Space, which a list would take for selecting the item it already selects.
     ListBox->viewport()->installEventFilter(this);
+    ListBox->installEventFilter(this);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -72,7 +76,13 @@ TUSelect::TUSelect(QWidget* parent)
 
     // 237 x 292 outside with the ordinary border: the list's 229 x 223 between tool and status bar.
     resize(229, ToolBarHeight + 223 + 19);
-    move(299, 169);
+    // Over the window it belongs to, where it stands to the main window in its 96 dpi layout
+    // (the window at 310, 211, the list at 299, 169); without one at that place on the screen.
+    const QPoint place(299, 169);
+    if (parent && parent->window()->isVisible())
+        move(parent->window()->pos() + place - QPoint(310, 211));
+    else
+        move(place);
     // Laid out for 96 dpi: scaled up or on a small screen the dialog must still show whole.
     KeepOnScreen(*this);
 
@@ -136,7 +146,25 @@ void TUSelect::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
+void TUSelect::keyPressEvent(QKeyEvent* event) {
+    // Accept is the dialog's default button: Return and Enter take the selected item from
+    // wherever the focus is. (A tool button cannot be a dialog's default push button.)
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        AcceptBtnClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool TUSelect::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            AcceptBtnClick();
+            return true;
+        }
+    }
     // Queued, so that the list first handles the click itself and selects the item under it.
     if (watched == ListBox->viewport() && event->type() == QEvent::MouseButtonDblClick)
         QMetaObject::invokeMethod(this, &TUSelect::ListBoxDblClick, Qt::QueuedConnection);

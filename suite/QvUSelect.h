@@ -50,6 +50,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,7 +79,8 @@ public:
     const std::string& SelectedItem() const { return FSelectedItem; }
     void SetSelectedItem(std::string item) { FSelectedItem = std::move(item); }
 
-    // Shows the dialog modally (`parent` only keeps it above that window) and returns true when
+    // Shows the dialog modally over `parent`'s window (on the screen's fixed place without one)
+    // and returns true when
     // it was closed by accepting; SelectedItem then holds the choice. Whatever the form raises
     // passes to the caller after the form is released.
     bool Execute(QWidget* parent = nullptr);

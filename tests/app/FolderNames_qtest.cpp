@@ -140,6 +140,8 @@ private slots:
         // Build: the databases in the program folder, their copies in the shared folder; the
         // region named in program text gets its UTF-8 file name.
         window->ActionBuildExecute();
+        // The action's work runs off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
         QCOMPARE(window->StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
         QCOMPARE(fs::file_size(program + "+All.wdb"), 3u * 84u);
         QCOMPARE(fs::file_size(shared + "+All.wdb"), 3u * 84u);
@@ -170,6 +172,8 @@ private slots:
         ::chmod(editor.c_str(), 0755);
         window->SetEditorPath(editor);
         window->ActionEditExecute();
+        // The action's work runs off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
         QCOMPARE(launcher.Launches.size(), size_t(1));
         QCOMPARE(launcher.Launches[0].Path, editor);
         QCOMPARE(launcher.Launches[0].Args, std::vector<std::string>{program + "Norvanta.csv"});
@@ -193,16 +197,21 @@ private slots:
                             "/ed was not found on your system\n\r"
                             "You must specify a plain text editor for editing");
 
-        // Undo puts the installation copies back.
+        // Undo puts the installation copies back and keeps the edited one beside them.
         WriteFile(program + "Norvanta.csv", "edited\r\n");
         window->ActionUndoExecute();
         QCOMPARE(ReadFile(program + "Norvanta.csv"), std::string(Source));
-        QCOMPARE(window->StatusLabel->text(), QStringLiteral("Installation defaults restored..."));
+        QCOMPARE(ReadFile(program + "Norvanta.csv.undone"), std::string("edited\r\n"));
+        QCOMPARE(window->StatusLabel->text(),
+                 QStringLiteral("Installation defaults restored; your files are kept as "
+                                "Norvanta.csv.undone..."));
 
         // Post writes both files in the program folder and attaches them by their paths.
         WriteFile(program + "Norvanta.csv",
                   std::string(Source) + "3,1,Delta,1,2,3,4,5,6,7,8,9,10,11\r\n");
         window->ActionPostExecute();
+        // The action's work runs off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
         QCOMPARE(ReadFile(program + "MyLocations.csv"),
                  std::string("3,1,Delta,1,2,3,4,5,6,7,8,9,10,11\r\n"));
         QCOMPARE(ReadFile(program + "MyRegions.idx"), std::string(Regions));
@@ -215,6 +224,8 @@ private slots:
         // A failure names the file as the user sees it.
         fs::remove(program + "Norvanta.csv");
         window->ActionPostExecute();
+        // The action's work runs off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
         QCOMPARE(errors.size(), size_t(1));
         const QString folderShown = QString::fromUtf8(root) + shown + "/Quorvane/Norvanta/";
         QCOMPARE(Utf8ToQString(errors[0]),

@@ -24,9 +24,11 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -78,6 +80,14 @@ struct TFixture {
             services.ReportError = [this](const std::string& text) { Errors.push_back(text); };
             services.MailSender = &Mail;
             services.ShowMessage = [this](const std::string& text) { Messages.push_back(text); };
+            services.Confirm = [this](const std::string& question) {
+                Questions.push_back(question);
+                return ConfirmAnswer;
+            };
+            services.AskCloseWhileBusy = [this](const std::string& text) {
+                Questions.push_back(text);
+                return CloseChoice;
+            };
             if (Customize)
                 Customize(services);
             FWindow = std::make_unique<TLocationDlg>(std::move(services));
@@ -104,6 +114,10 @@ struct TFixture {
     std::vector<std::string> Errors;
     RecordingSender Mail;
     std::vector<std::string> Messages;
+    // The questions asked, and the answers given.
+    std::vector<std::string> Questions;
+    bool ConfirmAnswer = false;
+    TCloseChoice CloseChoice = TCloseChoice::KeepOpen;
     static inline int Count = 0;
 
 private:
@@ -148,8 +162,13 @@ private:
     QTimer FTimer;
 };
 
-// Drops local files on the window as a file manager does.
-void DropFiles(QWidget& window, const std::vector<std::string>& files) {
+// Lets the event loop turn until the window's work off its thread has ended.
+void WaitUntilIdle(const TLocationDlg& window) {
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 20000);
+}
+
+// Drops local files on the window as a file manager does, and waits for what the drop starts.
+void DropFiles(TLocationDlg& window, const std::vector<std::string>& files) {
     QMimeData data;
     QList<QUrl> urls;
     for (const auto& file : files)
@@ -163,6 +182,16 @@ void DropFiles(QWidget& window, const std::vector<std::string>& files) {
     QApplication::sendEvent(&window, &drop);
     // The import runs once the drop is over.
     QCoreApplication::processEvents();
+    WaitUntilIdle(window);
+}
+
+// A source of `count` places in one region: large enough that a build takes a while.
+std::string ManyPlaces(int region, int count) {
+    std::string source;
+    for (int i = 0; i < count; ++i)
+        source += std::to_string(region) + ",1,Place " + std::to_string(i) +
+                  ",59.9,10.7,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n";
+    return source;
 }
 
 std::string WeatherFixture(const char* name) {
@@ -469,20 +498,17 @@ private slots:
         const std::string editor = fixture.Program + "gone/ed";
         window.SetEditorPath(editor);
 
-        bool busy = false;
-        QString busyStatus;
-        QTimer::singleShot(50, &window, [&] {
-            QTRY_VERIFY(started);
-            busy = window.Searching() && QApplication::overrideCursor() &&
-                   QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
-                   !window.ActionBuild->isEnabled() && !window.Build->isEnabled() &&
-                   !window.ActionEdit->isEnabled();
-            busyStatus = window.StatusLabel->text();
-            // No other action while the search runs.
-            QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
-            QTest::keyClick(&window, Qt::Key_Escape);
-        });
         window.ActionEditExecute();
+        QTRY_VERIFY(started);
+        const bool busy = window.Busy() && QApplication::overrideCursor() &&
+                          QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+                          !window.ActionBuild->isEnabled() && !window.Build->isEnabled() &&
+                          !window.ActionEdit->isEnabled();
+        const QString busyStatus = window.StatusLabel->text();
+        // No other action while the search runs.
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        WaitUntilIdle(window);
 
         QVERIFY(busy);
         QCOMPARE(busyStatus, QString::fromStdString("Searching " + fixture.Program +
@@ -490,7 +516,6 @@ private slots:
         QVERIFY(searchThread != std::this_thread::get_id());
         QCOMPARE(searchedRoot, fixture.Program + "apps");
         QCOMPARE(searchedName, std::string("ed"));
-        QVERIFY(!window.Searching());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
         QVERIFY(window.ActionBuild->isEnabled() && window.Build->isEnabled());
@@ -515,6 +540,7 @@ private slots:
         TLocationDlg& window = fixture.Window();
         window.SetEditorPath(fixture.Program + "gone/ed");
         window.ActionEditExecute();
+        WaitUntilIdle(window);
         QCOMPARE(window.EditorPath(), found);
         QCOMPARE(fixture.Launcher.Launches.size(), 1u);
         QCOMPARE(fixture.Launcher.Launches[0].Path, found);
@@ -522,27 +548,47 @@ private slots:
         QVERIFY(fixture.Errors.empty());
     }
 
-    // A title bar has one line: the line break in the open-file dialog's title becomes a blank.
-    void OpenFileDialogTitleIsOneLine() {
+    // The open-file dialog for a missing editor says in its body what is wrong, under a short
+    // title, and offers programs only: a data file chosen there would be opened, not started.
+    void EditorDialogShowsItsMessageAndOffersPrograms() {
         TFixture fixture(FHome);
         fixture.Customize = [&](TLocationDlgServices& services) {
             services.EditorSearchRoot = fixture.Program + "no apps";
         };
         TLocationDlg& window = fixture.Window();
+        // The dialog opens in the old editor's folder: programs and folders show, no data file.
+        fs::create_directories(fixture.Program + "gone/bin");
+        fixture.Write("gone/notes.txt", "text");
+        fixture.Write("gone/editor", "#!/bin/sh\n");
+        fs::permissions(fixture.Program + "gone/editor", fs::perms::owner_all);
         window.SetEditorPath(fixture.Program + "gone/ed");
-        QString title;
+        QString title, message;
+        QStringList listed;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll.stop();
                 title = dialog->windowTitle();
+                if (auto* label = dialog->findChild<QLabel*>("Message"))
+                    message = label->text();
+                if (auto* view = dialog->findChild<QListView*>("listView")) {
+                    QTest::qWait(300); // the folder is read aside
+                    for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+                        listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+                }
                 dialog->reject();
             }
         });
         poll.start(10);
         window.ActionEditExecute();
-        QCOMPARE(title, QString::fromStdString(fixture.Program +
-                                               "gone/ed was not found on your system You must "
-                                               "specify a plain text editor for editing"));
+        WaitUntilIdle(window);
+        QTRY_VERIFY(!title.isEmpty());
+        QCOMPARE(title, QStringLiteral("Choose a Text Editor"));
+        QCOMPARE(message, QString::fromStdString(fixture.Program +
+                                                 "gone/ed was not found on your system\nYou must "
+                                                 "specify a plain text editor for editing"));
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"bin", "editor"}));
         QVERIFY(fixture.Launcher.Launches.empty());
     }
 
@@ -552,8 +598,13 @@ private slots:
         fixture.Write("Norvanta.csv", "edited\r\n");
 
         QTest::keyClick(&window, Qt::Key_U, Qt::AltModifier);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Installation defaults restored..."));
+        // The edits are kept, and the status line says where.
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("Installation defaults restored; your files are kept as "
+                                "Norvanta.csv.undone..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), std::string(ThreeLines));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv.undone"),
+                 std::string("edited\r\n"));
         for (const std::string& alias : fixture.Sounds.Played)
             QVERIFY(alias != "QSMouseClick");
 
@@ -571,6 +622,7 @@ private slots:
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.ActiveWindow();
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
         QVERIFY(fixture.Errors.empty());
         QCOMPARE(fs::file_size(fixture.Shared + "+All.wdb"), 3u * 84u);
@@ -586,6 +638,7 @@ private slots:
         TLocationDlg& window = fixture.Window();
         fs::remove_all(fixture.Shared);
         window.ActionBuildExecute();
+        WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(),
                  QStringLiteral("3 records, 2 regions processed, not installed..."));
         QCOMPARE(fixture.Errors.size(), size_t{1});
@@ -601,6 +654,10 @@ private slots:
         TLocationDlg& window = fixture.Window();
         fixture.Mail.Code = 1;
         window.ActionPostExecute();
+        // The revisions file is made off the window's thread.
+        QVERIFY(window.Busy());
+        WaitUntilIdle(window);
+        QVERIFY(window.ProgressBar1->isHidden());
         QCOMPARE(window.StatusLabel->text(),
                  QStringLiteral("Revisions written to MyLocations.csv and MyRegions.idx..."));
         QCOMPARE(fixture.Messages.size(), size_t{1});
@@ -609,9 +666,19 @@ private slots:
 
         fixture.Mail.Code = 0;
         window.ActionPostExecute();
+        WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(),
                  QString::fromStdString("Revisions sent to " + MakerInfo().email + "..."));
         QCOMPARE(fixture.Messages.size(), size_t{1});
+
+        // Nothing changed: nothing is sent.
+        fixture.Write("Norvanta.csv", ThreeLines);
+        const size_t sends = fixture.Mail.Messages.size();
+        window.ActionPostExecute();
+        WaitUntilIdle(window);
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("You have not yet made any changes..."));
+        QCOMPARE(fixture.Mail.Messages.size(), sends);
         QVERIFY(fixture.Errors.empty());
     }
 
@@ -621,6 +688,7 @@ private slots:
         TLocationDlg& window = fixture.Window();
         fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n");
         window.ActionBuildExecute();
+        WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
         QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 1u * 84u);
         QVERIFY(!fs::exists(fixture.Program + "Denmark.wdb"));
@@ -636,7 +704,7 @@ private slots:
     }
 
     // The report carries the error's text by the full-stop rule, and the file and line on a
-    // second line; the status line keeps "Converting...", and the window goes on: a build after
+    // second line; the status line says the build failed, and the window goes on: a build after
     // mending the line succeeds.
     void FailingBuildIsReported() {
         QFETCH(QString, fifthLine);
@@ -645,15 +713,17 @@ private slots:
         TFixture fixture(FHome, ThreeLines + good + fifthLine.toStdString() + "\r\n");
         TLocationDlg& window = fixture.ActiveWindow();
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        WaitUntilIdle(window);
         QCOMPARE(fixture.Errors,
                  std::vector<std::string>{report.toStdString() + "\n" + fixture.Program +
                                           "Norvanta.csv, line 5"});
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Converting..."));
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Build failed, nothing installed..."));
         QCOMPARE(fs::file_size(fixture.Program + "+All.wdb"), 4u * 84u);
         QVERIFY(!fs::exists(fixture.Shared + "+All.wdb"));
 
         fixture.Write("Norvanta.csv", ThreeLines + good);
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("4 records, 2 regions processed..."));
         QCOMPARE(fixture.Errors.size(), 1u);
     }
@@ -719,6 +789,7 @@ private slots:
         QCOMPARE(window.URLLabel1->text(), QStringLiteral("www.quorvane.example"));
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
         window.ActionBuildExecute();
+        WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
     }
 
@@ -731,6 +802,7 @@ private slots:
         form->SetErrorReport([&](const std::string& text) { fixture.Errors.push_back(text); });
         window.SetSelectLocationForm(form);
         window.ActionBuildExecute();
+        WaitUntilIdle(window);
 
         int shown = 0;
         const auto closeWith = [form, &shown](bool accept) {
@@ -809,13 +881,32 @@ private slots:
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
         QVERIFY(fixture.Errors.empty());
 
-        // A file that fails is reported, and nothing of the drop is added.
+        // A file that fails is named before anything is chosen; declining the others adds none.
         {
             TListAnswers answers(window, {"Sweden", "Svealand"});
             DropFiles(window, {WeatherFixture("stavanger.stat"), WeatherFixture("tromso.ddy")});
+            QVERIFY(answers.Prompts.isEmpty());
         }
+        QCOMPARE(fixture.Questions,
+                 std::vector<std::string>{
+                     "1 of the 2 dropped files cannot be imported:\n" +
+                     WeatherFixture("tromso.ddy") +
+                     ": does not carry every value of a place; it lacks: maximum dry bulb, minimum "
+                     "dry bulb\n\nAdd the places of the other file?"});
+        QVERIFY(fixture.Errors.empty());
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places added..."));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
+        // None readable: reported as an error, nothing asked.
+        fixture.Questions.clear();
+        {
+            TListAnswers answers(window, {"Sweden", "Svealand"});
+            DropFiles(window, {WeatherFixture("tromso.ddy")});
+            QVERIFY(answers.Prompts.isEmpty());
+        }
+        QVERIFY(fixture.Questions.empty());
         QCOMPARE(fixture.Errors.size(), size_t(1));
-        QCOMPARE(fixture.Errors[0], WeatherFixture("tromso.ddy") +
+        QCOMPARE(fixture.Errors[0], "None of the dropped files can be imported:\n" +
+                                        WeatherFixture("tromso.ddy") +
                                         ": does not carry every value of a place; it lacks: "
                                         "maximum dry bulb, minimum dry bulb.");
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places added..."));
@@ -838,6 +929,214 @@ private slots:
             DropFiles(window, {fixture.Program + "Norvanta.csv"});
             QVERIFY(answers.Prompts.isEmpty());
         }
+    }
+
+    // Five files dropped, two of which cannot be read: they are named before any choice, and
+    // on a yes the three others are added under the chosen region.
+    void DropAddsTheReadableFilesWhenAsked() {
+        TFixture fixture(FHome);
+        fixture.ConfirmAnswer = true;
+        TLocationDlg& window = fixture.ActiveWindow();
+        const std::string before = TempHome::Read(fixture.Program + "Norvanta.csv");
+        const std::string missing = fixture.Program + "gone.epw";
+        {
+            TListAnswers answers(window, {"Norway", "Western"});
+            DropFiles(window,
+                      {WeatherFixture("oslo-2009.epw"), missing, WeatherFixture("bergen-2013.epw"),
+                       WeatherFixture("tromso.ddy"), WeatherFixture("stavanger.stat")});
+            QCOMPARE(answers.Prompts.size(), 2);
+        }
+        QCOMPARE(fixture.Questions.size(), size_t(1));
+        const std::string& question = fixture.Questions[0];
+        QVERIFY2(question.rfind("2 of the 5 dropped files cannot be imported:\n" + missing + ": ",
+                                0) == 0,
+                 question.c_str());
+        QVERIFY(question.find("\n" + WeatherFixture("tromso.ddy") + ": ") != std::string::npos);
+        QVERIFY(question.find("oslo") == std::string::npos);
+        QVERIFY(question.ends_with("Add the places of the other 3 files?"));
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 places added..."));
+        const std::string after = TempHome::Read(fixture.Program + "Norvanta.csv");
+        QCOMPARE(std::count(after.begin() + static_cast<long>(before.size()), after.end(), '\n'),
+                 3);
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    // The build runs off the window's thread: a timer keeps firing during a large build, and
+    // the status line counts the records converted.
+    void BuildRunsWhileTheEventLoopTurns() {
+        TFixture fixture(FHome, ManyPlaces(1, 300000));
+        TLocationDlg& window = fixture.ActiveWindow();
+        int ticksWhileBusy = 0;
+        QStringList statuses;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            if (!window.Busy())
+                return;
+            ++ticksWhileBusy;
+            if (statuses.isEmpty() || statuses.back() != window.StatusLabel->text())
+                statuses << window.StatusLabel->text();
+        });
+        timer.start(1);
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QVERIFY(window.Busy());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        WaitUntilIdle(window);
+        QVERIFY2(ticksWhileBusy >= 3, qPrintable(QString::number(ticksWhileBusy)));
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("300000 records, 2 regions processed..."));
+        const QRegularExpression converting(
+            QStringLiteral("^Converting\\.\\.\\. ([0-9]+) records$"));
+        long long last = 0;
+        for (const QString& status : statuses) {
+            const QRegularExpressionMatch match = converting.match(status);
+            if (!match.hasMatch())
+                continue;
+            QVERIFY(match.captured(1).toLongLong() > last);
+            last = match.captured(1).toLongLong();
+        }
+        QVERIFY2(last > 0 && last < 300000, qPrintable(statuses.join(QStringLiteral(" | "))));
+        QCOMPARE(fs::file_size(fixture.Shared + "+All.wdb"), 300000u * 84u);
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    void CloseDuringBuild_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("keep open") << int(TCloseChoice::KeepOpen) << false << true;
+        QTest::newRow("finish, then close") << int(TCloseChoice::FinishThenClose) << true << true;
+        QTest::newRow("stop and close") << int(TCloseChoice::StopAndClose) << true << false;
+    }
+
+    // Closing the window during a build asks: keep it open, finish the build and close, or stop
+    // the build and close with the installed database as it was.
+    void CloseDuringBuild() {
+        QFETCH(int, choice);
+        QFETCH(bool, closed);
+        QFETCH(bool, installed);
+        TFixture fixture(FHome, ManyPlaces(2, 300000));
+        fixture.CloseChoice = TCloseChoice(choice);
+        const std::string oldAll = "the database installed before";
+        std::ofstream(fixture.Shared + "+All.wdb", std::ios::binary) << oldAll;
+        TLocationDlg& window = fixture.ActiveWindow();
+        window.ActionBuildExecute();
+        QVERIFY(window.Busy());
+        window.close();
+        QCOMPARE(fixture.Questions.size(), size_t(1));
+        QVERIFY(fixture.Questions[0].rfind("A build is running.", 0) == 0);
+        QVERIFY(window.isVisible());
+        WaitUntilIdle(window);
+        QTRY_COMPARE(!window.isVisible(), closed);
+        QCOMPARE(TempHome::Read(fixture.Shared + "+All.wdb") != oldAll, installed);
+        QCOMPARE(window.StatusLabel->text(),
+                 installed ? QStringLiteral("300000 records, 2 regions processed...")
+                           : QStringLiteral("Build stopped, nothing installed..."));
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    // Escape stops a build before it installs; nothing is reported as an error.
+    void EscapeStopsABuild() {
+        TFixture fixture(FHome, ManyPlaces(2, 300000));
+        TLocationDlg& window = fixture.ActiveWindow();
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        WaitUntilIdle(window);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Build stopped, nothing installed..."));
+        QVERIFY(!fs::exists(fixture.Shared + "+All.wdb"));
+        QVERIFY(fixture.Errors.empty());
+        QVERIFY(window.ActionBuild->isEnabled());
+    }
+
+    void FailedLaunchesSayWhatToDo_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("Help") << "Help"
+                              << "No program could show the help page ";
+        QTest::newRow("Index") << "Index"
+                               << "No text editor could open ";
+        QTest::newRow("link") << "link"
+                              << "No program could show http://www.quorvane.example";
+    }
+
+    // Help, Index and the link each report a launch that fails: the system's reason first, then
+    // what the user can do.
+    void FailedLaunchesSayWhatToDo() {
+        QFETCH(QString, action);
+        QFETCH(QString, advice);
+        TFixture fixture(FHome);
+        fixture.Launcher.Result =
+            TLaunchResult{ENOENT, "Unable to find terminal required for application"};
+        TLocationDlg& window = fixture.ActiveWindow();
+        if (action == "Help")
+            QTest::keyClick(&window, Qt::Key_H, Qt::AltModifier);
+        else if (action == "Index")
+            QTest::keyClick(&window, Qt::Key_I, Qt::AltModifier);
+        else {
+            window.URLLabel1->setFocus();
+            QTest::keyClick(window.URLLabel1, Qt::Key_Return);
+        }
+        QCOMPARE(fixture.Launcher.Launches.size(), size_t(1));
+        QCOMPARE(fixture.Errors.size(), size_t(1));
+        const std::string& report = fixture.Errors[0];
+        QVERIFY2(report.rfind("Unable to find terminal required for application.\n" +
+                                  advice.toStdString(),
+                              0) == 0,
+                 report.c_str());
+    }
+
+    // A send that the mail system refuses says why and where the revisions are.
+    void FailedSendIsReported() {
+        TFixture fixture(FHome, std::string(ThreeLines) + "9,9,Added,1,2,3,4,5,6,7,8,9,10,11\r\n");
+        TLocationDlg& window = fixture.Window();
+        fixture.Mail.Code = 2;
+        window.ActionPostExecute();
+        WaitUntilIdle(window);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Error sending email..."));
+        QCOMPARE(fixture.Errors.size(), size_t(1));
+        QCOMPARE(fixture.Errors[0],
+                 "Error sending email: the mail system refused the message (code 2).\nYour "
+                 "revisions are in MyLocations.csv and MyRegions.idx in the program folder\n" +
+                     fixture.Program + "\nPlease send these two files to " + MakerInfo().email +
+                     ".");
+    }
+
+    // Tab goes down the button column and on to the link, each showing its focus; Space and
+    // Return act as a click.
+    void KeyboardReachesEveryButtonAndTheLink() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        const std::vector<QWidget*> order = {window.Index, window.Edit,     window.Build,
+                                             window.Help,  window.Test,     window.Post,
+                                             window.Undo,  window.URLLabel1};
+        window.Index->setFocus();
+        QTRY_VERIFY(window.Index->hasFocus());
+        for (size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(order[i]->hasFocus(), qPrintable(order[i]->objectName()));
+        }
+        // The focus shows.
+        for (QWidget* widget :
+             {static_cast<QWidget*>(window.Build), static_cast<QWidget*>(window.URLLabel1)}) {
+            widget->setFocus();
+            const QImage focused = widget->grab().toImage();
+            window.Test->setFocus();
+            QVERIFY(focused != widget->grab().toImage());
+        }
+
+        window.Build->setFocus();
+        QTest::keyClick(window.Build, Qt::Key_Space);
+        WaitUntilIdle(window);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        window.Undo->setFocus();
+        fixture.Write("Norvanta.csv", "edited\r\n");
+        QTest::keyClick(window.Undo, Qt::Key_Return);
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), std::string(ThreeLines));
+        window.URLLabel1->setFocus();
+        QTest::keyClick(window.URLLabel1, Qt::Key_Space);
+        QCOMPARE(fixture.Launcher.Launches.size(), size_t(1));
+        QCOMPARE(fixture.Launcher.Launches[0].Path, std::string("http://www.quorvane.example"));
+        QVERIFY(fixture.Errors.empty());
     }
 };
 

@@ -149,21 +149,29 @@ TEST_F(SourceActionsTest, IndexOpensTheRegionIndexInTheTextEditor) {
     EXPECT_TRUE(Reports.empty());
     EXPECT_TRUE(Browse.Shown.empty());
 
+    // A failure gives the system's reason, then what the user can do.
     Launcher.Result = TLaunchResult::Failure(ENOENT);
     ActionIndex(Context());
-    EXPECT_EQ(Reports, Args{SysErrorMessage(ENOENT) + "."});
+    EXPECT_EQ(Reports,
+              Args{SysErrorMessage(ENOENT) + ".\nNo text editor could open " + ProgramFolder +
+                   "Regions.idx. Choose a default application for plain text files in "
+                   "the desktop's settings, or open the file yourself."});
 }
 
-TEST_F(SourceActionsTest, HelpOpensThePageAndReportsNoFailure) {
+TEST_F(SourceActionsTest, HelpOpensThePageAndSaysWhatToDoWhenNothingCanShowIt) {
     ActionHelp(Context());
     ASSERT_EQ(Launcher.Launches.size(), 1u);
     EXPECT_EQ(Launcher.Launches[0].Kind, Kind::Document);
     EXPECT_EQ(Launcher.Launches[0].Path, ProgramFolder + "index.htm");
+    EXPECT_TRUE(Reports.empty());
 
-    Launcher.Result = TLaunchResult::Failure(ENOENT);
+    Launcher.Result = {ENOENT, ""};
     EXPECT_NO_THROW(ActionHelp(Context()));
     EXPECT_EQ(Launcher.Launches.size(), 2u);
-    EXPECT_TRUE(Reports.empty());
+    EXPECT_EQ(Reports, Args{SysErrorMessage(ENOENT) + ".\nNo program could show the help page " +
+                            ProgramFolder +
+                            "index.htm. Set a default web browser in the desktop's settings, or "
+                            "open the page in a browser yourself."});
 }
 
 TEST_F(SourceActionsTest, EditStartsAnExistingEditorWithoutSearching) {
@@ -234,34 +242,39 @@ TEST_F(SourceActionsTest, TheEditorSearchKeepsItsHitsAndOrderAndStops) {
     EXPECT_EQ(FindEditorFiles(SearchRoot, "ed", cancel), std::nullopt);
 }
 
-// The window's search hook stands in for the action's own search; a stopped search ends the
-// action with nothing started and the old path kept.
-TEST_F(SourceActionsTest, EditThroughTheWindowsSearchAndItsStop) {
+// The window runs the search itself and hands its hits in: they stand in for the action's own
+// search, and an editor that is there needs none.
+TEST_F(SourceActionsTest, EditWithTheWindowsSearchHits) {
     const std::string found = Program("search root/x/ed");
+    Program("search root/y/ed"); // not searched: the hits given are taken
     const std::string old = Home.Path("gone/ed");
-    std::vector<std::pair<std::string, std::string>> searches;
-    std::optional<TStrings> answer = TStrings{found};
-    TSourceActionContext context = Context();
-    context.SearchEditor = [&](const std::string& root, const std::string& name) {
-        searches.emplace_back(root, name);
-        return answer;
-    };
+    EXPECT_TRUE(EditorMissing(old));
+    EXPECT_FALSE(EditorMissing(found));
 
-    EXPECT_EQ(ActionEdit(context, old), found);
+    EXPECT_EQ(ActionEdit(Context(), old, TStrings{found}), found);
     ExpectEditorStarted(Launcher, found, ProgramFolder);
-    EXPECT_EQ(searches, (std::vector<std::pair<std::string, std::string>>{{SearchRoot, "ed"}}));
-
-    Launcher.Launches.clear();
-    answer = std::nullopt;
-    EXPECT_EQ(ActionEdit(context, old), old);
-    EXPECT_TRUE(Launcher.Launches.empty());
-    EXPECT_TRUE(Browse.Shown.empty());
     EXPECT_TRUE(List.Shown.empty());
-    EXPECT_TRUE(Reports.empty());
 
-    // An editor that exists is started without any search.
-    EXPECT_EQ(ActionEdit(context, found), found);
-    EXPECT_EQ(searches.size(), 2u);
+    // An editor that exists is started, whatever hits are given.
+    Launcher.Launches.clear();
+    EXPECT_EQ(ActionEdit(Context(), found, TStrings{old}), found);
+    ExpectEditorStarted(Launcher, found, ProgramFolder);
+    EXPECT_TRUE(Browse.Shown.empty());
+    EXPECT_TRUE(Reports.empty());
+}
+
+// Only programs are editors: a data file with an editor's name (a packaging override, say) is
+// neither found by the search nor started when it was remembered.
+TEST_F(SourceActionsTest, EditTakesOnlyProgramsForTheEditor) {
+    const std::string program = Program("search root/bin/ed");
+    const std::string data = Home.Write("search root/share/overrides/ed", "not a program\n");
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(FindEditorFiles(SearchRoot, "ed", cancel), std::optional<TStrings>({program}));
+
+    EXPECT_TRUE(EditorMissing(data));
+    EXPECT_EQ(ActionEdit(Context(), data), program);
+    ExpectEditorStarted(Launcher, program, ProgramFolder);
+    EXPECT_TRUE(List.Shown.empty());
 }
 
 TEST_F(SourceActionsTest, EditAsksForTheEditorWhenNoneIsFound) {
@@ -283,6 +296,19 @@ TEST_F(SourceActionsTest, EditAsksForTheEditorWhenNoneIsFound) {
     Browse.Choice = chosen;
     EXPECT_EQ(ActionEdit(Context(), old), chosen);
     ExpectEditorStarted(Launcher, chosen, ProgramFolder);
+
+    // A chosen file that is no program is refused: nothing is opened, the old path stays.
+    Launcher.Launches.clear();
+    const std::string document = Home.Write("Chosen/notes.txt", "not a program\n");
+    Browse.Choice = document;
+    EXPECT_EQ(ActionEdit(Context(), old), old);
+    EXPECT_TRUE(Launcher.Launches.empty());
+    EXPECT_EQ(Reports, Args{document +
+                            " is not a program.\nChoose the text editor's program file, as in "
+                            "/usr/bin, to edit " +
+                            ProgramFolder + "Norvanta.csv."});
+    Reports.clear();
+    Browse.Choice = chosen;
 
     // A failed start of the chosen file is reported, and the choice is kept all the same.
     Launcher.Result = TLaunchResult::Failure(EACCES);
@@ -333,7 +359,7 @@ TEST_F(SourceActionsTest, EditKeepsPathsAsTheSystemsBytes) {
     ExpectEditorStarted(Launcher, found, home + "Данные/");
 
     // Asked for: the dialog gets the path as it is and its choice comes back unchanged.
-    Browse.Choice = home + "Ελληνικά/ed";
+    Browse.Choice = Program("Ελληνικά/ed");
     EXPECT_EQ(ActionEdit(context, home + "gone/Ωmega"), home + "Ελληνικά/ed");
     EXPECT_EQ(Browse.Shown.back().Title, home + "gone/Ωmega" + EditorTitleTail);
     EXPECT_EQ(Browse.Shown.back().FileName, home + "gone/Ωmega");
@@ -348,7 +374,8 @@ TEST_F(SourceActionsTest, UndoRestoresTheInstallationCopiesExactly) {
     Home.Write(HostileFolderName + "/Norvanta.csv", "edited, and much longer than before\n");
     Home.Write(HostileFolderName + "/Regions.idx", "edited");
 
-    EXPECT_EQ(ActionUndo(ProgramFolder), "Installation defaults restored...");
+    EXPECT_EQ(ActionUndo(ProgramFolder), "Installation defaults restored; your files are kept as "
+                                         "Norvanta.csv.undone and Regions.idx.undone...");
     EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv"), source);
     EXPECT_EQ(TempHome::Read(ProgramFolder + "Regions.idx"), index);
     EXPECT_EQ(TempHome::Read(ProgramFolder + "bak/Norvanta.csv"), source);
@@ -357,6 +384,85 @@ TEST_F(SourceActionsTest, UndoRestoresTheInstallationCopiesExactly) {
     fs::remove(ProgramFolder + "Regions.idx");
     EXPECT_EQ(ActionUndo(ProgramFolder), "Installation defaults restored...");
     EXPECT_EQ(TempHome::Read(ProgramFolder + "Regions.idx"), index);
+}
+
+// Undo keeps what it replaces: each edited working copy, byte for byte, as NAME.undone; a copy
+// equal to the installation's is not kept, so a second Undo keeps the first one's edits.
+TEST_F(SourceActionsTest, UndoKeepsTheReplacedFiles) {
+    struct TCase {
+        const char* Name;
+        std::optional<std::string> Source, Index; // the working copies; nothing: missing
+        std::string Status;
+        std::optional<std::string> KeptSource, KeptIndex;
+    };
+    const std::string installedSource = "installed\r\n";
+    const std::string installedIndex = "[+All]\r\n";
+    const std::string editedSource = std::string("Z\xFCrich\r\n") + '\0' + "edited";
+    const std::string editedIndex = "[+All]\r\nMine=1\r\n";
+    const std::string restored = "Installation defaults restored";
+    const std::vector<TCase> cases = {
+        {"both edited", editedSource, editedIndex,
+         restored + "; your files are kept as Norvanta.csv.undone and Regions.idx.undone...",
+         editedSource, editedIndex},
+        {"source edited",
+         editedSource,
+         installedIndex,
+         restored + "; your files are kept as Norvanta.csv.undone...",
+         editedSource,
+         {}},
+        {"index edited",
+         installedSource,
+         editedIndex,
+         restored + "; your files are kept as Regions.idx.undone...",
+         {},
+         editedIndex},
+        {"nothing edited", installedSource, installedIndex, restored + "...", {}, {}},
+        {"source missing",
+         {},
+         editedIndex,
+         restored + "; your files are kept as Regions.idx.undone...",
+         {},
+         editedIndex},
+        {"source longer",
+         installedSource + "x",
+         installedIndex,
+         restored + "; your files are kept as Norvanta.csv.undone...",
+         installedSource + "x",
+         {}},
+        {"source shorter",
+         "installed",
+         installedIndex,
+         restored + "; your files are kept as Norvanta.csv.undone...",
+         "installed",
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(ProgramFolder);
+        Home.Write(HostileFolderName + "/bak/Norvanta.csv", installedSource);
+        Home.Write(HostileFolderName + "/bak/Regions.idx", installedIndex);
+        if (c.Source)
+            Home.Write(HostileFolderName + "/Norvanta.csv", *c.Source);
+        if (c.Index)
+            Home.Write(HostileFolderName + "/Regions.idx", *c.Index);
+
+        EXPECT_EQ(ActionUndo(ProgramFolder), c.Status);
+        EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv"), installedSource);
+        EXPECT_EQ(TempHome::Read(ProgramFolder + "Regions.idx"), installedIndex);
+        const auto kept = [&](const char* name) -> std::optional<std::string> {
+            const std::string path = ProgramFolder + name;
+            if (!fs::exists(path))
+                return std::nullopt;
+            return TempHome::Read(path);
+        };
+        EXPECT_EQ(kept("Norvanta.csv.undone"), c.KeptSource);
+        EXPECT_EQ(kept("Regions.idx.undone"), c.KeptIndex);
+
+        // A second Undo finds nothing to keep and leaves the kept files alone.
+        EXPECT_EQ(ActionUndo(ProgramFolder), restored + "...");
+        EXPECT_EQ(kept("Norvanta.csv.undone"), c.KeptSource);
+        EXPECT_EQ(kept("Regions.idx.undone"), c.KeptIndex);
+    }
 }
 
 TEST_F(SourceActionsTest, UndoWithoutBothInstallationCopiesChangesNothingAndSaysWhy) {

@@ -441,7 +441,9 @@ private slots:
         Choose(form->ComboBox1, "Denmark");
         QCOMPARE(FInfos.size(), size_t(1));
         QCOMPARE(FInfos[0], std::string("The Denmark Database has not been installed...\r\n"
-                                        "Please install the Quorvane Norvanta Database."));
+                                        "Please install the Quorvane Norvanta Database.\r\n"
+                                        "Press Build in Norvanta to build and install the "
+                                        "databases."));
         QCOMPARE(form->ComboBox2Text(), std::string("+All"));
         QCOMPARE(form->PlaceList->Count(), 7);
         QCOMPARE(form->LocationText(), std::string("Oslo, Norway"));
@@ -473,7 +475,9 @@ private slots:
         QCOMPARE(form->ComboBox2->count(), 0);
         QCOMPARE(FInfos,
                  std::vector<std::string>{"The  Database has not been installed...\r\n"
-                                          "Please install the Quorvane Norvanta Database."});
+                                          "Please install the Quorvane Norvanta Database.\r\n"
+                                          "Press Build in Norvanta to build and install the "
+                                          "databases."});
         QVERIFY(FErrors.empty());
         form->ToolButton2Click();
         QCOMPARE(form->result(), int(QDialog::Rejected));
@@ -521,7 +525,9 @@ private slots:
         QTRY_VERIFY(!boxText.isEmpty());
         QVERIFY(dialogOnScreen);
         QCOMPARE(boxText, QStringLiteral("The  Database has not been installed...\r\n"
-                                         "Please install the Quorvane Norvanta Database."));
+                                         "Please install the Quorvane Norvanta Database.\r\n"
+                                         "Press Build in Norvanta to build and install the "
+                                         "databases."));
         // Only one box for one showing.
         boxText.clear();
         QTest::qWait(100);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -307,6 +308,60 @@ TEST_F(DatabaseBuild, InstalledCopiesReplaceOlderOnesWhole) {
     EXPECT_EQ(Shared("Norway.wdb"), Bytes({kOslo, kBergen}));
     for (const auto& entry : fs::directory_iterator(FShared))
         EXPECT_EQ(entry.path().filename().string().rfind(".norvanta", 0), std::string::npos);
+}
+
+// The build says how far it is: converted records now and then, growing, then the install once;
+// a stop asked for before the install leaves the shared folder as it was.
+TEST_F(DatabaseBuild, ReportsProgressAndStopsBeforeInstalling) {
+    std::string source;
+    for (int i = 0; i < 10000; ++i)
+        source +=
+            "3,2,Place " + std::to_string(i) + ",60.39,5.32,1,12,21.8,16.2,-8.2,6.5,29,-12,6.5\r\n";
+    Sources(source, kNordicIndex);
+    FHome.Write("Quorvane/Common Files/+All.wdb", "older");
+
+    for (const long long stopAt : {0LL, 8192LL, -1LL}) {
+        SCOPED_TRACE(stopAt);
+        std::vector<long long> converted;
+        int installing = 0;
+        std::atomic<bool> stop{stopAt == 0};
+        TBuildProgress progress;
+        progress.Converted = [&](long long records) {
+            converted.push_back(records);
+            if (records == stopAt)
+                stop = true;
+        };
+        progress.Installing = [&] { ++installing; };
+        progress.Stop = &stop;
+        TIniFile index(FProgram + "Regions.idx");
+        const TBuildSettings settings{FProgram, FShared, ReadRegionSections(index)};
+        if (stopAt < 0) {
+            EXPECT_EQ(BuildDatabase(settings, index, progress),
+                      "10000 records, 2 regions processed...");
+            EXPECT_EQ(converted, (std::vector<long long>{4096, 8192}));
+            EXPECT_EQ(installing, 1);
+            EXPECT_EQ(Shared("+All.wdb"), Program("+All.wdb"));
+            continue;
+        }
+        EXPECT_THROW(BuildDatabase(settings, index, progress), EBuildStopped);
+        EXPECT_EQ(installing, 0);
+        EXPECT_EQ(converted.size(), stopAt == 0 ? 1u : 2u);
+        EXPECT_EQ(Shared("+All.wdb"), "older");
+        EXPECT_FALSE(InShared("Norway.wdb"));
+    }
+
+    // A source smaller than one piece reports nothing while converting; a stop still comes
+    // before the install.
+    const std::string installed = Shared("+All.wdb");
+    Sources(kThreePlaces, kNordicIndex);
+    std::atomic<bool> stop{true};
+    TBuildProgress progress;
+    progress.Stop = &stop;
+    TIniFile index(FProgram + "Regions.idx");
+    EXPECT_THROW(BuildDatabase({FProgram, FShared, ReadRegionSections(index)}, index, progress),
+                 EBuildStopped);
+    EXPECT_EQ(Program("+All.wdb"), Bytes({kOslo, kMalmo, kBergen}));
+    EXPECT_EQ(Shared("+All.wdb"), installed);
 }
 
 } // namespace

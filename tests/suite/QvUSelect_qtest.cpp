@@ -2,6 +2,7 @@
 // runs its modal loop, then checks what Execute handed back.
 #include "suite/QvUSelect.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QStatusBar>
@@ -76,7 +77,7 @@ private slots:
             named =
                 form.findChild<QToolBar*>("ToolBar") && form.findChild<QListWidget*>("ListBox") &&
                 form.findChild<QToolButton*>("AcceptBtn") &&
-                form.findChild<QStatusBar*>("StatusBar") && form.AcceptBtn->text() == "Accept" &&
+                form.findChild<QStatusBar*>("StatusBar") && form.AcceptBtn->text() == "&Accept" &&
                 form.ListBox->selectionMode() == QAbstractItemView::SingleSelection;
             form.reject();
         });
@@ -216,6 +217,82 @@ private slots:
         });
         QVERIFY(accepted);
         QCOMPARE(dlg.SelectedItem(), std::string("b"));
+    }
+
+    void KeysAccept_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("onButton");
+        QTest::newRow("Return in the list") << int(Qt::Key_Return) << 0 << false;
+        QTest::newRow("Enter in the list")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+        QTest::newRow("Space in the list") << int(Qt::Key_Space) << 0 << false;
+        QTest::newRow("Return on Accept") << int(Qt::Key_Return) << 0 << true;
+        QTest::newRow("Alt+A") << int(Qt::Key_A) << int(Qt::AltModifier) << false;
+    }
+
+    // The list is accepted by keyboard: Return and Enter as with a default button, Space on
+    // the list, and Accept's Alt letter; the item moved to with the arrow keys is taken.
+    void KeysAccept() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, onButton);
+        TUSelectDlg dlg;
+        dlg.SetItems({"a", "b", "c"});
+        const bool accepted = ExecuteWith(dlg, [&](TUSelect& form) {
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            form.ListBox->setFocus();
+            QTest::keyClick(form.ListBox, Qt::Key_Down);
+            QWidget* target = onButton ? static_cast<QWidget*>(form.AcceptBtn)
+                                       : static_cast<QWidget*>(form.ListBox);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        });
+        QVERIFY(accepted);
+        QCOMPARE(dlg.SelectedItem(), std::string("b"));
+    }
+
+    // Escape still closes the list unanswered; Ctrl+Space keeps its list meaning.
+    void OtherKeysDoNotAccept() {
+        TUSelectDlg dlg;
+        dlg.SetItems({"a", "b"});
+        bool stillOpen = false;
+        const bool accepted = ExecuteWith(dlg, [&](TUSelect& form) {
+            form.ListBox->setFocus();
+            QTest::keyClick(form.ListBox, Qt::Key_Space, Qt::ControlModifier);
+            stillOpen = form.isVisible();
+            QTest::keyClick(form.ListBox, Qt::Key_Escape);
+        });
+        QVERIFY(stillOpen);
+        QVERIFY(!accepted);
+        QCOMPARE(dlg.SelectedItem(), std::string());
+    }
+
+    // Over the window it belongs to: where the list stands to the main window in its layout,
+    // wherever that window was moved.
+    void OpensOverItsOwnerWindow_data() {
+        QTest::addColumn<QPoint>("owner");
+        QTest::newRow("laid-out place") << QPoint(310, 211);
+        QTest::newRow("moved") << QPoint(500, 300);
+    }
+
+    void OpensOverItsOwnerWindow() {
+        QFETCH(QPoint, owner);
+        QWidget window;
+        window.resize(449, 350);
+        window.move(owner);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TUSelectDlg dlg;
+        dlg.SetItems({"a"});
+        QPoint place;
+        QTimer::singleShot(0, [&] {
+            place = dlg.Form()->pos();
+            dlg.Form()->reject();
+        });
+        dlg.Execute(&window);
+        QCOMPARE(place, window.pos() + QPoint(299 - 310, 169 - 211));
     }
 };
 
