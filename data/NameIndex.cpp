@@ -81,7 +81,9 @@ TNameIndex::TNameIndex(const std::vector<std::string>& names) {
     FPostings.resize(FPostingStart.back());
     std::vector<uint32_t> next(FPostingStart.begin(), FPostingStart.end() - 1);
     for (uint32_t p = 0; p < FLengths.size(); ++p)
-        eachDistinctWord(p, [&](uint32_t w) { FPostings[next[w]++] = p; });
+        eachDistinctWord(p, [&](uint32_t w) {
+            FPostings[next[w]++] = {p, FPlaceWords[FPlaceStart[p]], FLengths[p]};
+        });
 }
 
 std::string_view TNameIndex::Word(uint32_t w) const {
@@ -135,38 +137,56 @@ std::vector<TNameHit> TNameIndex::Search(const TNameQuery& query, std::size_t li
         }
     }
 
-    std::vector<TNameHit> hits;
-    std::vector<bool> seen(FLengths.size());
-    for (uint32_t w = 0; w < fits[driver].size(); ++w) {
-        if (fits[driver][w] < 0)
-            continue;
-        for (uint32_t i = FPostingStart[w]; i < FPostingStart[w + 1]; ++i) {
-            const uint32_t p = FPostings[i];
-            if (seen[p])
+    // The best so far as a heap whose top is the worst of them.
+    std::vector<TNameHit> best;
+    best.reserve(std::min(limit, FLengths.size()));
+    std::vector<uint8_t> seen(FLengths.size());
+    // The candidates come by the fit of the driving word, best fit first, so a place is met first
+    // through its best-fitting word, and once the worst kept beats all a worse fit could score,
+    // the rest need not be looked at.
+    for (int fit = 0; fit <= 3; ++fit) {
+        if (best.size() == limit && 2 * fit > best.front().Score)
+            break;
+        for (uint32_t w = 0; w < fits[driver].size(); ++w) {
+            if (fits[driver][w] != fit)
                 continue;
-            seen[p] = true;
-            const uint32_t first = FPlaceStart[p], end = FPlaceStart[p + 1];
-            int score = 0;
-            bool fitsFirst = false, fitsAll = true;
-            for (std::size_t q = 0; q < typed.size() && fitsAll; ++q) {
-                int best = -1;
-                for (uint32_t j = first; j < end; ++j) {
-                    const int fit = fits[q][FPlaceWords[j]];
-                    if (fit >= 0 && (best < 0 || fit < best))
-                        best = fit;
+            for (uint32_t i = FPostingStart[w]; i < FPostingStart[w + 1]; ++i) {
+                const TPosting& posting = FPostings[i];
+                const uint32_t p = posting.Place;
+                if (seen[p])
+                    continue;
+                seen[p] = 1;
+                int score = 0;
+                bool fitsFirst = false, fitsAll = true;
+                for (std::size_t q = 0; q < typed.size() && fitsAll; ++q) {
+                    int bestFit = q == driver ? fit : -1;
+                    if (q != driver) {
+                        for (uint32_t j = FPlaceStart[p]; j < FPlaceStart[p + 1]; ++j) {
+                            const int f = fits[q][FPlaceWords[j]];
+                            if (f >= 0 && (bestFit < 0 || f < bestFit))
+                                bestFit = f;
+                        }
+                    }
+                    fitsFirst = fitsFirst || fits[q][posting.FirstWord] >= 0;
+                    fitsAll = bestFit >= 0;
+                    score += 2 * bestFit;
                 }
-                fitsFirst = fitsFirst || fits[q][FPlaceWords[first]] >= 0;
-                fitsAll = best >= 0;
-                score += 2 * best;
+                if (!fitsAll)
+                    continue;
+                const TNameHit hit{p, score + (fitsFirst ? 0 : 1), posting.Length};
+                if (best.size() < limit) {
+                    best.push_back(hit);
+                    std::push_heap(best.begin(), best.end(), RankedBefore);
+                } else if (RankedBefore(hit, best.front())) {
+                    std::pop_heap(best.begin(), best.end(), RankedBefore);
+                    best.back() = hit;
+                    std::push_heap(best.begin(), best.end(), RankedBefore);
+                }
             }
-            if (fitsAll)
-                hits.push_back({p, score + (fitsFirst ? 0 : 1), FLengths[p]});
         }
     }
-    const std::size_t kept = std::min(limit, hits.size());
-    std::partial_sort(hits.begin(), hits.begin() + kept, hits.end(), RankedBefore);
-    hits.resize(kept);
-    return hits;
+    std::sort_heap(best.begin(), best.end(), RankedBefore);
+    return best;
 }
 
 } // namespace norvanta

@@ -32,9 +32,15 @@ private:
     // The words of place p, in name order: FPlaceWords[FPlaceStart[p], FPlaceStart[p + 1]).
     std::vector<uint32_t> FPlaceStart;
     std::vector<uint32_t> FPlaceWords;
-    // The places holding word w, each once: FPostings[FPostingStart[w], FPostingStart[w + 1]).
+    // The places holding word w, each once: FPostings[FPostingStart[w], FPostingStart[w + 1]),
+    // with what ranking a one-word query needs of the place, so that it reads nothing else.
+    struct TPosting {
+        uint32_t Place;
+        uint32_t FirstWord;
+        uint32_t Length;
+    };
     std::vector<uint32_t> FPostingStart;
-    std::vector<uint32_t> FPostings;
+    std::vector<TPosting> FPostings;
     std::vector<uint32_t> FLengths; // folded name length by place
 
     std::string_view Word(uint32_t w) const;
