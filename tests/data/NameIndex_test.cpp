@@ -45,6 +45,9 @@ std::vector<std::string> Names() {
         "Bergen",
         "Bergenhus",
         "Berlin",
+        // Equal scores from different fits of the first typed word: the shorter name wins.
+        "Ab Cdxxxxxxxx",
+        "Abz Cd",
     };
     // Many more made of a few syllables, so that words repeat and near misses abound.
     static const char* syllables[] = {"ka",  "lo",  "m\xE9", "ri",    "ta",  "no", "s\xF8", "vi",
@@ -100,6 +103,7 @@ TEST(NameIndex, EqualsMatchingEveryName) {
         "\xE5lby",
         "dalbysund",
         "dalbysunf",
+        "ab cd",
         "nothing here",
         "",
         "---",
@@ -129,7 +133,7 @@ TEST(NameIndex, BestFirst) {
         std::vector<std::size_t> best;
     } cases[] = {
         {"zurich", {0, 1, 3, 2}},     {"sao paulo", {4, 5}}, {"intl chicago", {6, 7}},
-        {"Stokholm", {10, 9, 8, 11}}, {"bergen", {16}},
+        {"Stokholm", {10, 9, 8, 11}}, {"bergen", {16}},      {"ab cd", {20, 19}},
     };
     for (const auto& c : cases) {
         const auto hits = index.Search(TNameQuery(c.query), c.best.size());

@@ -78,6 +78,7 @@ TEST(NameMatch, WordFit) {
         {"stcok", "stockholm", 3},
         {"stokholmm", "stockholm", -1},
         {"stkcolhm", "stockholm", -1},
+        {"soxckholm", "stockholm", -1}, // two letters wrong, not two swapped
         {"bergen", "bergenhus", 1},
         {"bergem", "bergenhus", 3},
         {"", "oslo", -1},
