@@ -133,6 +133,14 @@ TEST_F(PlaceLookup, ANamedDatabaseOrSourceFile) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "5.2\t" + FDumped[7]);
 
+    // Blank lines of a source are skipped; places as near as each other come in file order.
+    FHome.Write("tie.csv", "3,1,Alpha,10,10" + std::string(kValues) + "\r\n" + "3,1,Beta,10,10" +
+                               kValues + "3,1,Gamma,10,10" + kValues);
+    run = RunDb(FHome, {"nearest", "--database", FHome.Path("tie.csv"), "--count", "2", "11 11"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.substr(0, run.Out.find(",10,")), "155.9\t3,1,Alpha");
+    EXPECT_NE(run.Out.find("\t3,1,Beta,"), std::string::npos) << run.Out;
+
     // A bad line of a source stops the search with the file and line.
     FHome.Write("bad.csv",
                 "3,1,Oslo,59.91,10.75" + std::string(kValues) + "3,1,Bad,north,0" + kValues);
