@@ -333,18 +333,7 @@ int Dump(const TArguments& args) {
             std::cerr << file << ": record " << index
                       << ": the place name cannot be written unchanged in a source line\n";
         }
-        out += std::to_string(r.RegionNumber);
-        out += ',';
-        out += std::to_string(r.SubRegionNumber);
-        out += ',';
-        out += r.PlaceName;
-        for (float v :
-             {r.Latitude, r.Longitude, r.TimeZone, r.Altitude, r.CoolingDryBulb, r.CoolingWetBulb,
-              r.HeatingTemperature, r.WindSpeed, r.MaxDryBulb, r.MinDryBulb, r.DryBulbRange}) {
-            out += ',';
-            out += FloatToShortText(v);
-        }
-        out += "\r\n";
+        out += PlaceSourceLine(r);
         if (out.size() > (1 << 20)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
