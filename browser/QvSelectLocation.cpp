@@ -1,6 +1,7 @@
 #include "browser/QvSelectLocation.h"
 
 #include "browser/ListCollation.h"
+#include "browser/PlaceFinder.h"
 #include "browser/QtFormPlacement.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
@@ -22,6 +23,7 @@
 #include <QListView>
 #include <QMetaObject>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -215,6 +217,19 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
         StatusBar1->addWidget(FPanel[i]);
     }
 
+    Finder = new TPlaceFinder(this);
+    FindButton = new QToolButton(ToolBar1);
+    FindButton->setObjectName(QStringLiteral("FindButton"));
+    FindButton->setText(QStringLiteral("Find"));
+    FindButton->setToolTip(
+        QStringLiteral("Find a place by name or by latitude and longitude (Ctrl+F)"));
+    FindButton->setAutoRaise(true);
+    FindButton->setFocusPolicy(Qt::NoFocus);
+    FindButton->setGeometry(383 - 40, 2, 40, 19);
+    connect(FindButton, &QToolButton::clicked, Finder, &TPlaceFinder::Open);
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, Finder,
+            &TPlaceFinder::Open);
+
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, ListBox1);
 
@@ -311,14 +326,7 @@ void TSelectLocationForm::OpenDatabase() {
         DatabaseFileName = SharedDataFolder() + AnsiToPathName(ChangeFileExt(database, ".wdb"));
     if (!isFileName || !FileExists(DatabaseFileName)) {
         // The file open so far stays open, so the lists and the grid still match what is read.
-        std::string text = "The " + database +
-                           " Database has not been installed...\r\n"
-                           "Please install the Quorvane Norvanta Database.\r\n"
-                           "Press Build in Norvanta to build and install the databases.";
-        if (FInfoBox)
-            FInfoBox(text);
-        else
-            ShowInfoBox(AnsiToQString(text));
+        ShowNotInstalled(database);
         return;
     }
     CloseLocationFile();
@@ -331,6 +339,31 @@ void TSelectLocationForm::OpenDatabase() {
         SelectComboBoxText(ComboBox2, SelectedRegion, 0);
     SelectedRegion = ComboBox2Text();
     FillPlaces();
+}
+
+void TSelectLocationForm::ShowNotInstalled(const std::string& database) {
+    std::string text = "The " + database +
+                       " Database has not been installed...\r\n"
+                       "Please install the Quorvane Norvanta Database.\r\n"
+                       "Press Build in Norvanta to build and install the databases.";
+    if (FInfoBox)
+        FInfoBox(text);
+    else
+        ShowInfoBox(AnsiToQString(text));
+}
+
+void TSelectLocationForm::SelectFoundPlace(const std::string& region, const std::string& subRegion,
+                                           const std::string& place) {
+    SelectComboBoxText(ComboBox1, region, -1);
+    const bool ownDatabase =
+        !region.empty() && IsFileName(region) &&
+        FileExists(SharedDataFolder() + AnsiToPathName(ChangeFileExt(region, ".wdb"))) &&
+        AnsiSameText(ComboBox1Text(), region);
+    if (!ownDatabase)
+        SelectComboBoxText(ComboBox1, AllRegionsSection, -1);
+    SelectedRegion = ownDatabase ? subRegion : region;
+    SelectedPlace = place;
+    OpenDatabase();
 }
 
 void TSelectLocationForm::FillPlaces() {
@@ -534,8 +567,10 @@ void TSelectLocationForm::done(int result) {
 void TSelectLocationForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A window that comes back from the minimised state is no new showing.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         Guarded([this] { FormActivate(); });
+        Finder->Prepare();
+    }
     if (!FPendingInfoBoxes.isEmpty() && windowHandle())
         windowHandle()->installEventFilter(this);
 }

@@ -37,6 +37,8 @@ class QWidget;
 
 namespace norvanta {
 
+class TPlaceFinder;
+
 // The application title, caption of the dialog's message boxes.
 inline constexpr const char* ApplicationTitle = "Norvanta";
 
@@ -102,6 +104,16 @@ public:
     // Selects a row of the place list as the dialog itself does: no ListBox1Click. -1: none.
     void SelectPlaceRow(int row);
 
+    // Picks a place the find line found as the user would by hand: the region's own database
+    // when it is installed (else every region's, with the region as the sub-region), then the
+    // sub-region, then the first place of that name. Raises what OpenDatabase raises.
+    void SelectFoundPlace(const std::string& region, const std::string& subRegion,
+                          const std::string& place);
+    // The message that `database` is not installed, as the dialog shows it.
+    void ShowNotInstalled(const std::string& database);
+    // Shows `message` (UTF-8) in the error report.
+    void ReportFindError(const std::string& message) { ReportError(message); }
+
     // Controls, named as their objectName.
     QToolBar* ToolBar1;
     QToolButton* ToolButton1;
@@ -114,6 +126,9 @@ public:
     QTableWidget* StringGrid1;
     QStatusBar* StatusBar1;
     TPlaceListModel* PlaceList;
+    // The find line over the lists (Ctrl+F) and the small button that opens it.
+    TPlaceFinder* Finder;
+    QToolButton* FindButton;
 
     // Fields.
     TPath DatabaseFileName; // full path of the database file chosen last

@@ -2,6 +2,7 @@
 // source file line by line, dumps a database file back to source lines, and writes the revisions
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
+#include "app/PlaceLookup.h"
 #include "app/Revisions.h"
 #include "app/SourceCheck.h"
 #include "app/Version.h"
@@ -10,6 +11,7 @@
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
+#include "data/PointText.h"
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
@@ -44,6 +46,8 @@ const char* kUsage =
     "  dump       print every record of a database file as a source line\n"
     "  revisions  write the revisions file and MyRegions.idx, as Post does, without mailing\n"
     "  import     add the places of weather files (.epw, .ddy, .stat) to Norvanta.csv\n"
+    "  find       print the places whose names fit a text, best first\n"
+    "  nearest    print the places nearest a point, nearest first\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
     "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
@@ -103,6 +107,35 @@ const char* kRevisionsUsage =
     "as the Post button does, but mails nothing. Prints the number of revision lines.\n"
     "\n"
     "  --program-folder DIR  the program folder (default: the usual program folder)\n";
+
+const char* kFindUsage =
+    "Usage: norvanta-db find [--program-folder DIR] [--database FILE] [--count N] TEXT...\n"
+    "\n"
+    "Prints up to N places (default 10) whose names fit TEXT, best first, each as its source\n"
+    "line as dump writes it. Case and accents are ignored, the words may come in any order and\n"
+    "each may be the beginning of a word of the name; a word of five letters or more may have\n"
+    "one typo. Exits with status 1 when no place fits.\n"
+    "\n"
+    "  --program-folder DIR  the program folder whose shared data folder holds the installed\n"
+    "                        +All.wdb (default: the usual program folder)\n"
+    "  --database FILE       read FILE instead: a database (.wdb) or a source file\n"
+    "  --count N             print at most N places\n";
+
+const char* kNearestUsage =
+    "Usage: norvanta-db nearest [--program-folder DIR] [--database FILE] [--count N]\n"
+    "                           LATITUDE LONGITUDE\n"
+    "\n"
+    "Prints the N places (default 5) nearest the point, nearest first, each as the great-circle\n"
+    "distance in km with one decimal, a tab, and its source line as dump writes it. The point\n"
+    "may be given as one argument in any of the usual forms: 59.91,10.75  59.91N 10.75E\n"
+    "59\u00B054\u2032N 10\u00B045\u2032E  '59 54 N 10 45 E'  -33.87 151.21. A negative number is "
+    "a\n"
+    "coordinate, not an option. Exits with status 1 when the database holds no place.\n"
+    "\n"
+    "  --program-folder DIR  the program folder whose shared data folder holds the installed\n"
+    "                        +All.wdb (default: the usual program folder)\n"
+    "  --database FILE       read FILE instead: a database (.wdb) or a source file\n"
+    "  --count N             print at most N places\n";
 
 // A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
 // so that a line of the source cannot move the cursor, clear the screen or set a title.
@@ -341,24 +374,83 @@ int Dump(const TArguments& args) {
             std::cerr << file << ": record " << index
                       << ": the place name cannot be written unchanged in a source line\n";
         }
-        out += std::to_string(r.RegionNumber);
-        out += ',';
-        out += std::to_string(r.SubRegionNumber);
-        out += ',';
-        out += r.PlaceName;
-        for (float v :
-             {r.Latitude, r.Longitude, r.TimeZone, r.Altitude, r.CoolingDryBulb, r.CoolingWetBulb,
-              r.HeatingTemperature, r.WindSpeed, r.MaxDryBulb, r.MinDryBulb, r.DryBulbRange}) {
-            out += ',';
-            out += FloatToShortText(v);
-        }
-        out += "\r\n";
+        out += PlaceSourceLine(r);
         if (out.size() > (1 << 20))
             WriteOut(out);
         ++index;
     }
     WriteOut(out);
     return lossy == 0 ? 0 : 1;
+}
+
+// The file find and nearest read: --database, else the installed +All.wdb.
+TPath PlacesFile(const TArguments& args) {
+    if (auto it = args.Options.find("database"); it != args.Options.end())
+        return it->second;
+    const TPath file = SharedDataFolderFor(ProgramFolder(args)) + "+All.wdb";
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        throw Exception("no database is installed at " + file +
+                        "; build one, or name a database or source file with --database");
+    return file;
+}
+
+std::size_t PlaceCount(const TArguments& args, std::size_t otherwise) {
+    auto it = args.Options.find("count");
+    if (it == args.Options.end())
+        return otherwise;
+    int32_t count = 0;
+    if (!TryStrToInt(it->second, count) || count <= 0 ||
+        it->second.find_first_not_of("0123456789") != std::string::npos)
+        throw EUsage("--count needs a whole number above 0, not '" + it->second + "'");
+    return static_cast<std::size_t>(count);
+}
+
+std::string JoinedArguments(const TArguments& args) {
+    std::string text;
+    for (const std::string& arg : args.Positional)
+        text += (text.empty() ? "" : " ") + arg;
+    return text;
+}
+
+int Find(const TArguments& args) {
+    const std::string text = JoinedArguments(args);
+    if (text.empty())
+        throw EUsage("find needs the text of a name");
+    const std::size_t count = PlaceCount(args, 10);
+    std::string out;
+    for (const TLocationRecord& record :
+         FindPlacesByName(PlacesFile(args), Utf8ToAnsi(text), count))
+        out += PlaceSourceLine(record);
+    const bool found = !out.empty();
+    WriteOut(out);
+    if (!found)
+        std::cerr << "norvanta-db find: no place fits '" << TerminalText(text) << "'\n";
+    return found ? 0 : 1;
+}
+
+int Nearest(const TArguments& args) {
+    const std::string text = JoinedArguments(args);
+    if (text.empty())
+        throw EUsage("nearest needs a latitude and a longitude");
+    double latitude = 0, longitude = 0;
+    std::string error;
+    if (!ParsePoint(text, latitude, longitude, error))
+        throw EUsage("'" + TerminalText(text) + "': " + error);
+    const std::size_t count = PlaceCount(args, 5);
+    std::string out;
+    char km[32];
+    for (const TNearPlace& place :
+         FindNearestPlaces(PlacesFile(args), latitude, longitude, count)) {
+        std::snprintf(km, sizeof km, "%.1f\t", place.Km);
+        out += km;
+        out += PlaceSourceLine(place.Record);
+    }
+    const bool found = !out.empty();
+    WriteOut(out);
+    if (!found)
+        std::cerr << "norvanta-db nearest: the database holds no place\n";
+    return found ? 0 : 1;
 }
 
 int Revisions(const TArguments& args) {
@@ -385,6 +477,8 @@ int RunCommand(int argc, char** argv) {
         {"dump", kDumpUsage, {}, Dump},
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
         {"import", kImportUsage, {"program-folder", "region", "sub-region", "dry-run!"}, Import},
+        {"find", kFindUsage, {"program-folder", "database", "count"}, Find},
+        {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;

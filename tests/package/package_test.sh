@@ -63,8 +63,11 @@ completions=$(cd "$tmp/completion" && bash -c '
     complete_at norvanta-db b
     complete_at norvanta-db build --
     complete_at norvanta-db dump ""
-    complete_at norvanta-db check --program-folder ""' _ "$share/bash-completion/completions/norvanta-db")
-[ "$completions" = "build|--help --program-folder --shared-folder|places.wdb sub|sub|" ] ||
+    complete_at norvanta-db check --program-folder ""
+    complete_at norvanta-db nearest --
+    complete_at norvanta-db nearest -33
+    complete_at norvanta-db find --database ""' _ "$share/bash-completion/completions/norvanta-db")
+[ "$completions" = "build|--help --program-folder --shared-folder|places.wdb sub|sub|--count --database --help --program-folder||places.wdb sub|" ] ||
     fail "completion gave: $completions"
 
 # Everything under the unpacked root, to show afterwards that the programs wrote nothing there.

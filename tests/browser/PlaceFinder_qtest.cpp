@@ -1,0 +1,321 @@
+// The Select Location dialog's find line, driven by keys: a name or a point typed, the place
+// picked landing in the dialog's lists as if chosen by hand, Escape leaving everything as it was.
+#include "browser/PlaceFinder.h"
+#include "browser/QvSelectLocation.h"
+
+#include "TempHome.h"
+#include "data/LocationFile.h"
+#include "suite/ProgramKey.h"
+#include "suite/QvIniFiles.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+using namespace norvanta;
+
+namespace {
+
+TLocationRecord Rec(const std::string& name, int32_t region, int32_t sub, float latitude,
+                    float longitude, float altitude) {
+    TLocationRecord r;
+    r.PlaceName = name;
+    r.RegionNumber = region;
+    r.SubRegionNumber = sub;
+    r.Latitude = latitude;
+    r.Longitude = longitude;
+    r.Altitude = altitude;
+    return r;
+}
+
+void WriteWdb(const std::string& path, const std::vector<TLocationRecord>& records) {
+    TLocationFile file = TLocationFile::Create(path);
+    for (const auto& r : records)
+        file.Append(r);
+    file.Close();
+}
+
+// Norway (3) and Sweden (4) with sub-regions; St. Helena (7), whose file is St.wdb, without.
+const std::string kIndex = "[+All]\r\n+All=0\r\nNorway=3\r\nSweden=4\r\nSt. Helena=7\r\n"
+                           "[Norway]\r\n+All=0\r\nNorth Coast=1\r\nFjords=2\r\n"
+                           "[Sweden]\r\n+All=0\r\nLappland=1\r\nNorth Coast=2\r\n"
+                           "[St. Helena]\r\n+All=0\r\n";
+
+const std::vector<TLocationRecord> kNorway = {
+    Rec("Bergen", 3, 2, 60.39f, 5.32f, 12), Rec("Troms\xF8", 3, 1, 69.65f, 18.96f, 10),
+    Rec("Oslo", 3, 0, 59.91f, 10.75f, 94), Rec("Bergen", 3, 1, 67.3f, 14.4f, 40)};
+const std::vector<TLocationRecord> kSweden = {Rec("Kiruna", 4, 1, 67.85f, 20.23f, 459),
+                                              Rec("Lule\xE5", 4, 2, 65.58f, 22.15f, 6)};
+const TLocationRecord kJamestown = Rec("Jamestown", 7, 0, -15.92f, -5.72f, 436);
+
+QString Ui(const std::string& ansi) {
+    return QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
+}
+
+} // namespace
+
+class PlaceFinderTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> FHome;
+    std::string FShared;
+    std::vector<std::string> FInfos;
+    std::vector<std::string> FErrors;
+
+    void Install(bool withSweden = true, bool withAll = true) {
+        FHome->Write("shared/Regions.idx", kIndex);
+        std::vector<TLocationRecord> all = kNorway;
+        all.insert(all.end(), kSweden.begin(), kSweden.end());
+        all.push_back(kJamestown);
+        if (withAll)
+            WriteWdb(FShared + "+All.wdb", all);
+        WriteWdb(FShared + "Norway.wdb", kNorway);
+        if (withSweden)
+            WriteWdb(FShared + "Sweden.wdb", kSweden);
+        WriteWdb(FShared + "St.wdb", {kJamestown});
+    }
+
+    std::unique_ptr<TSelectLocationForm> ShownForm() {
+        auto form = std::make_unique<TSelectLocationForm>();
+        form->SetSharedDataFolder(FShared);
+        form->SetInfoBox([this](const std::string& text) { FInfos.push_back(text); });
+        form->SetErrorReport([this](const std::string& text) { FErrors.push_back(text); });
+        form->SelectedDatabase = "Norway";
+        form->SetLocationText("Oslo, Norway");
+        form->show();
+        // Ctrl+F reaches the dialog's shortcut only in the active window.
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("the dialog did not become active");
+        return form;
+    }
+
+    // Ctrl+F, then the text typed key by key once the places are read.
+    static void Type(TSelectLocationForm& form, const QString& text) {
+        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(form.Finder->isVisible());
+        QVERIFY(form.Finder->FindLine->hasFocus() || !QApplication::focusWidget());
+        QTRY_VERIFY(form.Finder->Ready());
+        form.Finder->FindLine->clear();
+        // Keys for plain letters; other text comes pasted, as coordinates mostly do.
+        bool plain = true;
+        for (QChar c : text)
+            plain = plain && c.unicode() < 128;
+        if (plain)
+            QTest::keyClicks(form.Finder->FindLine, text);
+        else
+            form.Finder->FindLine->insert(text);
+    }
+
+    static QStringList Rows(const TSelectLocationForm& form) {
+        QStringList rows;
+        for (int i = 0; i < form.Finder->FindList->count(); ++i)
+            rows << form.Finder->FindList->item(i)->text();
+        return rows;
+    }
+
+    static std::string Remembered(const std::string& name) {
+        TRegistryIniFile store(GetProgramKey({}));
+        return store.ReadString("SelectLocationForm", name, "<none>");
+    }
+
+private slots:
+    void init() {
+        FHome = std::make_unique<TempHome>();
+        FShared = FHome->Path("shared/");
+        std::filesystem::create_directories(FShared);
+        FInfos.clear();
+        FErrors.clear();
+        TSelectLocationForm::ResetNameCaches();
+    }
+
+    void cleanup() { FHome.reset(); }
+
+    void PickedPlaceLandsInTheLists_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("subRegion");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("locationText");
+        QTest::newRow("accents and case") << "TROMSO"
+                                          << "Tromsø \u2014 North Coast, Norway (10 m)"
+                                          << "Norway"
+                                          << "North Coast"
+                                          << "Tromsø"
+                                          << "Tromsø, North Coast";
+        QTest::newRow("accent typed") << "luleå"
+                                      << "Luleå \u2014 North Coast, Sweden (6 m)"
+                                      << "Sweden"
+                                      << "North Coast"
+                                      << "Luleå"
+                                      << "Luleå, North Coast";
+        QTest::newRow("typo, first of two equal names") << "Bergne"
+                                                        << "Bergen \u2014 Fjords, Norway (12 m)"
+                                                        << "Norway"
+                                                        << "Fjords"
+                                                        << "Bergen"
+                                                        << "Bergen, Fjords";
+        QTest::newRow("no sub-region") << "jamest"
+                                       << "Jamestown \u2014 St. Helena (436 m)"
+                                       << "St. Helena"
+                                       << "+All"
+                                       << "Jamestown"
+                                       << "Jamestown, St. Helena";
+        QTest::newRow("a point") << "67.85N 20.23E"
+                                 << "0.0 km  Kiruna \u2014 Lappland, Sweden (459 m, +0 m)"
+                                 << "Sweden"
+                                 << "Lappland"
+                                 << "Kiruna"
+                                 << "Kiruna, Lappland";
+        QTest::newRow("a point in degrees and minutes")
+            << "69°39′N 18°58′E"
+            << "0.3 km  Tromsø \u2014 North Coast, Norway (10 m, +0 m)"
+            << "Norway"
+            << "North Coast"
+            << "Tromsø"
+            << "Tromsø, North Coast";
+    }
+
+    void PickedPlaceLandsInTheLists() {
+        QFETCH(QString, typed);
+        QFETCH(QString, firstRow);
+        QFETCH(QString, database);
+        QFETCH(QString, subRegion);
+        QFETCH(QString, place);
+        QFETCH(QString, locationText);
+        Install();
+        auto form = ShownForm();
+        Type(*form, typed);
+        QVERIFY(!Rows(*form).isEmpty());
+        QCOMPARE(Rows(*form).first(), firstRow);
+        QTest::keyClick(form->Finder->FindLine, Qt::Key_Return);
+
+        QVERIFY(!form->Finder->isVisible());
+        QVERIFY(form->isVisible());
+        QCOMPARE(Ui(form->ComboBox1Text()), database);
+        QCOMPARE(Ui(form->ComboBox2Text()), subRegion);
+        QCOMPARE(Ui(form->SelectedPlaceText()), place);
+        QCOMPARE(Ui(form->LocationText()), locationText);
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    // The nearest places with their distance and their altitude against the nearest one.
+    void PointListsTheNearest() {
+        Install();
+        auto form = ShownForm();
+        Type(*form, "67.85, 20.23");
+        QCOMPARE(Rows(*form).mid(0, 3),
+                 QStringList({"0.0 km  Kiruna \u2014 Lappland, Sweden (459 m, +0 m)",
+                              "206.6 km  Tromsø \u2014 North Coast, Norway (10 m, -449 m)",
+                              "254.6 km  Bergen \u2014 North Coast, Norway (40 m, -419 m)"}));
+        // Down moves through the list while the focus stays in the line.
+        QTest::keyClick(form->Finder->FindLine, Qt::Key_Down);
+        QTest::keyClick(form->Finder->FindLine, Qt::Key_Return);
+        QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
+    }
+
+    void NothingToPick_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("no such name") << "atlantis" << QStringList();
+        QTest::newRow("latitude beyond the pole")
+            << "95 0" << QStringList({"latitude 95 is beyond the pole (-90 to 90)"});
+        QTest::newRow("not a point")
+            << "67.85 20.23 5" << QStringList({"not a latitude and longitude"});
+    }
+
+    void NothingToPick() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, rows);
+        Install();
+        auto form = ShownForm();
+        Type(*form, typed);
+        QCOMPARE(Rows(*form), rows);
+        QTest::keyClick(form->Finder->FindLine, Qt::Key_Return);
+        QCOMPARE(form->LocationText(), std::string("Oslo, Norway"));
+        QCOMPARE(form->ComboBox1Text(), std::string("Norway"));
+    }
+
+    void EscapeLeavesTheDialogAsItWas() {
+        Install();
+        auto form = ShownForm();
+        const QString before = form->StatusPanelText(1);
+        Type(*form, "kiruna");
+        QTest::keyClick(form->Finder->FindLine, Qt::Key_Escape);
+        QVERIFY(!form->Finder->isVisible());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->ComboBox1Text(), std::string("Norway"));
+        QCOMPARE(form->SelectedPlaceText(), std::string("Oslo"));
+        QCOMPARE(form->StatusPanelText(1), before);
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    // Picked, then accepted: the caller gets the text and the choice is remembered.
+    void AcceptedAfterADoubleClick() {
+        Install();
+        auto form = ShownForm();
+        QTest::mouseClick(form->FindButton, Qt::LeftButton);
+        QVERIFY(form->Finder->isVisible());
+        QTRY_VERIFY(form->Finder->Ready());
+        QTest::keyClicks(form->Finder->FindLine, "kir");
+        QListWidget* list = form->Finder->FindList;
+        QCOMPARE(list->count(), 1);
+        const QRect row = list->visualItemRect(list->item(0));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTRY_COMPARE(form->LocationText(), std::string("Kiruna, Lappland"));
+        QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(Remembered("Database"), std::string("Sweden"));
+        QCOMPARE(Remembered("Region"), std::string("Lappland"));
+        QCOMPARE(Remembered("Place"), std::string("Kiruna"));
+    }
+
+    // A region whose own database is not installed: the place is picked among all regions'.
+    void RegionDatabaseNotInstalled() {
+        Install(false);
+        auto form = ShownForm();
+        Type(*form, "kiruna");
+        QTest::keyClick(form->Finder->FindLine, Qt::Key_Return);
+        QCOMPARE(form->ComboBox1Text(), std::string("+All"));
+        QCOMPARE(form->ComboBox2Text(), std::string("Sweden"));
+        QCOMPARE(form->SelectedPlaceText(), std::string("Kiruna"));
+        QCOMPARE(form->LocationText(), std::string("Kiruna, Sweden"));
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    // Without +All.wdb there is nothing to find in: the dialog's usual message.
+    void AllDatabaseNotInstalled() {
+        Install(true, false);
+        auto form = ShownForm();
+        QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!form->Finder->isVisible());
+        QCOMPARE(FInfos, std::vector<std::string>({"The +All Database has not been installed...\r\n"
+                                                   "Please install the Quorvane Norvanta "
+                                                   "Database."}));
+        QCOMPARE(form->ComboBox1Text(), std::string("Norway"));
+    }
+
+    // A database installed anew while the dialog is hidden is read again at the next showing.
+    void ReadAgainWhenTheDatabaseChanges() {
+        Install();
+        auto form = ShownForm();
+        Type(*form, "kiruna");
+        QCOMPARE(Rows(*form).size(), 1);
+        form->reject();
+        WriteWdb(FShared + "+All.wdb",
+                 {Rec("Kiruna", 4, 1, 1, 1, 1), Rec("Kiruna C", 4, 1, 1, 1, 2),
+                  Rec("Kirunavaara", 4, 1, 1, 1, 3)});
+        form->show();
+        Type(*form, "kiruna");
+        QCOMPARE(Rows(*form).size(), 3);
+    }
+};
+
+QTEST_MAIN(PlaceFinderTest)
+#include "PlaceFinder_qtest.moc"

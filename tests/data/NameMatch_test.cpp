@@ -1,0 +1,131 @@
+// Name search: folding, the fit of a typed word, and which names a query finds and in what order.
+#include "data/NameMatch.h"
+
+#include <gtest/gtest.h>
+
+using namespace norvanta;
+
+namespace {
+
+TEST(NameMatch, Folding) {
+    const struct {
+        const char* ansi;
+        const char* folded;
+    } cases[] = {
+        {"Z\xFCrich", "zurich"},
+        {"S\xE3o Paulo", "sao paulo"},
+        {"ZURICH-Flughafen (ZRH)", "zurich flughafen zrh"},
+        {"  Chicago O'Hare Intl  ", "chicago o hare intl"},
+        {"Stra\xDF"
+         "e",
+         "strasse"},
+        {"\xC6r\xF8sk\xF8"
+         "bing",
+         "aeroskobing"},
+        {"\x8C"
+         "uvre \x9C"
+         "uf",
+         "oeuvre oeuf"},
+        {"\xDE"
+         "ingvellir",
+         "thingvellir"},
+        {"\x8A"
+         "ibenik \x9A"
+         "ibenik \x8E"
+         "ilina \x9E"
+         "ilina \x9FY\xFF",
+         "sibenik sibenik zilina zilina yyy"},
+        {"\xC0\xC1\xC2\xC3\xC4\xC5 \xC7 \xC8\xC9\xCA\xCB \xCC\xCD\xCE\xCF \xD0\xD1",
+         "aaaaaa c eeee iiii dn"},
+        {"\xD2\xD3\xD4\xD5\xD6\xD8 \xD9\xDA\xDB\xDC \xDD", "oooooo uuuu y"},
+        {"\xE0\xE1\xE2\xE3\xE4\xE5 \xE7 \xE8\xE9\xEA\xEB \xEC\xED\xEE\xEF \xF0\xF1",
+         "aaaaaa c eeee iiii dn"},
+        {"\xF2\xF3\xF4\xF5\xF6\xF8 \xF9\xFA\xFB\xFC \xFD", "oooooo uuuu y"},
+        {"A\xD7"
+         "B\xF7"
+         "C",
+         "a b c"},
+        {"Station 42", "station 42"},
+        {"", ""},
+        {"--", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FoldName(c.ansi), c.folded) << c.ansi;
+    }
+    std::string out = "oslo";
+    AppendFoldedName("Bergen", out);
+    EXPECT_EQ(out, "oslo bergen");
+}
+
+TEST(NameMatch, WordFit) {
+    const struct {
+        const char* typed;
+        const char* word;
+        int fit; // -1: does not fit
+    } cases[] = {
+        {"oslo", "oslo", 0},
+        {"osl", "oslo", 1},
+        {"o", "oslo", 1},
+        {"oslo", "osl", -1},
+        {"oslx", "oslo", -1}, // a typo in a word of four letters is not forgiven
+        {"stokholm", "stockholm", 2},
+        {"stockholn", "stockholm", 2},
+        {"stockhollm", "stockholm", 2},
+        {"stcokholm", "stockholm", 2},
+        {"xtockholm", "stockholm", 2},
+        {"stockhol", "stockholm", 1},
+        {"stokho", "stockholm", 3},
+        {"stcok", "stockholm", 3},
+        {"stokholmm", "stockholm", -1},
+        {"stkcolhm", "stockholm", -1},
+        {"soxckholm", "stockholm", -1}, // two letters wrong, not two swapped
+        {"bergen", "bergenhus", 1},
+        {"bergem", "bergenhus", 3},
+        {"", "oslo", -1},
+    };
+    for (const auto& c : cases) {
+        const auto fit = WordFit(c.typed, c.word);
+        EXPECT_EQ(fit ? *fit : -1, c.fit) << c.typed << " / " << c.word;
+    }
+}
+
+TEST(NameMatch, Queries) {
+    const struct {
+        const char* query;
+        const char* name;
+        int score; // -1: not found
+    } cases[] = {
+        {"zurich", "Z\xFCrich", 0},
+        {"ZURICH", "Z\xFCrich", 0},
+        {"z\xFCrich", "Zurich", 0},
+        {"zurich", "Flughafen Z\xFCrich", 1},
+        {"sao paulo", "S\xE3o Paulo", 0},
+        {"paulo sao", "S\xE3o Paulo", 0},
+        {"intl chicago", "Chicago O'Hare Intl", 0},
+        {"o'hare", "Chicago O'Hare Intl", 1},
+        {"hare", "Chicago O'Hare Intl", 1},
+        {"chic", "Chicago O'Hare Intl", 2},
+        {"Stokholm", "Stockholm Arlanda", 4},
+        {"arlanda stokholm", "Stockholm Arlanda", 4},
+        {"stockholm bromma", "Stockholm Arlanda", -1},
+        {"oslo", "Bergen", -1},
+        {"", "Bergen", -1},
+        {" - ", "Bergen", -1},
+        {"bergen", "", -1},
+    };
+    for (const auto& c : cases) {
+        const auto score = TNameQuery(c.query).Match(FoldName(c.name));
+        EXPECT_EQ(score ? *score : -1, c.score) << c.query << " / " << c.name;
+    }
+}
+
+TEST(NameMatch, Ranking) {
+    const TNameHit hits[] = {{4, 0, 5}, {2, 0, 9}, {0, 1, 3}, {1, 1, 3}};
+    for (std::size_t i = 0; i < std::size(hits); ++i) {
+        for (std::size_t j = 0; j < std::size(hits); ++j) {
+            EXPECT_EQ(RankedBefore(hits[i], hits[j]), i < j) << i << " " << j;
+        }
+    }
+}
+
+} // namespace
