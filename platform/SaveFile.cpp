@@ -85,48 +85,73 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     return 0;
 }
 
-int SaveFileAtomic(const std::string& requested, std::string_view bytes) {
+int SaveFileAtomic(const std::string& path, std::string_view bytes) {
+    return SaveFilesAtomic({{path, bytes}});
+}
+
+int SaveFilesAtomic(const std::vector<std::pair<std::string, std::string_view>>& files,
+                    size_t* replaced) {
     static std::atomic<unsigned> counter{0};
-    std::string path = ResolveLink(requested);
-    std::string folder = FolderOf(path);
-    std::string name = FileNameOf(path);
+    struct TStaged {
+        std::string Path, Temp;
+    };
+    std::vector<TStaged> staged;
+    auto removeStaged = [&](size_t from) {
+        for (size_t i = from; i < staged.size(); ++i)
+            ::unlink(staged[i].Temp.c_str());
+    };
+    if (replaced)
+        *replaced = 0;
+    for (const auto& [requested, bytes] : files) {
+        std::string path = ResolveLink(requested);
+        std::string folder = FolderOf(path);
+        std::string name = FileNameOf(path);
 
-    struct stat old;
-    bool exists = ::stat(path.c_str(), &old) == 0;
-    // What a save killed half-way left beside the file goes before this one adds its own.
-    RemoveStaleCopies(folder);
+        struct stat old;
+        bool exists = ::stat(path.c_str(), &old) == 0;
+        // What a save killed half-way left beside the file goes before this one adds its own.
+        RemoveStaleCopies(folder);
 
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = SaveTemporaryName(folder, name, counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
+        std::string temp;
+        int fd = -1, err = 0;
+        for (int attempt = 0; attempt < 100 && fd < 0 && !err; ++attempt) {
+            temp = SaveTemporaryName(folder, name, counter++);
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                err = errno;
+        }
+        if (fd < 0) {
+            removeStaged(0);
+            return err ? err : EEXIST;
+        }
+        if (!WriteAll(fd, bytes))
+            err = errno;
+        if (!err && exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+            err = errno;
+        if (!err && ::fsync(fd) != 0)
+            err = errno;
+        if (::close(fd) != 0 && !err)
+            err = errno;
+        staged.push_back({path, temp});
+        if (err) {
+            removeStaged(0);
+            return err;
+        }
     }
-    if (fd < 0)
-        return EEXIST;
-
-    int err = 0;
-    if (!WriteAll(fd, bytes))
-        err = errno;
-    if (!err && exists && ::fchmod(fd, old.st_mode & 07777) != 0)
-        err = errno;
-    if (!err && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(temp.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
-        return err;
-    }
-    // Make the rename itself durable; a failure here does not undo the replacement.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (::rename(staged[i].Temp.c_str(), staged[i].Path.c_str()) != 0) {
+            int err = errno;
+            removeStaged(i);
+            return err;
+        }
+        if (replaced)
+            *replaced = i + 1;
+        // Make the rename itself durable; a failure here does not undo the replacement.
+        int dir = ::open(FolderOf(staged[i].Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return 0;
 }
