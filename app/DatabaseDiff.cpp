@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 
 namespace norvanta {
@@ -94,56 +95,41 @@ void ParseDiffThresholds(std::string_view text, TDiffThresholds& thresholds) {
     }
 }
 
+std::pair<TPlaceTable, TPlaceTable> LoadForDiff(const TPath& oldPath, const TPath& newPath) {
+    auto load = [](const TPath& path) {
+        TPlaceTable table = TPlaceTable::Load(path);
+        table.BuildIndex();
+        return table;
+    };
+    std::future<TPlaceTable> second = std::async(std::launch::async, load, newPath);
+    TPlaceTable first = load(oldPath);
+    return {std::move(first), second.get()};
+}
+
 TDatabaseDiff DiffPlaces(const TPlaceTable& oldTable, const TPlaceTable& newTable,
                          const TDiffThresholds& thresholds) {
     TDatabaseDiff diff;
-    const auto& a = oldTable.SortedKeys();
-    const auto& b = newTable.SortedKeys();
     const auto& oldPlaces = oldTable.Places();
     const auto& newPlaces = newTable.Places();
-    std::vector<bool> taken;
-    size_t i = 0, j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) {
-            diff.Removed.push_back(a[i++].second);
+    // The old places in file order, each matched with the first new place of its key not yet
+    // matched: a place twice in a file is matched occurrence by occurrence, and two files in much
+    // the same order are read in much the same order.
+    std::vector<bool> taken(newPlaces.size(), false);
+    for (size_t i = 0; i < oldPlaces.size(); ++i) {
+        const int64_t match = newTable.Find(oldPlaces[i].Record, &taken);
+        if (match < 0) {
+            diff.Removed.push_back(i);
             continue;
         }
-        if (i == a.size() || b[j].first < a[i].first) {
-            diff.Added.push_back(b[j++].second);
-            continue;
-        }
-        // One hash on both sides: as a rule one place each; match equal keys occurrence by
-        // occurrence, so that a hash shared by two keys or a place twice in a file is still right.
-        size_t i2 = i, j2 = j;
-        while (i2 < a.size() && a[i2].first == a[i].first)
-            ++i2;
-        while (j2 < b.size() && b[j2].first == b[j].first)
-            ++j2;
-        taken.assign(j2 - j, false);
-        for (size_t x = i; x < i2; ++x) {
-            const TLocationRecord& r = oldPlaces[a[x].second].Record;
-            const std::string key = PlaceKeyOf(r);
-            size_t match = j2;
-            for (size_t y = j; y < j2 && match == j2; ++y)
-                if (!taken[y - j] && PlaceKeyOf(newPlaces[b[y].second].Record) == key)
-                    match = y;
-            if (match == j2) {
-                diff.Removed.push_back(a[x].second);
-                continue;
-            }
-            taken[match - j] = true;
-            const uint32_t fields = ChangedFields(r, newPlaces[b[match].second].Record, thresholds);
-            if (fields != 0)
-                diff.Changed.push_back({a[x].second, b[match].second, fields});
-        }
-        for (size_t y = j; y < j2; ++y)
-            if (!taken[y - j])
-                diff.Added.push_back(b[y].second);
-        i = i2;
-        j = j2;
+        taken[match] = true;
+        const uint32_t fields =
+            ChangedFields(oldPlaces[i].Record, newPlaces[match].Record, thresholds);
+        if (fields != 0)
+            diff.Changed.push_back({i, static_cast<size_t>(match), fields});
     }
-    std::sort(diff.Removed.begin(), diff.Removed.end());
-    std::sort(diff.Added.begin(), diff.Added.end());
+    for (size_t j = 0; j < newPlaces.size(); ++j)
+        if (!taken[j])
+            diff.Added.push_back(j);
     std::sort(diff.Changed.begin(), diff.Changed.end(),
               [](const TPlaceChange& x, const TPlaceChange& y) { return x.New < y.New; });
     return diff;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace norvanta {
@@ -43,6 +44,10 @@ struct TDatabaseDiff {
     std::vector<TPlaceChange> Changed; // in the new table's file order
     bool Equal() const { return Removed.empty() && Added.empty() && Changed.empty(); }
 };
+
+// Reads the two files to compare (as TPlaceTable::Load does) at the same time, the second on a
+// thread of its own, with their indexes built. Raises what Load raises, for the first file first.
+std::pair<TPlaceTable, TPlaceTable> LoadForDiff(const TPath& oldPath, const TPath& newPath);
 
 // Compares two tables. A matched place whose changes all stay below their thresholds counts as
 // unchanged.

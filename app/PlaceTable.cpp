@@ -15,17 +15,47 @@ namespace norvanta {
 
 namespace {
 
+// A slot of the place index: the upper half of the key's hash, and the place + 1 (0: free).
+constexpr uint64_t kSlotHash = ~uint64_t(0xFFFFFFFF);
+
 bool IsDatabaseName(const TPath& path) {
     return path.size() >= 4 && AnsiSameText(std::string_view(path).substr(path.size() - 4), ".wdb");
 }
 
-const float TLocationRecord::*const kValues[] = {
+float TLocationRecord::*const kValues[] = {
     &TLocationRecord::Latitude,           &TLocationRecord::Longitude,
     &TLocationRecord::TimeZone,           &TLocationRecord::Altitude,
     &TLocationRecord::CoolingDryBulb,     &TLocationRecord::CoolingWetBulb,
     &TLocationRecord::HeatingTemperature, &TLocationRecord::WindSpeed,
     &TLocationRecord::MaxDryBulb,         &TLocationRecord::MinDryBulb,
     &TLocationRecord::DryBulbRange};
+
+// The record of a source line as SplitFields and FieldsToRecord make it, without making a text
+// of each field; false for a line they would refuse (they then give the exact error).
+// With `keysOnly`, only the region, sub-region and name are taken.
+bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly) {
+    line = TrimControl(line);
+    std::string_view fields[14];
+    size_t pos = 0;
+    for (int k = 0; k < (keysOnly ? 3 : 14); ++k) {
+        std::string_view& field = fields[k];
+        if (pos > line.size())
+            return false;
+        const size_t comma = line.find(',', pos);
+        field = TrimLeftControl(line.substr(pos, comma - pos));
+        pos = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+    }
+    if (!TryStrToInt(fields[0], record.RegionNumber) ||
+        !TryStrToInt(fields[1], record.SubRegionNumber))
+        return false;
+    record.PlaceName.assign(fields[2].substr(0, kPlaceNameMax));
+    for (int i = 0; i < 11 && keysOnly; ++i)
+        record.*kValues[i] = 0;
+    for (int i = 0; i < 11 && !keysOnly; ++i)
+        if (TryStrToFloat(fields[3 + i], record.*kValues[i]) != TFloatResult::Ok)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -44,6 +74,22 @@ uint64_t PlaceKeyHash(std::string_view key) {
     for (char c : key)
         h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return h ^ (h >> 29);
+}
+
+bool SamePlace(const TLocationRecord& a, const TLocationRecord& b) {
+    if (a.RegionNumber != b.RegionNumber || a.SubRegionNumber != b.SubRegionNumber)
+        return false;
+    auto name = [](const std::string& n) {
+        return TrimControl(std::string_view(n).substr(0, std::min(n.size(), kPlaceNameMax)));
+    };
+    const std::string_view x = name(a.PlaceName), y = name(b.PlaceName);
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (AnsiUpperChar(static_cast<unsigned char>(x[i])) !=
+            AnsiUpperChar(static_cast<unsigned char>(y[i])))
+            return false;
+    return true;
 }
 
 bool SameValues(const TLocationRecord& a, const TLocationRecord& b) {
@@ -78,10 +124,11 @@ TPlaceTable TPlaceTable::Load(const TPath& path) {
     return FromSource(std::move(text), path);
 }
 
-TPlaceTable TPlaceTable::FromSource(std::string text, std::string fileName) {
+TPlaceTable TPlaceTable::FromSource(std::string text, std::string fileName, TSourceRead read) {
     TPlaceTable table;
     table.FFileName = std::move(fileName);
     table.FText = std::move(text);
+    table.FKeysOnly = read == TSourceRead::Keys;
     table.FPlaces.reserve(table.FText.size() / 64 + 1);
     TStrings fields;
     const std::string_view all = table.FText;
@@ -90,19 +137,41 @@ TPlaceTable TPlaceTable::FromSource(std::string text, std::string fileName) {
         if (TrimControl(line).empty())
             return;
         TPlaceEntry place;
-        try {
-            SplitFields(line, ',', fields);
-            FieldsToRecord(fields, place.Record);
-        } catch (Exception& e) {
-            e.SetContext(table.FFileName + ", line " + std::to_string(number));
-            throw;
-        }
+        if (table.FKeysOnly) {
+            if (!TryLineToRecord(line, place.Record, true))
+                return;
+        } else
+            try {
+                if (!TryLineToRecord(line, place.Record, false)) {
+                    SplitFields(line, ',', fields);
+                    FieldsToRecord(fields, place.Record);
+                }
+            } catch (Exception& e) {
+                e.SetContext(table.FFileName + ", line " + std::to_string(number));
+                throw;
+            }
         place.Line = number;
         place.Begin = begin;
         place.End = end;
         table.FPlaces.push_back(std::move(place));
     });
     return table;
+}
+
+TLocationRecord TPlaceTable::WholeRecord(size_t place) const {
+    const TPlaceEntry& p = FPlaces[place];
+    if (!FKeysOnly)
+        return p.Record;
+    TLocationRecord record;
+    try {
+        TStrings fields;
+        SplitFields(std::string_view(FText).substr(p.Begin, p.End - p.Begin), ',', fields);
+        FieldsToRecord(fields, record);
+    } catch (Exception& e) {
+        e.SetContext(FFileName + ", line " + std::to_string(p.Line));
+        throw;
+    }
+    return record;
 }
 
 std::string TPlaceTable::SourceLine(size_t place) const {
@@ -133,37 +202,39 @@ std::string TPlaceTable::FieldText(size_t place, int field) const {
                                                       : std::string();
 }
 
-const std::vector<std::pair<uint64_t, uint32_t>>& TPlaceTable::SortedKeys() const {
-    Index();
-    return FIndex;
-}
-
-void TPlaceTable::Index() const {
-    if (!FIndex.empty() || FPlaces.empty())
+void TPlaceTable::BuildIndex() const {
+    if (!FSlots.empty())
         return;
-    FIndex.resize(FPlaces.size());
+    // Twice as many slots as places (at least 1,024), so that a probe is as a rule one read.
+    size_t size = 1024;
+    while (size < FPlaces.size() * 2)
+        size *= 2;
+    FSlots.assign(size, 0);
     std::string key;
     for (size_t i = 0; i < FPlaces.size(); ++i) {
         const TLocationRecord& r = FPlaces[i].Record;
         PlaceKey(r.RegionNumber, r.SubRegionNumber, r.PlaceName, key);
-        FIndex[i] = {PlaceKeyHash(key), static_cast<uint32_t>(i)};
+        const uint64_t hash = PlaceKeyHash(key);
+        size_t slot = hash & (size - 1);
+        while (FSlots[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        FSlots[slot] = (hash & kSlotHash) | (i + 1);
     }
-    std::sort(FIndex.begin(), FIndex.end());
 }
 
-int64_t TPlaceTable::Find(const TLocationRecord& record, size_t occurrence) const {
-    Index();
-    const std::string key = PlaceKeyOf(record);
+int64_t TPlaceTable::Find(const TLocationRecord& record, const std::vector<bool>* skip) const {
+    BuildIndex();
+    std::string key;
+    PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
     const uint64_t hash = PlaceKeyHash(key);
-    auto it =
-        std::lower_bound(FIndex.begin(), FIndex.end(), std::pair<uint64_t, uint32_t>{hash, 0});
-    // Places of one hash stand in file order; another key of the same hash is passed over.
-    for (; it != FIndex.end() && it->first == hash; ++it) {
-        if (PlaceKeyOf(FPlaces[it->second].Record) != key)
+    const size_t mask = FSlots.size() - 1;
+    // The places of one key were put in file order, so the probe meets them in file order.
+    for (size_t slot = hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+        if ((FSlots[slot] & kSlotHash) != (hash & kSlotHash))
             continue;
-        if (occurrence == 0)
-            return it->second;
-        --occurrence;
+        const size_t place = (FSlots[slot] & ~kSlotHash) - 1;
+        if (SamePlace(FPlaces[place].Record, record) && !(skip && (*skip)[place]))
+            return static_cast<int64_t>(place);
     }
     return -1;
 }

@@ -21,6 +21,8 @@ struct TPlaceEntry {
     size_t End = 0;
 };
 
+enum class TSourceRead { Whole, Keys };
+
 class TPlaceTable {
 public:
     // Reads a database file (a name ending in ".wdb", case ignored) or a source file. Raises
@@ -28,41 +30,50 @@ public:
     // conversion error with the context "FILE, line N". Blank lines of a source carry no place
     // and are skipped.
     static TPlaceTable Load(const TPath& path);
-    // A source held in memory, named `fileName` in errors.
-    static TPlaceTable FromSource(std::string text, std::string fileName);
+    // A source held in memory, named `fileName` in errors. With TSourceRead::Keys only the
+    // region, sub-region and name of each line are read (the numbers of the record are 0), and a
+    // line without them is passed over as no place: WholeRecord converts a place's line when asked.
+    static TPlaceTable FromSource(std::string text, std::string fileName,
+                                  TSourceRead read = TSourceRead::Whole);
 
     const std::string& FileName() const { return FFileName; }
     const std::vector<TPlaceEntry>& Places() const { return FPlaces; }
     // The bytes of a source (empty for a database file).
     const std::string& Text() const { return FText; }
 
+    // The place's whole record; for a table read by keys, its line converted now (raising the
+    // conversion error with the context "FILE, line N" for a bad one).
+    TLocationRecord WholeRecord(size_t place) const;
     // The place's source line as the file holds it; a database record formatted as `dump` does.
     std::string SourceLine(size_t place) const;
     // The text of field `field` (0..13) of the place: the source's own text with the blanks around
     // it removed, or for a database record the shortest text of its number.
     std::string FieldText(size_t place, int field) const;
 
-    // The place of `record`'s key that is the `occurrence`th (from 0) of that key in the file, or
-    // -1. Built on first use: a sorted table of key hashes, so a million places cost two arrays.
-    int64_t Find(const TLocationRecord& record, size_t occurrence = 0) const;
-    // That table: (hash of the place's key, place), sorted, so places of one key stand together
-    // in file order.
-    const std::vector<std::pair<uint64_t, uint32_t>>& SortedKeys() const;
+    // The first place, in file order, of `record`'s key that `skip` (when given, one flag per
+    // place) does not flag; -1 when there is none. The index behind it is built on first use:
+    // one slot of 8 bytes per half place, so a million places cost 16 MB and, as a rule, one
+    // memory read per lookup. At most 4,294,967,295 places.
+    int64_t Find(const TLocationRecord& record, const std::vector<bool>* skip = nullptr) const;
+
+    // Builds the index Find works with (Find builds it on first use otherwise).
+    void BuildIndex() const;
 
 private:
-    void Index() const;
-
     std::string FFileName;
     std::string FText;
     bool FDatabase = false;
+    bool FKeysOnly = false;
     std::vector<TPlaceEntry> FPlaces;
-    mutable std::vector<std::pair<uint64_t, uint32_t>> FIndex; // (key hash, place), sorted
+    mutable std::vector<uint64_t> FSlots;
 };
 
 // The key of a place: region, sub-region and the name cut to 30 characters, blanks around it
 // removed and its case folded (Windows-1252).
 std::string PlaceKeyOf(const TLocationRecord& record);
 uint64_t PlaceKeyHash(std::string_view key);
+// True when two records stand for the same place: PlaceKeyOf would give both the same key.
+bool SamePlace(const TLocationRecord& a, const TLocationRecord& b);
 
 // True when two records hold the same place with the same values: the name byte for byte, every
 // number by value (so "1.0" and "1" are the same, and so are 0 and -0).

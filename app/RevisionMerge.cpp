@@ -4,11 +4,13 @@
 #include "app/PlaceTable.h"
 #include "data/Ansi.h"
 #include "data/RegionIndex.h"
+#include "platform/FileCopy.h"
 #include "platform/SaveFile.h"
 #include "suite/QvIniFiles.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -19,34 +21,59 @@ namespace norvanta {
 
 namespace {
 
-// A region index read from its bytes: names and numbers of regions and sub-regions.
+// A region index read once from its bytes: the names and numbers of its regions and sub-regions.
 class TIndexView {
 public:
-    TIndexView(const std::string& bytes, std::string fileName)
-        : FIni(TMemIniFile::FromBytes(std::move(fileName), bytes)) {}
+    TIndexView(const std::string& bytes, std::string fileName) : FFileName(std::move(fileName)) {
+        auto ini = TMemIniFile::FromBytes(FFileName, bytes);
+        for (const std::string& section : ReadRegionSections(*ini)) {
+            auto [at, added] = FSections.try_emplace(AnsiUpperCase(section));
+            if (!added)
+                continue;
+            TSection& s = at->second;
+            for (const std::string& entry : ReadRegionEntries(*ini, section)) {
+                const int32_t number = ReadEntryNumber(*ini, section, entry);
+                s.Entries.push_back(entry);
+                s.Numbers.emplace(AnsiUpperCase(entry), number);
+                s.Names.emplace(number, entry);
+            }
+        }
+    }
 
-    const std::string& FileName() const { return FIni->FileName(); }
+    const std::string& FileName() const { return FFileName; }
 
-    TStrings Entries(const std::string& section) const { return ReadRegionEntries(*FIni, section); }
+    // The entry names of a section in file order.
+    const TStrings& Entries(const std::string& section) const { return Find(section).Entries; }
     bool Has(const std::string& section, const std::string& name) const {
-        for (const std::string& entry : Entries(section))
-            if (AnsiSameText(entry, name))
-                return true;
-        return false;
+        return Find(section).Numbers.count(AnsiUpperCase(name)) > 0;
     }
     int32_t Number(const std::string& section, const std::string& name) const {
-        return ReadEntryNumber(*FIni, section, name);
+        const TSection& s = Find(section);
+        auto it = s.Numbers.find(AnsiUpperCase(name));
+        return it == s.Numbers.end() ? 0 : it->second;
     }
     // The first entry of the section, in file order, that carries `number`.
     std::optional<std::string> NameOf(const std::string& section, int32_t number) const {
-        for (const std::string& entry : Entries(section))
-            if (Number(section, entry) == number)
-                return entry;
-        return std::nullopt;
+        const TSection& s = Find(section);
+        auto it = s.Names.find(number);
+        return it == s.Names.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
 
 private:
-    std::unique_ptr<TMemIniFile> FIni;
+    struct TSection {
+        TStrings Entries;
+        std::unordered_map<std::string, int32_t> Numbers; // upper-case name -> number (the first)
+        std::unordered_map<int32_t, std::string> Names;   // number -> first name in file order
+    };
+
+    const TSection& Find(const std::string& section) const {
+        static const TSection none;
+        auto it = FSections.find(AnsiUpperCase(section));
+        return it == FSections.end() ? none : it->second;
+    }
+
+    std::string FFileName;
+    std::unordered_map<std::string, TSection> FSections; // the first section of each name
 };
 
 std::string Quoted(const std::string& ansi) {
@@ -55,16 +82,24 @@ std::string Quoted(const std::string& ansi) {
 
 // Adds to the master index `master` (bytes) the regions and sub-regions of `revision` that it
 // lacks, under the revision's numbers; stops when such a number is taken.
+// `view` is the master's index as read from `master`, read again only after an addition (most
+// revisions add nothing).
 void AddMissingRegions(std::string& master, const TPath& masterName, const TIndexView& revision,
-                       TStrings& additions) {
+                       std::optional<TIndexView>& view, TStrings& additions) {
+    auto current = [&]() -> const TIndexView& {
+        if (!view)
+            view.emplace(master, masterName);
+        return *view;
+    };
     auto add = [&](const std::string& section, const std::string& name, int32_t number) {
         master = SetIniValue(master, section, name, std::to_string(number));
         additions.push_back("[" + section + "] " + name + "=" + std::to_string(number));
+        view.reset();
     };
     for (const std::string& region : revision.Entries(AllRegionsSection)) {
         const int32_t number = revision.Number(AllRegionsSection, region);
-        if (!TIndexView(master, masterName).Has(AllRegionsSection, region)) {
-            if (auto owner = TIndexView(master, masterName).NameOf(AllRegionsSection, number))
+        if (!current().Has(AllRegionsSection, region)) {
+            if (auto owner = current().NameOf(AllRegionsSection, number))
                 throw EMergeError("region " + Quoted(region) + " of " + revision.FileName() +
                                   " has the number " + std::to_string(number) + ", which " +
                                   masterName + " gives to " + Quoted(*owner) +
@@ -72,11 +107,10 @@ void AddMissingRegions(std::string& master, const TPath& masterName, const TInde
             add(AllRegionsSection, region, number);
         }
         for (const std::string& sub : revision.Entries(region)) {
-            const TIndexView view(master, masterName);
-            if (view.Has(region, sub))
+            if (current().Has(region, sub))
                 continue;
             const int32_t subNumber = revision.Number(region, sub);
-            if (auto owner = view.NameOf(region, subNumber))
+            if (auto owner = current().NameOf(region, subNumber))
                 throw EMergeError("sub-region " + Quoted(sub) + " of region " + Quoted(region) +
                                   " in " + revision.FileName() + " has the number " +
                                   std::to_string(subNumber) + ", which " + masterName +
@@ -210,6 +244,21 @@ std::string MergedSource(const TPlaceTable& master, const std::vector<const std:
     return out;
 }
 
+// Keeps the file at `path`, which holds `bytes`, as PATH.before-merge: as a second name of the
+// same file where the file system allows (the merge then replaces the file by a new one, so
+// nothing is copied), else as a copy.
+void KeepPrevious(const TPath& path, const std::string& bytes) {
+    const TPath keep = path + ".before-merge";
+    const TPath temp = SaveTemporaryName(FolderOf(keep), FileNameOf(keep), 0);
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::rename(temp.c_str(), keep.c_str()) == 0)
+            return;
+        ::unlink(temp.c_str());
+    }
+    if (int err = SaveFileAtomic(keep, bytes); err != 0)
+        throw EInOutError::FromErrno(err, keep);
+}
+
 } // namespace
 
 TMergeResult MergeRevisions(const TMergeSettings& settings) {
@@ -228,7 +277,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     TMergeResult result;
     const TFileStamp sourceStamp = StampOf(sourcePath), indexStamp = StampOf(indexPath);
     const TPlaceTable master =
-        TPlaceTable::FromSource(ReadFileOrRaise(sourcePath, false), sourcePath);
+        TPlaceTable::FromSource(ReadFileOrRaise(sourcePath, false), sourcePath, TSourceRead::Keys);
     const std::string oldIndex = ReadFileOrRaise(indexPath, true);
     std::string newIndex = oldIndex;
     std::optional<TPlaceTable> base;
@@ -238,6 +287,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     // Every revision line that would change the master, by place.
     std::vector<TPending> pending;
     std::unordered_map<std::string, size_t> pendingByKey;
+    std::optional<TIndexView> masterView;
     for (size_t r = 0; r < settings.Revisions.size(); ++r) {
         const TPath& path = settings.Revisions[r];
         const TPath revisionIndexPath =
@@ -250,8 +300,10 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
             throw EInOutError::FromErrno(err, revisionIndexPath);
         const TPlaceTable revision = TPlaceTable::FromSource(ReadFileOrRaise(path, false), path);
         const TIndexView revisionIndex(revisionIndexBytes, revisionIndexPath);
-        AddMissingRegions(newIndex, indexPath, revisionIndex, result.IndexAdditions);
-        const TIndexView masterIndex(newIndex, indexPath);
+        AddMissingRegions(newIndex, indexPath, revisionIndex, masterView, result.IndexAdditions);
+        if (!masterView)
+            masterView.emplace(newIndex, indexPath);
+        const TIndexView& masterIndex = *masterView;
 
         for (size_t i = 0; i < revision.Places().size(); ++i) {
             TCandidate candidate{r, revision.Places()[i].Line, {}, revision.Places()[i].Record};
@@ -259,7 +311,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
             const int64_t m = master.Find(candidate.Record);
             const int64_t b = base ? base->Find(candidate.Record) : -1;
             // Equal to the master's line, or (with a base) a line the user did not change.
-            if ((m >= 0 && SameValues(master.Places()[m].Record, candidate.Record)) ||
+            if ((m >= 0 && SameValues(master.WholeRecord(m), candidate.Record)) ||
                 (b >= 0 && SameValues(base->Places()[b].Record, candidate.Record))) {
                 ++result.Unchanged;
                 continue;
@@ -307,7 +359,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
         // With a base: the maker changed the place since the release too.
         const bool makerChanged =
             base && ((b >= 0) != (m >= 0) ||
-                     (b >= 0 && !SameValues(base->Places()[b].Record, master.Places()[m].Record)));
+                     (b >= 0 && !SameValues(base->Places()[b].Record, master.WholeRecord(m))));
         if (winner && makerChanged) {
             if (settings.Prefer == kPreferMaster)
                 continue;
@@ -346,8 +398,9 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
         return result;
     const std::string newSource = MergedSource(master, replaced, after);
     if (settings.DryRun) {
+        const TPlaceTable before = TPlaceTable::FromSource(master.Text(), sourcePath);
         const TPlaceTable merged = TPlaceTable::FromSource(newSource, sourcePath);
-        AppendDiffText(result.DryRunText, master, merged, DiffPlaces(master, merged));
+        AppendDiffText(result.DryRunText, before, merged, DiffPlaces(before, merged));
         return result;
     }
 
@@ -355,11 +408,9 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     if (!SameStamp(sourceStamp, StampOf(sourcePath)) || !SameStamp(indexStamp, StampOf(indexPath)))
         throw EMergeError(sourcePath + " or Regions.idx changed while the merge ran; nothing was "
                                        "written: merge again");
-    if (int err = SaveFileAtomic(sourcePath + ".before-merge", master.Text()); err != 0)
-        throw EInOutError::FromErrno(err, sourcePath + ".before-merge");
+    KeepPrevious(sourcePath, master.Text());
     if (indexStamp.Exists) {
-        if (int err = SaveFileAtomic(indexPath + ".before-merge", oldIndex); err != 0)
-            throw EInOutError::FromErrno(err, indexPath + ".before-merge");
+        KeepPrevious(indexPath, oldIndex);
     } else {
         ::unlink((indexPath + ".before-merge").c_str());
     }

@@ -395,8 +395,7 @@ int Diff(const TArguments& args) {
         }
     }
     try {
-        const TPlaceTable oldTable = TPlaceTable::Load(args.Positional[0]);
-        const TPlaceTable newTable = TPlaceTable::Load(args.Positional[1]);
+        const auto [oldTable, newTable] = LoadForDiff(args.Positional[0], args.Positional[1]);
         const TDatabaseDiff diff = DiffPlaces(oldTable, newTable, thresholds);
         std::string out;
         if (HasFlag(args, "summary"))
