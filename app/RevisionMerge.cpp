@@ -244,13 +244,14 @@ std::string MergedSource(const TPlaceTable& master, const std::vector<const std:
     return out;
 }
 
-// Keeps the file at `path`, which holds `bytes`, as PATH.before-merge: as a second name of the
-// same file where the file system allows (the merge then replaces the file by a new one, so
-// nothing is copied), else as a copy.
-void KeepPrevious(const TPath& path, const std::string& bytes) {
+// Keeps the file at `path`, which holds `bytes`, as PATH.before-merge. A file that the merge
+// replaces by a new one keeps its old contents under a second name where the file system allows,
+// so nothing is copied; a file that stays is copied, so that editing it leaves the copy alone.
+void KeepPrevious(const TPath& path, const std::string& bytes, bool replaced) {
     const TPath keep = path + ".before-merge";
     const TPath temp = SaveTemporaryName(FolderOf(keep), FileNameOf(keep), 0);
-    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (replaced &&
+        ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         if (::rename(temp.c_str(), keep.c_str()) == 0)
             return;
         ::unlink(temp.c_str());
@@ -408,9 +409,9 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     if (!SameStamp(sourceStamp, StampOf(sourcePath)) || !SameStamp(indexStamp, StampOf(indexPath)))
         throw EMergeError(sourcePath + " or Regions.idx changed while the merge ran; nothing was "
                                        "written: merge again");
-    KeepPrevious(sourcePath, master.Text());
+    KeepPrevious(sourcePath, master.Text(), true);
     if (indexStamp.Exists) {
-        KeepPrevious(indexPath, oldIndex);
+        KeepPrevious(indexPath, oldIndex, indexChanged);
     } else {
         ::unlink((indexPath + ".before-merge").c_str());
     }

@@ -213,6 +213,11 @@ TEST_F(DiffMerge, MergeReplacesAppendsAndSkipsThroughTranslatedRegionNumbers) {
         {"Norvanta.csv.before-merge", kMaster},
         {"Regions.idx.before-merge", kIndex}};
     EXPECT_EQ(Files(FProgram), expected);
+    // The kept pair is a pair of its own: editing the sources in place leaves it alone.
+    FHome.Write("Norvanta/Regions.idx", "[+All]\r\n");
+    FHome.Write("Norvanta/Norvanta.csv", "");
+    EXPECT_EQ(TempHome::Read(FProgram + "/Regions.idx.before-merge"), kIndex);
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv.before-merge"), kMaster);
 }
 
 TEST_F(DiffMerge, MergeAddsTheRegionsTheMasterLacksAndPutsTheirPlacesAtTheEnd) {
