@@ -86,36 +86,52 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     return 0;
 }
 
-int SaveFileAtomic(const std::string& requested, std::string_view bytes, TLinkRule links) {
-    std::string path = links == TLinkRule::FollowLinks ? ResolveLink(requested) : requested;
-    std::string folder = FolderOf(path);
+int SaveFileAtomic(const std::string& path, std::string_view bytes, TLinkRule links) {
+    return SaveFilesAtomic({{path, bytes}}, nullptr, links);
+}
 
-    struct stat old;
-    bool exists = ::stat(path.c_str(), &old) == 0;
-    // What a save killed half-way left beside the file goes before this one adds its own.
-    RemoveStaleCopies(folder);
-
-    TStagedFile staged(path);
-    if (staged.Error())
-        return staged.Error();
-    const int fd = staged.Fd();
-    int err = 0;
-    if (!WriteAll(fd, bytes))
-        err = errno;
-    if (!err && exists && ::fchmod(fd, old.st_mode & 07777) != 0)
-        err = errno;
-    if (!err && ::fsync(fd) != 0)
-        err = errno;
-    if (!err && ::rename(staged.Path().c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err)
-        return err;
-    staged.Placed();
-    // Make the rename itself durable; a failure here does not undo the replacement.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+int SaveFilesAtomic(const std::vector<std::pair<std::string, std::string_view>>& files,
+                    size_t* replaced, TLinkRule links) {
+    struct TStaged {
+        std::string Path;
+        TStagedFile File;
+    };
+    std::vector<TStaged> staged;
+    staged.reserve(files.size());
+    if (replaced)
+        *replaced = 0;
+    // Every file is written and flushed before the first target is replaced: a file that cannot
+    // be written leaves every target as it was (the staged ones go with `staged`).
+    for (const auto& [requested, bytes] : files) {
+        std::string path = links == TLinkRule::FollowLinks ? ResolveLink(requested) : requested;
+        struct stat old;
+        const bool exists = ::stat(path.c_str(), &old) == 0;
+        // What a save killed half-way left beside the file goes before this one adds its own.
+        RemoveStaleCopies(FolderOf(path));
+        TStagedFile file(path);
+        if (file.Error())
+            return file.Error();
+        const int fd = file.Fd();
+        if (!WriteAll(fd, bytes))
+            return errno;
+        if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+            return errno;
+        if (::fsync(fd) != 0)
+            return errno;
+        staged.push_back({std::move(path), std::move(file)});
+    }
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (::rename(staged[i].File.Path().c_str(), staged[i].Path.c_str()) != 0)
+            return errno;
+        staged[i].File.Placed();
+        if (replaced)
+            *replaced = i + 1;
+        // Make the rename itself durable; a failure here does not undo the replacement.
+        int dir = ::open(FolderOf(staged[i].Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace norvanta {
 
@@ -23,6 +25,16 @@ int ReadWholeFile(const std::string& path, std::string& bytes);
 enum class TLinkRule { ReplaceLinks, FollowLinks };
 int SaveFileAtomic(const std::string& path, std::string_view bytes,
                    TLinkRule links = TLinkRule::ReplaceLinks);
+
+// Replaces several files together, each as SaveFileAtomic does: every new file is written and
+// flushed to disk beside its target before the first target is replaced, then the targets are
+// replaced by renames in the order given. When one file cannot be written, no target is touched
+// and no temporary file stays. Returns 0 or the errno; `replaced` (when given) receives how many
+// targets were replaced, fewer than all only when a rename failed after every file was written
+// (the caller puts the earlier ones back).
+// Links are treated as SaveFileAtomic's `links` says.
+int SaveFilesAtomic(const std::vector<std::pair<std::string, std::string_view>>& files,
+                    size_t* replaced = nullptr, TLinkRule links = TLinkRule::ReplaceLinks);
 
 // Whether this user may replace the file at `path` (which need not exist): the file, when present,
 // and its folder, or the nearest folder above it that exists, must each carry a write permission

@@ -14,9 +14,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvanta {
+
+// The bytes of an INI file `text` after writing section/ident=value by the rules TIniFile writes
+// by: the first matching entry's value replaced, or a new entry after the last entry of the first
+// matching section, or a new section at the end (in the file's own line ends). Every other byte
+// stays. The caller keeps line breaks and NULs out of the names and the value.
+std::string SetIniValue(std::string_view text, std::string_view section, std::string_view ident,
+                        std::string_view value);
 
 class TCustomIniFile {
 public:

@@ -2,7 +2,9 @@
 // source file line by line, dumps a database file back to source lines, and writes the revisions
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
+#include "app/DatabaseDiff.h"
 #include "app/PlaceLookup.h"
+#include "app/RevisionMerge.h"
 #include "app/Revisions.h"
 #include "app/SourceCheck.h"
 #include "app/Version.h"
@@ -48,6 +50,8 @@ const char* kUsage =
     "  import     add the places of weather files (.epw, .ddy, .stat) to Norvanta.csv\n"
     "  find       print the places whose names fit a text, best first\n"
     "  nearest    print the places nearest a point, nearest first\n"
+    "  diff       compare two databases (source or database files) place by place\n"
+    "  merge      merge users' revisions (MyLocations.csv) into Norvanta.csv and Regions.idx\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
     "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
@@ -136,6 +140,45 @@ const char* kNearestUsage =
     "                        +All.wdb (default: the usual program folder)\n"
     "  --database FILE       read FILE instead: a database (.wdb) or a source file\n"
     "  --count N             print at most N places\n";
+
+const char* kDiffUsage =
+    "Usage: norvanta-db diff [--threshold FIELD=VALUE[,FIELD=VALUE...]] [--summary] OLD NEW\n"
+    "\n"
+    "Compares two versions of a database, each a source file or a database file (.wdb), place by\n"
+    "place: a place is its region, sub-region and name (case ignored). Prints each removed place\n"
+    "as '- LINE' and each added one as '+ LINE' (source lines), and each changed place as\n"
+    "'~ REGION,SUB-REGION,NAME: FIELD OLD \xE2\x86\x92 NEW, ...'. Exits with 0 when they hold the "
+    "same\n"
+    "places, 1 when they differ and 2 for trouble.\n"
+    "\n"
+    "  --threshold FIELD=VALUE  hide changes of FIELD smaller than VALUE; FIELD is one of\n"
+    "                           latitude, longitude, time-zone, altitude, cooling-dry-bulb,\n"
+    "                           cooling-wet-bulb, heating, wind-speed, max-dry-bulb,\n"
+    "                           min-dry-bulb, dry-bulb-range\n"
+    "  --summary                print the counts per region and field instead\n";
+
+const char* kMergeUsage =
+    "Usage: norvanta-db merge [--program-folder DIR] [--regions FILE] [--base FILE]\n"
+    "                         [--prefer REVISION|master] [--dry-run] REVISION...\n"
+    "\n"
+    "Merges users' revisions (each a MyLocations.csv as Post sends it, with the MyRegions.idx it\n"
+    "came with beside it) into Norvanta.csv and Regions.idx of the program folder. A changed "
+    "place\n"
+    "replaces the master's line where it stands, a new place follows the last place of its\n"
+    "sub-region, a line equal to the master's is skipped. Region and sub-region numbers are\n"
+    "translated by name; regions and sub-regions the master lacks are added under the revision's\n"
+    "numbers. The previous pair is kept as Norvanta.csv.before-merge and "
+    "Regions.idx.before-merge.\n"
+    "Conflicts (two revisions changing a place differently; with --base, a place both the maker\n"
+    "and a user changed) are listed and nothing is written, unless --prefer names the side that\n"
+    "wins.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the usual program folder)\n"
+    "  --regions FILE        the region index of the revisions (default: MyRegions.idx beside\n"
+    "                        each revision)\n"
+    "  --base FILE           the release the users started from, for a three-way comparison\n"
+    "  --prefer REVISION     the revision (as named here), or 'master', that wins a conflict\n"
+    "  --dry-run             print the changes to Norvanta.csv as diff does; write nothing\n";
 
 // A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
 // so that a line of the source cannot move the cursor, clear the screen or set a title.
@@ -463,6 +506,87 @@ int Revisions(const TArguments& args) {
     return 0;
 }
 
+// Writes `text` to standard output, control bytes made visible.
+void PrintTerminalText(std::string_view text) {
+    const std::string shown = TerminalText(text);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+}
+
+// Exit status 0 for equal, 1 for different, 2 for trouble, as diff(1) has it.
+int Diff(const TArguments& args) {
+    if (args.Positional.size() != 2)
+        throw EUsage("diff needs exactly two files, OLD and NEW");
+    TDiffThresholds thresholds{};
+    if (auto it = args.Options.find("threshold"); it != args.Options.end()) {
+        try {
+            ParseDiffThresholds(Utf8ToAnsi(it->second), thresholds);
+        } catch (const EConvertError& e) {
+            throw EUsage("--threshold: " + e.Message());
+        }
+    }
+    try {
+        const auto [oldTable, newTable] = LoadForDiff(args.Positional[0], args.Positional[1]);
+        const TDatabaseDiff diff = DiffPlaces(oldTable, newTable, thresholds);
+        std::string out;
+        if (HasFlag(args, "summary"))
+            AppendDiffSummary(out, oldTable, newTable, diff);
+        else
+            AppendDiffText(out, oldTable, newTable, diff);
+        PrintTerminalText(out);
+        return diff.Equal() ? 0 : 1;
+    } catch (const Exception& e) {
+        std::cerr << TerminalReport(e) << '\n';
+        return 2;
+    }
+}
+
+int Merge(const TArguments& args) {
+    if (args.Positional.empty())
+        throw EUsage("merge needs at least one revision file");
+    TMergeSettings settings;
+    settings.ProgramFolder = ExistingProgramFolder(args);
+    settings.Revisions = args.Positional;
+    settings.DryRun = HasFlag(args, "dry-run");
+    settings.Waiting = ShowWaiting;
+    if (auto it = args.Options.find("regions"); it != args.Options.end())
+        settings.Regions = it->second;
+    if (auto it = args.Options.find("base"); it != args.Options.end())
+        settings.Base = it->second;
+    if (auto it = args.Options.find("prefer"); it != args.Options.end()) {
+        settings.Prefer = it->second;
+        if (settings.Prefer != kPreferMaster &&
+            std::find(settings.Revisions.begin(), settings.Revisions.end(), settings.Prefer) ==
+                settings.Revisions.end())
+            throw EUsage("--prefer names neither 'master' nor a revision of this merge: " +
+                         settings.Prefer);
+    }
+    const TMergeResult result = MergeRevisions(settings);
+    for (const std::string& conflict : result.Conflicts)
+        std::cerr << TerminalText(conflict);
+    if (!result.Conflicts.empty()) {
+        std::cerr << result.Conflicts.size()
+                  << (result.Conflicts.size() == 1 ? " conflict" : " conflicts")
+                  << "; nothing was written (name the side that wins with --prefer)\n";
+        return 1;
+    }
+    std::string out;
+    for (const std::string& addition : result.IndexAdditions)
+        out += "+ Regions.idx " + AnsiToUtf8(addition) + "\n";
+    if (settings.DryRun)
+        out += result.DryRunText;
+    out += std::to_string(result.Replaced) + " replaced, " + std::to_string(result.Added) +
+           " added, " + std::to_string(result.Unchanged) + " unchanged";
+    if (result.Written)
+        out += "; the previous pair is kept as Norvanta.csv.before-merge and "
+               "Regions.idx.before-merge";
+    else if (settings.DryRun)
+        out += " (dry run: nothing written)";
+    else
+        out += " (nothing to write)";
+    PrintTerminalText(out + "\n");
+    return 0;
+}
+
 struct TCommand {
     const char* Name;
     const char* Usage;
@@ -479,6 +603,8 @@ int RunCommand(int argc, char** argv) {
         {"import", kImportUsage, {"program-folder", "region", "sub-region", "dry-run!"}, Import},
         {"find", kFindUsage, {"program-folder", "database", "count"}, Find},
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest},
+        {"diff", kDiffUsage, {"threshold", "summary!"}, Diff},
+        {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;
