@@ -161,8 +161,9 @@ TEST(WeatherFile, ALineThatFitsNoEditionOrTwoIsRefusedNamingTheField) {
     // An hours count that reads as a wet bulb too, with means that fit both readings, and a
     // title that names neither: refused rather than guessed.
     const std::string ambiguous =
-        "LOCATION,X,-,XXX,T,1,0,0,0,0\r\nDESIGN CONDITIONS,1,Handbook,,Heating,1,-5,0,0,0,0,0,0,0,"
-        "0,0,0,0,2,0,Cooling,7,8,30,20,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,25,"
+        "LOCATION,X,-,XXX,T,1,0,0,0,0\r\n"
+        "DESIGN CONDITIONS,1,Handbook,,Heating,1,-5,0,0,0,0,0,0,0,0,0,0,0,2,0,"
+        "Cooling,7,8,30,20,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,25,"
         "Extremes,0,0,0,21,30,35,0,0,0,0,0,0,0,0,0,0\r\n";
     try {
         ParseEpwHeader(ambiguous);
