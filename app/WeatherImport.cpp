@@ -12,8 +12,10 @@
 #include "platform/SaveFile.h"
 #include "suite/QvIniFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +177,49 @@ std::string Appended(const std::string& source, const TStrings& lines) {
     return out;
 }
 
+// Whether a program text holds a letter of Windows-1252.
+bool HasLetter(std::string_view ansi) {
+    return std::any_of(ansi.begin(), ansi.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x83 || c == 0x8A || c == 0x8C ||
+               c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
+    });
+}
+
+// The files to read: a folder stands for the weather files under it, in name order. A folder
+// that cannot be read is a fault of its own, named with the folder.
+std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, std::string& errors) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const std::string& path : given) {
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(path, ec))) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<std::string> found;
+        fs::recursive_directory_iterator it(path, fs::directory_options::none, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec))
+                continue;
+            const std::string name = it->path().string();
+            try {
+                WeatherFileKind(name);
+                found.push_back(name);
+            } catch (const EWeatherFileError&) {
+            }
+        }
+        if (ec) {
+            errors += path + ": " + InOutErrorMessage(InOutErrorCode(ec.value(), path)) + "\n";
+            continue;
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
 } // namespace
 
 TStrings ImportRegionNames(const TPath& programFolder) {
@@ -188,8 +233,10 @@ TStrings ImportSubRegionNames(const TPath& programFolder, const std::string& reg
 }
 
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
-                                 const std::vector<std::string>& files) {
+                                 const std::vector<std::string>& given) {
     TImportResult result;
+    std::string errors;
+    const std::vector<std::string> files = ExpandFolders(given, errors);
     TMemIniFile index(settings.ProgramFolder + "Regions.idx");
     const std::vector<TEntry> regions = Entries(index, AllRegionsSection);
     const TEntry* givenRegion = nullptr;
@@ -204,8 +251,9 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     std::string key;
     TPlaceSet places = PlacesOf(source, key);
 
-    std::string errors;
     for (const std::string& path : files) {
+        if (settings.Progress && &path != files.data())
+            settings.Progress(static_cast<size_t>(&path - files.data()), files.size());
         auto fail = [&](const std::string& message) { errors += path + ": " + message + "\n"; };
         try {
             const TWeatherFileKind kind = WeatherFileKind(path);
@@ -213,8 +261,9 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
 
             const TWeatherText city = WeatherTextToAnsi(place.City);
             const std::string name = SourcePlaceName(city.Ansi);
-            if (name.empty())
-                throw EWeatherFileError("the place has no name");
+            if (!HasLetter(name))
+                throw EWeatherFileError("the name " + Quoted(place.City) +
+                                        " keeps no letter in Windows-1252");
             if (city.Changed)
                 result.Notes.push_back(path + ": the name " + Quoted(place.City) +
                                        " holds letters that Windows-1252 lacks; written as " +
@@ -276,6 +325,8 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
             fail(e.Message());
         }
     }
+    if (settings.Progress)
+        settings.Progress(files.size(), files.size());
     if (!errors.empty()) {
         errors.pop_back();
         throw EWeatherImportError(errors);

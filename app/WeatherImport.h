@@ -8,6 +8,7 @@
 #include "data/Path.h"
 #include "data/Strings.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct TImportSettings {
     std::string Region;
     std::string SubRegion;
     bool DryRun = false; // make the lines, append nothing
+    // Called after each file with the files done and the files in all (folders expanded);
+    // may be empty.
+    std::function<void(size_t done, size_t total)> Progress;
 };
 
 struct TImportResult {
@@ -36,6 +40,8 @@ struct TImportResult {
     int Duplicates = 0;
 };
 
+// A folder among `files` stands for every weather file (.epw, .ddy, .stat) in it and its
+// sub-folders, in name order; links to folders are not followed.
 // Reads every file (paths as the system names them; of an .epw only its header lines), makes
 // its source line, and, unless DryRun, appends the new lines to Norvanta.csv in one atomic
 // replacement, in the file's own line-end convention (CR LF for a new or one-line file) and

@@ -19,6 +19,7 @@
 #include "suite/StdFolders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace norvanta;
@@ -254,10 +256,28 @@ int Import(const TArguments& args) {
     if (auto it = args.Options.find("sub-region"); it != args.Options.end())
         settings.SubRegion = Utf8ToAnsi(it->second);
     settings.DryRun = HasFlag(args, "dry-run");
+    // Work of more than a second shows how far it has come, on a terminal only.
+    const auto start = std::chrono::steady_clock::now();
+    auto shown = start;
+    bool progressShown = false;
+    if (::isatty(STDERR_FILENO) == 1)
+        settings.Progress = [&](size_t done, size_t total) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start < std::chrono::seconds(1) ||
+                (now - shown < std::chrono::milliseconds(100) && done < total))
+                return;
+            shown = now;
+            progressShown = true;
+            std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
+        };
     TImportResult result;
     try {
         result = ImportWeatherFiles(settings, args.Positional);
+        if (progressShown)
+            std::cerr << '\n';
     } catch (const EWeatherImportError& e) {
+        if (progressShown)
+            std::cerr << '\n';
         std::cerr << TerminalText(e.Message()) << "\nNothing was added.\n";
         return 1;
     }

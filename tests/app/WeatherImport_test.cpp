@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -83,7 +84,7 @@ TEST_F(WeatherImport, RegionAndSubRegionFromTheFilesCountryAndStateInTheSourcesL
 }
 
 TEST_F(WeatherImport, RegionAndSubRegionByNameOrNumber) {
-    const std::string stavanger = "3,8,Stavanger Sola NOR,58.87,5.63,+1.0,9,23.4,16.6,-8.7,5.3,"
+    const std::string stavanger = "3,8,Stavanger Sola,58.87,5.63,+1.0,9,23.4,16.6,-8.7,5.3,"
                                   "26.9,-11.5,6.9";
     for (auto [region, sub] : {std::pair{"NOR", "hordaland"}, {"3", "8"}, {"Nor", "0x8"}}) {
         Source("");
@@ -145,19 +146,16 @@ TEST_F(WeatherImport, AnyFailingFileMeansNothingIsAppendedAndEveryFaultIsNamed) 
     Source(before);
     const std::string message =
         Failure({Weather("oslo-2009.epw"), Weather("layout-2021.epw"), Weather("tromso.ddy"),
-                 Weather("missing.epw"), Weather("stavanger.stat"), Weather("../weather")});
+                 Weather("missing.epw"), Weather("stavanger.stat"), Weather("README")});
     EXPECT_EQ(message,
-              Weather("layout-2021.epw") +
-                  ": unknown design conditions layout '2021 ASHRAE Handbook -- Fundamentals - "
-                  "Chapter 14 Climatic Design Information' (the 2009 and 2013 ASHRAE Handbook "
-                  "layouts are read)\n" +
+              Weather("layout-2021.epw") + ": 73 fields where the 2021 layout has 70\n" +
                   Weather("tromso.ddy") +
                   ": does not carry every value of a place; it lacks: maximum dry bulb, minimum "
                   "dry bulb\n" +
                   Weather("missing.epw") + ": File not found\n" + Weather("stavanger.stat") +
-                  ": the file names no country; name one of them as the region: Sweden (2), nor "
-                  "(3)\n" +
-                  Weather("../weather") + ": not a weather file (.epw, .ddy or .stat)");
+                  ": the file names no state or province; name one of them as the sub-region: "
+                  "Akershus (7), Hordaland (8)\n" +
+                  Weather("README") + ": not a weather file (.epw, .ddy or .stat)");
     EXPECT_EQ(Source(), before);
 
     EXPECT_EQ(Failure({Weather("oslo-2009.epw")}, "Denmark"),
@@ -175,13 +173,13 @@ TEST_F(WeatherImport, AnyFailingFileMeansNothingIsAppendedAndEveryFaultIsNamed) 
 
 TEST_F(WeatherImport, ALongNameWithACommaIsCutWithANote) {
     std::string stat = TempHome::Read(Weather("stavanger.stat"));
-    stat.replace(stat.find("Stavanger Sola NOR"), 18, "Stavanger Sola, Rogaland county NOR");
+    stat.replace(stat.find("Stavanger Sola - NOR"), 20, "Stavanger Sola, Rogaland county - NOR");
     const std::string file = FHome.Write("long.stat", stat);
     Source("");
     TImportResult result = Import({file}, "nor", "Hordaland");
     EXPECT_EQ(result.Lines, TStrings{"3,8,Stavanger Sola  Rogaland count,58.87,5.63,+1.0,9,23.4,"
                                      "16.6,-8.7,5.3,26.9,-11.5,6.9"});
-    EXPECT_EQ(result.Notes, TStrings{file + ": the name 'Stavanger Sola, Rogaland county NOR' is "
+    EXPECT_EQ(result.Notes, TStrings{file + ": the name 'Stavanger Sola, Rogaland county' is "
                                             "cut to 30 characters: 'Stavanger Sola  Rogaland "
                                             "count'"});
 }
@@ -219,6 +217,61 @@ TEST_F(WeatherImport, ASourceThatCannotBeReplacedIsAnErrorAndStaysAsItWas) {
     EXPECT_THROW(Import({Weather("oslo-2009.epw")}), EInOutError);
     ::chmod(FFolder.c_str(), 0755);
     EXPECT_EQ(Source(), "1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n");
+}
+
+// A folder stands for the weather files under it, in name order; other files are passed over.
+TEST_F(WeatherImport, AFolderImportsEveryWeatherFileUnderIt) {
+    const std::string folder = FHome.Path("weather");
+    fs::create_directories(folder + "/b/deeper");
+    fs::copy_file(Weather("oslo-2009.epw"), folder + "/b/deeper/oslo.epw");
+    fs::copy_file(Weather("bergen-2013.epw"), folder + "/a.epw");
+    FHome.Write("weather/notes.txt", "not a weather file");
+    Source("");
+    std::vector<std::pair<size_t, size_t>> progress;
+    TImportSettings settings{FFolder, "", "", false};
+    settings.Progress = [&](size_t done, size_t total) { progress.push_back({done, total}); };
+    TImportResult result = ImportWeatherFiles(settings, {folder});
+    EXPECT_EQ(result.Lines, (TStrings{kBergen, kOslo}));
+    EXPECT_EQ(progress, (std::vector<std::pair<size_t, size_t>>{{1, 2}, {2, 2}}));
+}
+
+// The .epw and the .stat of one station give one place: the statistics name the place without
+// the state and country its location line ends with.
+TEST_F(WeatherImport, TheFilesOfOneStationGiveOnePlace) {
+    std::string stat = TempHome::Read(Weather("stavanger.stat"));
+    stat.replace(stat.find("Stavanger Sola - NOR"), 20, "Oslo Fornebu Akershus NOR");
+    const std::string file = FHome.Write("oslo.stat", stat);
+    Source("");
+    TImportResult result = Import({Weather("oslo-2009.epw"), file});
+    EXPECT_EQ(result.Lines, TStrings{kOslo});
+    EXPECT_EQ(result.Duplicates, 1);
+}
+
+// Names in any script are written in Latin letters with a note; a name that keeps no letter
+// is refused, naming the file.
+TEST_F(WeatherImport, NamesInAnyScript) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva"},
+        {"\xE5\x8C\x97\xE4\xBA\xAC", "Bei Jing"},
+    };
+    for (const auto& [name, written] : cases) {
+        std::string epw = TempHome::Read(Weather("oslo-2009.epw"));
+        epw.replace(epw.find("Oslo Fornebu"), 12, name);
+        const std::string file = FHome.Write("named.epw", epw);
+        Source("");
+        TImportResult result = Import({file});
+        ASSERT_EQ(result.Lines.size(), 1u);
+        EXPECT_EQ(result.Lines[0].substr(0, 4 + std::strlen(written)),
+                  "3,7," + std::string(written));
+        EXPECT_EQ(result.Notes, TStrings{file + ": the name '" + name +
+                                         "' holds letters that Windows-1252 lacks; written as '" +
+                                         written + "'"});
+    }
+    std::string epw = TempHome::Read(Weather("oslo-2009.epw"));
+    epw.replace(epw.find("Oslo Fornebu"), 12, "\xF0\x9F\x8C\xA7 12");
+    const std::string file = FHome.Write("nameless.epw", epw);
+    EXPECT_EQ(Failure({file}),
+              file + ": the name '\xF0\x9F\x8C\xA7 12' keeps no letter in Windows-1252");
 }
 
 } // namespace
