@@ -27,6 +27,9 @@ struct TImportSettings {
     std::string Region;
     std::string SubRegion;
     bool DryRun = false; // make the lines, append nothing
+    // Add the regions (one per country, named in English from its ISO code) and sub-regions
+    // (one per state or province, "All" where none is given) that Regions.idx lacks.
+    bool AddRegions = false;
     // Called after each file with the files done and the files in all (folders expanded);
     // may be empty.
     std::function<void(size_t done, size_t total)> Progress;
@@ -38,6 +41,7 @@ struct TImportResult {
     // terminal, so that the name as the file gives it shows as it is.
     TStrings Notes;
     int Duplicates = 0;
+    size_t AddedRegions = 0; // regions and sub-regions added to Regions.idx
 };
 
 // A folder among `files` stands for every weather file (.epw, .ddy, .stat) in it and its

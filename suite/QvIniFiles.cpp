@@ -169,9 +169,8 @@ std::string_view LineEndOf(std::string_view text) {
     return pos + 1 < text.size() && text[pos + 1] == '\n' ? "\r\n" : "\r";
 }
 
-// The file's bytes after writing section/ident=value by the rules: the first matching entry's value
-// replaced, or a new entry after the last entry of the first matching section, or a new section
-// at the end. Every other byte stays.
+} // namespace
+
 std::string SetIniValue(std::string_view text, std::string_view section, std::string_view ident,
                         std::string_view value) {
     std::string_view eol = LineEndOf(text);
@@ -228,8 +227,6 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     out.append(entry);
     return out;
 }
-
-} // namespace
 
 TIniFile::TIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {}
 

@@ -14,9 +14,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvanta {
+
+// The bytes of an INI file after writing section/ident=value by TIniFile's rules: the first
+// matching entry's value replaced, or a new entry after the last entry of the first matching
+// section, or a new section at the end. Every other byte stays.
+std::string SetIniValue(std::string_view text, std::string_view section, std::string_view ident,
+                        std::string_view value);
 
 class TCustomIniFile {
 public:
