@@ -274,4 +274,82 @@ TEST_F(WeatherImport, NamesInAnyScript) {
               file + ": the name '\xF0\x9F\x8C\xA7 12' keeps no letter in Windows-1252");
 }
 
+// A table into an empty program folder: a region per country in English, a sub-region per state
+// ("All" where none is given), written to Regions.idx together with the places.
+TEST_F(WeatherImport, ATableWithAddRegionsFilesEveryStationUnderItsCountry) {
+    fs::remove(FFolder + "Regions.idx");
+    Source("");
+    TImportSettings settings{FFolder, "", "", false};
+    settings.AddRegions = true;
+    TImportResult result = ImportWeatherFiles(settings, {Weather("table-2013.csv")});
+    EXPECT_EQ(result.Lines,
+              (TStrings{"1,1,Made-up Fjord,60.5,5.25,1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,6.5",
+                        "1,1,Made-up Bay,61.25,6.5,1,-3,25.3,17.9,-9.4,5.1,28.6,-13.2,7.2",
+                        "2,1,Made-up Mesa  Upper,39.5,-104.75,-7,1650,33.4,15.9,-17.2,3.4,35.8,"
+                        "-21.7,14.8",
+                        "3,1,Made-up Valle,-33.5,-70.625,-4,500,31.5,18.2,-1.2,1.1,34.1,-3.3,16.9",
+                        "4,1,Made-up Nowhere,1,1,0,1,31.0,25.0,20.1,1.0,33.0,18.0,5.0"}));
+    EXPECT_EQ(result.AddedRegions, 8u);
+    EXPECT_EQ(
+        TempHome::Read(FFolder + "Regions.idx"),
+        "[+All]\r\nNorway=1\r\nUnited States=2\r\nChile=3\r\nXXX=4\r\n\r\n[Norway]\r\nAll=1\r\n"
+        "\r\n[United States]\r\nCO=1\r\n\r\n[Chile]\r\nAll=1\r\n\r\n[XXX]\r\nAll=1\r\n");
+    EXPECT_EQ(Source(), [&] {
+        std::string all;
+        for (const auto& line : result.Lines)
+            all += line + "\r\n";
+        return all;
+    }());
+    ASSERT_EQ(result.Notes.size(), 4u);
+    EXPECT_EQ(result.Notes[0], Weather("table-2013.csv") +
+                                   ": station 'Made-up Creek' (WMO 72002): DB996 is 'N/A'; not "
+                                   "imported");
+
+    // Again: every station stands there already, and the index gains nothing.
+    const std::string index = TempHome::Read(FFolder + "Regions.idx");
+    result = ImportWeatherFiles(settings, {Weather("table-2013.csv")});
+    EXPECT_TRUE(result.Lines.empty());
+    EXPECT_EQ(result.Duplicates, 5);
+    EXPECT_EQ(result.AddedRegions, 0u);
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);
+}
+
+// Regions already in the index are found by the country's code or its English name; every
+// other byte of the index is kept.
+TEST_F(WeatherImport, AddRegionsKeepsTheIndexAndFindsCountriesByName) {
+    const std::string index = "; my regions\n[+All]\nnorway = 5\n\n[Norway]\nFjords=3\n";
+    FHome.Write("Quorvane/Norvanta/Regions.idx", index);
+    Source("");
+    TImportSettings settings{FFolder, "", "", false};
+    settings.AddRegions = true;
+    TImportResult result = ImportWeatherFiles(settings, {Weather("table-2009.csv")});
+    EXPECT_EQ(result.Lines.size(), 2u);
+    EXPECT_EQ(result.Lines[1].substr(0, 4), "5,4,");
+    EXPECT_EQ(
+        TempHome::Read(FFolder + "Regions.idx"),
+        "; my regions\n[+All]\nnorway = 5\nSweden=6\n\n[Norway]\nFjords=3\nAll=4\n\n[Sweden]\n"
+        "All=1\n");
+    // Without the option, a missing region is an error that says how to add it.
+    fs::remove(FFolder + "Norvanta.csv");
+    FHome.Write("Quorvane/Norvanta/Regions.idx", index);
+    EXPECT_EQ(Failure({Weather("munich-2021.epw")}),
+              Weather("munich-2021.epw") +
+                  ": no region of Regions.idx is named 'DEU' or 'Germany' (the file's country); "
+                  "name one of them as the region, or add the missing ones with --add-regions: "
+                  "norway (5)");
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);
+}
+
+// When the source cannot be replaced, the index keeps its old bytes: both or neither.
+TEST_F(WeatherImport, AddRegionsWritesBothFilesOrNeither) {
+    FHome.Write("Quorvane/Norvanta/Regions.idx", kIndex);
+    // The source is a folder: it cannot be replaced by a file.
+    fs::remove(FFolder + "Norvanta.csv");
+    fs::create_directory(FFolder + "Norvanta.csv");
+    TImportSettings settings{FFolder, "", "", false};
+    settings.AddRegions = true;
+    EXPECT_THROW(ImportWeatherFiles(settings, {Weather("munich-2021.epw")}), EInOutError);
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), kIndex);
+}
+
 } // namespace
