@@ -8,6 +8,7 @@
 
 #include "app/ErrorReport.h"
 #include "app/SourceActions.h"
+#include "app/WeatherImport.h"
 #include "mail/MapiControl.h"
 #include "platform/FileRun.h"
 #include "suite/QvIniFiles.h"
@@ -133,6 +134,8 @@ public:
     // and the sub-region in the selection list, imports the files and says on the status line
     // how many places were added. Nothing happens when either choice is cancelled.
     void FormDragDrop(const std::vector<std::string>& files);
+    // ImportWeatherFiles beside the window, with the progress bar after a second.
+    TImportResult RunImport(TImportSettings settings, const std::vector<std::string>& files);
 
     // Controls, each also named by its objectName.
     QLabel* Image1;
