@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace norvanta;
@@ -340,16 +342,54 @@ TEST_F(WeatherImport, AddRegionsKeepsTheIndexAndFindsCountriesByName) {
     EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);
 }
 
-// When the source cannot be replaced, the index keeps its old bytes: both or neither.
+// When the source cannot be replaced, the index keeps its old bytes: both or neither. The source
+// is too big for what this process may write (as on a full disk); the index is small enough.
 TEST_F(WeatherImport, AddRegionsWritesBothFilesOrNeither) {
-    FHome.Write("Quorvane/Norvanta/Regions.idx", kIndex);
-    // The source is a folder: it cannot be replaced by a file.
-    fs::remove(FFolder + "Norvanta.csv");
-    fs::create_directory(FFolder + "Norvanta.csv");
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += "1,1,Place " + std::to_string(i) + ",1,2,3,4,5,6,7,8,9,10,11\r\n";
     TImportSettings settings{FFolder, "", "", false};
     settings.AddRegions = true;
-    EXPECT_THROW(ImportWeatherFiles(settings, {Weather("munich-2021.epw")}), EInOutError);
-    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), kIndex);
+    for (const bool hadIndex : {true, false}) {
+        Source(big);
+        if (hadIndex)
+            FHome.Write("Quorvane/Norvanta/Regions.idx", kIndex);
+        else
+            fs::remove(FFolder + "Regions.idx");
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 16 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        EXPECT_THROW(ImportWeatherFiles(settings, {Weather("munich-2021.epw")}), EInOutError);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(Source(), big);
+        if (hadIndex)
+            EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), kIndex);
+        else
+            EXPECT_FALSE(fs::exists(FFolder + "Regions.idx"));
+    }
+}
+
+// A region found by the English name of the file's country code, and "-" (no state, as IWEC
+// files write it) filed under "All".
+TEST_F(WeatherImport, CountriesByTheirEnglishNameAndFilesWithoutAState) {
+    const std::string index = "[+All]\r\nGermany=4\r\nChile=9\r\n[Germany]\r\nBY=2\r\n"
+                              "[Chile]\r\nAll=1\r\n";
+    FHome.Write("Quorvane/Norvanta/Regions.idx", index);
+    Source("");
+    EXPECT_EQ(Import({Weather("munich-2021.epw")}).Lines,
+              TStrings{"4,2,Munich-Theresienwiese,48.16320,11.54290,1.0,520.0,29.5,19.0,-11.9,1.8,"
+                       "33.1,-13.4,8.8"});
+    TImportSettings settings{FFolder, "", "", false};
+    settings.AddRegions = true;
+    const TImportResult result = ImportWeatherFiles(settings, {Weather("santiago-2009.epw")});
+    EXPECT_EQ(result.Lines, TStrings{"9,1,SANTIAGO,-33.38,-70.78,-4.0,476.0,31.8,18,-1.1,0.9,34.5,"
+                                     "-3.5,17.2"});
+    EXPECT_EQ(result.AddedRegions, 0u);
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);
 }
 
 } // namespace

@@ -129,6 +129,10 @@ TEST(WeatherFile, ALineThatFitsNoEditionOrTwoIsRefusedNamingTheField) {
         {"hours count not a count", "santiago-2009.epw", ",28,1149,Extremes", ",28,11.49,Extremes",
          "DESIGN CONDITIONS field 52 '11.49' is no hours count, which ends Cooling in the "
          "2009/2013 layout"},
+        {"more hours than a year's 8-to-4 hours", "santiago-2009.epw", ",28,1149,Extremes",
+         ",28,2929,Extremes",
+         "DESIGN CONDITIONS field 52 '2929' is no hours count, which ends Cooling in the "
+         "2009/2013 layout"},
         {"means in the wrong order", "munich-2021.epw", ",-13.4,33.1,", ",33.1,-13.4,",
          "DESIGN CONDITIONS field 58 (DBmin_mean) '33.1' is not below DESIGN CONDITIONS field 59 "
          "(DBmax_mean) '-13.4'"},
@@ -172,6 +176,16 @@ TEST(WeatherFile, ALineThatFitsNoEditionOrTwoIsRefusedNamingTheField) {
         EXPECT_EQ(e.Message(), "the design conditions 'Handbook' read alike as the 2009/2013 and "
                                "the 2017 layout (DESIGN CONDITIONS field 52 '25' may be an hours "
                                "count or a wet bulb), and the title names neither");
+    }
+    // The same line under a title that names one of the two readings: the title decides.
+    const std::pair<const char*, const char*> titled[] = {
+        {"Climate Design Data 2009 ASHRAE Handbook", "2009: 30 to 35"},
+        {"2017 ASHRAE Handbook -- Fundamentals", "2017: 21 to 30"},
+    };
+    for (const auto& [title, expected] : titled) {
+        const TWeatherPlace p = ParseEpwHeader(Replaced(ambiguous, "Handbook", title));
+        EXPECT_EQ(p.Layout + ": " + p.Values[wvMinDryBulb] + " to " + p.Values[wvMaxDryBulb],
+                  expected);
     }
 }
 
