@@ -56,11 +56,17 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     }
     std::string bytes;
     const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
+    // A whole file is read in one go (as a rule one read); an .epw a chunk at a time, since its
+    // header is all that is needed.
+    const size_t chunk =
+        kind == TWeatherFileKind::Epw
+            ? kEpwChunk
+            : std::clamp<size_t>(static_cast<size_t>(st.st_size) + 1, kEpwChunk, limit);
     int err = 0;
     while (bytes.size() < limit) {
         const size_t old = bytes.size();
-        bytes.resize(old + kEpwChunk);
-        ssize_t got = ::read(fd, bytes.data() + old, kEpwChunk);
+        bytes.resize(old + chunk);
+        ssize_t got = ::read(fd, bytes.data() + old, chunk);
         if (got < 0 && errno == EINTR) {
             bytes.resize(old);
             continue;

@@ -34,8 +34,9 @@ const std::map<std::string, std::string>& ThreeToTwo() {
 
 } // namespace
 
-std::string CountryNameOfCode(std::string_view code) {
-    std::string two = Upper(code);
+namespace {
+
+std::string LookUpCountryName(std::string two) {
     if (two.size() == 3) {
         const auto& map = ThreeToTwo();
         const auto it = map.find(two);
@@ -53,6 +54,20 @@ std::string CountryNameOfCode(std::string_view code) {
     name.toUTF8String(out);
     // ICU echoes a code it has no name for.
     return out == two ? std::string() : out;
+}
+
+} // namespace
+
+std::string CountryNameOfCode(std::string_view code) {
+    // A table names the same few hundred countries thousands of times: each is looked up once.
+    static std::mutex lock;
+    static std::map<std::string, std::string> known;
+    std::string key = Upper(code);
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find(key);
+    if (it == known.end())
+        it = known.emplace(key, LookUpCountryName(key)).first;
+    return it->second;
 }
 
 std::string SafeRegionName(std::string_view ansi) {

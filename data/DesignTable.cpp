@@ -42,20 +42,6 @@ void SplitCsv(std::string_view line, std::vector<std::string>& fields) {
     fields.push_back(std::string(TrimControl(field)));
 }
 
-// Calls `visit` with each line of `text` (without its line break) until it returns false.
-template <typename F> void ForEachRow(std::string_view text, F visit) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!visit(line) || nl == std::string_view::npos)
-            return;
-        pos = nl + 1;
-    }
-}
-
 // The columns the import reads, by their names in the seventh header row.
 enum TColumn {
     cCountry,
@@ -97,7 +83,7 @@ bool IsDesignTable(std::string_view start) {
     int row = 0;
     bool is = false;
     std::vector<std::string> fields;
-    ForEachRow(start, [&](std::string_view line) {
+    ForEachLine(start, [&](std::string_view line) {
         if (++row < kHeaderRows)
             return true;
         SplitCsv(line, fields);
@@ -113,7 +99,7 @@ TDesignTable ParseDesignTable(std::string_view text) {
     size_t needed = 0;
     int row = 0;
     std::vector<std::string> fields;
-    ForEachRow(text, [&](std::string_view line) {
+    ForEachLine(text, [&](std::string_view line) {
         ++row;
         if (row == 1) {
             SplitCsv(line, fields);

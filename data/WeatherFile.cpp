@@ -112,22 +112,6 @@ std::vector<std::string_view> SplitTrimmed(std::string_view line, char delimiter
     return fields;
 }
 
-// Calls `visit` with each line of `text` (without its line break) until it returns false.
-template <typename F> void ForEachLine(std::string_view text, F visit) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!visit(line))
-            return;
-        if (nl == std::string_view::npos)
-            return;
-        pos = nl + 1;
-    }
-}
-
 bool IsKeyword(std::string_view line, std::string_view keyword) {
     std::string_view first = TrimControl(line.substr(0, line.find(',')));
     return SameText(first, keyword);
@@ -362,6 +346,19 @@ void ReadDdyExtremes(std::string_view comment, TWeatherPlace& place,
 }
 
 } // namespace
+
+void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!visit(line) || nl == std::string_view::npos)
+            return;
+        pos = nl + 1;
+    }
+}
 
 TWeatherFileKind WeatherFileKind(std::string_view fileName) {
     size_t dot = fileName.rfind('.');

@@ -8,6 +8,7 @@
 #include "data/Errors.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,10 @@ struct TWeatherPlace {
     std::array<std::string, wvCount> Values;
     std::string Layout; // the handbook edition read, e.g. "2009" or "2017"; "ddy" for a .ddy
 };
+
+// Calls `visit` with each line of `text` (without its line break, LF or CR LF) until it returns
+// false.
+void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit);
 
 // The kind of a weather file by its name's extension (.epw, .ddy, .stat, case ignored); raises
 // EWeatherFileError "not a weather file (.epw, .ddy or .stat)" for any other name.
