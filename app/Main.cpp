@@ -12,6 +12,7 @@
 #include "controls/RuledLabel.h"
 #include "controls/URLLabel.h"
 #include "data/Ansi.h"
+#include "data/DesignTable.h"
 #include "data/Errors.h"
 #include "data/RegionIndex.h"
 #include "data/WeatherFile.h"
@@ -47,7 +48,11 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 
 // Q_INIT_RESOURCE must be used outside any namespace. The pictures sit in a static library, so
 // nothing would otherwise pull their registration into the program.
@@ -775,8 +780,21 @@ std::vector<std::string> DroppedFiles(const QMimeData* data) {
     return files;
 }
 
+// A folder of weather files counts as well, and a design-conditions table, known by its header.
+bool IsTableOrFolder(const std::string& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(file, ec)))
+        return true;
+    if (file.size() <= 4 || !SameText(std::string_view(file).substr(file.size() - 4), ".csv"))
+        return false;
+    QFile table(QFile::decodeName(file.c_str()));
+    return table.open(QIODevice::ReadOnly) && IsDesignTable(table.read(16384).toStdString());
+}
+
 bool AnyWeatherFile(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
+        if (IsTableOrFolder(file))
+            return true;
         try {
             WeatherFileKind(file);
             return true;
@@ -785,6 +803,9 @@ bool AnyWeatherFile(const std::vector<std::string>& files) {
     }
     return false;
 }
+
+// The first item of the region list for a drop that may hold several countries.
+const char* const kByCountry = "by country (add missing regions)";
 
 } // namespace
 
@@ -845,41 +866,81 @@ void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
 }
 
 void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files) {
-    const TStrings regions = ImportRegionNames(FProgramFolder);
+    TStrings regions = ImportRegionNames(FProgramFolder);
+    // A table, a folder or several files may hold places of several countries: they may go each
+    // under its own country, with the regions and sub-regions that are missing added.
+    const bool manyCountries = files.size() > 1 || IsTableOrFolder(files.front());
+    if (manyCountries)
+        regions.insert(regions.begin(), kByCountry);
     if (regions.empty())
         throw EWeatherImportError("Regions.idx names no region to file the places under");
-    std::string region, subRegion;
-    if (!SelectFromList("Region of the dropped places", regions, region) || region.empty())
+    TImportSettings settings{FProgramFolder, "", "", false};
+    if (!SelectFromList("Region of the dropped places", regions, settings.Region) ||
+        settings.Region.empty())
         return;
-    const TStrings subRegions = ImportSubRegionNames(FProgramFolder, region);
-    if (subRegions.empty())
-        throw EWeatherImportError("Regions.idx names no sub-region of " + AnsiToUtf8(region));
-    if (!SelectFromList("Sub-region in " + region, subRegions, subRegion) || subRegion.empty())
-        return;
+    if (manyCountries && settings.Region == kByCountry) {
+        settings.Region.clear();
+        settings.AddRegions = true;
+    } else {
+        const TStrings subRegions = ImportSubRegionNames(FProgramFolder, settings.Region);
+        if (subRegions.empty())
+            throw EWeatherImportError("Regions.idx names no sub-region of " +
+                                      AnsiToUtf8(settings.Region));
+        if (!SelectFromList("Sub-region in " + settings.Region, subRegions, settings.SubRegion) ||
+            settings.SubRegion.empty())
+            return;
+    }
     auto result = std::make_shared<TImportResult>();
-    const TImportSettings settings{FProgramFolder, region, subRegion, false};
     RunInBackground(
         QStringLiteral("Importing..."),
         "Places are being added to Norvanta.csv. Finish and close the window then, or stop? "
         "A stopped import adds nothing.",
         [settings, files, result](TBackgroundTask::TControl& control) {
+            TImportSettings reported = settings;
+            reported.Waiting = [&control](const std::string& message) {
+                control.Progress(message);
+            };
+            reported.Progress = [&control](size_t done, size_t total) {
+                control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
+                            static_cast<int>(std::min<size_t>(total, INT_MAX)));
+            };
             // The source is replaced in one step at the end: a stop asked for before then
             // leaves it as it was.
             if (!control.StopRequested())
-                *result = ImportWeatherFiles(settings, files);
+                *result = ImportWeatherFiles(reported, files);
         },
         [this, result](std::exception_ptr failure, bool) {
             if (failure) {
                 SetStatusText("No places added...");
                 std::rethrow_exception(failure);
             }
-            const size_t added = result->Lines.size();
-            std::string text =
-                std::to_string(added) + (added == 1 ? " place added" : " places added");
-            if (result->Duplicates > 0)
-                text += ", " + std::to_string(result->Duplicates) + " already in the source";
-            SetStatusText(text + "...");
+            ShowImportResult(*result);
         });
+}
+
+void TLocationDlg::ShowImportResult(const TImportResult& result) {
+    // The notes (names written differently, places already there, stations left out) go to
+    // standard error; the status line shows the one note, or how many there are.
+    for (const std::string& note : result.Notes)
+        std::fprintf(stderr, "%s\n", note.c_str());
+    const size_t added = result.Lines.size();
+    std::string text = std::to_string(added) + (added == 1 ? " place added" : " places added");
+    if (result.Duplicates > 0)
+        text += ", " + std::to_string(result.Duplicates) + " already in the source";
+    if (result.AddedRegions > 0)
+        text += ", " + std::to_string(result.AddedRegions) + " regions and sub-regions added";
+    if (result.Notes.size() == 1 && result.Duplicates == 0) {
+        // The note is UTF-8 (it may quote a name in any script); drop its file name.
+        const std::string& note = result.Notes.front();
+        const size_t after = note.rfind(": ", note.find(" '"));
+        StatusLabel->setText(
+            AnsiToQString(text + ": ") +
+            Utf8ToQString(after == std::string::npos ? note : note.substr(after + 2)));
+        return;
+    }
+    if (result.Notes.size() > static_cast<size_t>(result.Duplicates))
+        text += ", notes on standard error";
+    SetStatusText(text + "...");
 }
 
 bool TLocationDlg::Confirm(const std::string& question) {

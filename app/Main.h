@@ -8,6 +8,7 @@
 
 #include "app/BackgroundTask.h"
 #include "app/SourceActions.h"
+#include "app/WeatherImport.h"
 #include "mail/MapiControl.h"
 #include "platform/FileRun.h"
 #include "suite/ErrorReport.h"
@@ -144,6 +145,8 @@ public:
     // says on the status line how many places were added. Nothing happens when a question or
     // either choice is cancelled.
     void FormDragDrop(const std::vector<std::string>& files);
+    // ImportWeatherFiles beside the window, with the progress bar after a second.
+    void ShowImportResult(const TImportResult& result);
 
     // Controls, each also named by its objectName.
     QLabel* Image1;

@@ -1,6 +1,8 @@
 #include "app/WeatherImport.h"
 
 #include "data/Ansi.h"
+#include "data/CountryNames.h"
+#include "data/DesignTable.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
@@ -14,9 +16,13 @@
 #include "platform/TestStop.h"
 #include "suite/QvIniFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,11 +59,17 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     }
     std::string bytes;
     const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
+    // A whole file is read in one go (as a rule one read); an .epw a chunk at a time, since its
+    // header is all that is needed.
+    const size_t chunk =
+        kind == TWeatherFileKind::Epw
+            ? kEpwChunk
+            : std::clamp<size_t>(static_cast<size_t>(st.st_size) + 1, kEpwChunk, limit);
     int err = 0;
     while (bytes.size() < limit) {
         const size_t old = bytes.size();
-        bytes.resize(old + kEpwChunk);
-        ssize_t got = ::read(fd, bytes.data() + old, kEpwChunk);
+        bytes.resize(old + chunk);
+        ssize_t got = ::read(fd, bytes.data() + old, chunk);
         if (got < 0 && errno == EINTR) {
             bytes.resize(old);
             continue;
@@ -179,6 +191,94 @@ std::string Appended(const std::string& source, const TStrings& lines) {
     return out;
 }
 
+// Whether a program text holds a letter of Windows-1252.
+bool HasLetter(std::string_view ansi) {
+    return std::any_of(ansi.begin(), ansi.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x83 || c == 0x8A || c == 0x8C ||
+               c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
+    });
+}
+
+// The files to read: a folder stands for the weather files under it, in name order. A folder
+// that cannot be read is a fault of its own, named with the folder.
+std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, std::string& errors) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const std::string& path : given) {
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(path, ec))) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<std::string> found;
+        fs::recursive_directory_iterator it(path, fs::directory_options::none, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec))
+                continue;
+            const std::string name = it->path().string();
+            try {
+                WeatherFileKind(name);
+                found.push_back(name);
+            } catch (const EWeatherFileError&) {
+            }
+        }
+        if (ec) {
+            errors += path + ": " + InOutErrorMessage(InOutErrorCode(ec.value(), path)) + "\n";
+            continue;
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
+// An entry that --add-regions adds to the region index.
+struct TIndexEntry {
+    std::string Section, Name;
+    int32_t Number;
+};
+
+// One more than the highest number among the entries (1 for none).
+int32_t NextNumber(const std::vector<TEntry>& entries) {
+    int32_t highest = 0;
+    for (const TEntry& e : entries)
+        highest = std::max(highest, e.Number);
+    return highest + 1;
+}
+
+bool IsTableName(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && path.find('/', dot) == std::string::npos &&
+           SameText(std::string_view(path).substr(dot + 1), "csv");
+}
+
+// Writes the region index with its new entries (through the INI writer's rules, every other byte
+// kept) and the new source, both or neither: the index goes first, since a source line whose
+// region the index lacks is worse than a region without places, and it is put back when the
+// source cannot be replaced. Raises EInOutError naming the file that failed.
+void SaveIndexAndSource(const TPath& indexName, const std::string& indexBytes,
+                        const std::vector<TIndexEntry>& added, const TPath& sourceName,
+                        const std::string& sourceBytes) {
+    if (!added.empty()) {
+        std::string newIndex = indexBytes;
+        for (const TIndexEntry& e : added)
+            newIndex = SetIniValue(newIndex, e.Section, e.Name, std::to_string(e.Number));
+        if (int err = SaveFileAtomic(indexName, newIndex); err != 0)
+            throw EInOutError::FromErrno(err, indexName);
+    }
+    if (int err = SaveFileAtomic(sourceName, sourceBytes); err != 0) {
+        if (!added.empty()) {
+            if (indexBytes.empty())
+                ::unlink(indexName.c_str());
+            else
+                SaveFileAtomic(indexName, indexBytes);
+        }
+        throw EInOutError::FromErrno(err, sourceName);
+    }
+}
+
 } // namespace
 
 TStrings ImportRegionNames(const TPath& programFolder) {
@@ -226,14 +326,35 @@ TFileIdentity ReadSource(const TPath& path, std::string& bytes) {
 } // namespace
 
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
-                                 const std::vector<std::string>& files) {
+                                 const std::vector<std::string>& given) {
     TImportResult result;
-    TMemIniFile index(settings.ProgramFolder + "Regions.idx");
-    const std::vector<TEntry> regions = Entries(index, AllRegionsSection);
-    const TEntry* givenRegion = nullptr;
-    if (!settings.Region.empty() && !(givenRegion = Find(regions, settings.Region)))
-        throw EWeatherImportError("region " + QuotedAnsi(settings.Region) +
-                                  " is not in Regions.idx; the regions are: " + Choices(regions));
+    std::string errors;
+    const std::vector<std::string> files = ExpandFolders(given, errors);
+    const TPath indexName = settings.ProgramFolder + "Regions.idx";
+    std::string indexBytes;
+    if (int err = ReadWholeFile(indexName, indexBytes); err != 0 && err != ENOENT)
+        throw EInOutError::FromErrno(err, indexName);
+    const std::unique_ptr<TMemIniFile> index = TMemIniFile::FromBytes(indexName, indexBytes);
+    std::vector<TEntry> regions = Entries(*index, AllRegionsSection);
+    std::optional<TEntry> givenRegion;
+    if (!settings.Region.empty()) {
+        if (const TEntry* found = Find(regions, settings.Region))
+            givenRegion = *found;
+        else
+            throw EWeatherImportError(
+                "region " + QuotedAnsi(settings.Region) +
+                " is not in Regions.idx; the regions are: " + Choices(regions));
+    }
+    // The sub-regions of each region by its number, read once; entries that --add-regions makes
+    // are added here and to `added`, which the index is written with.
+    std::map<int32_t, std::vector<TEntry>> subRegionsOf;
+    std::vector<TIndexEntry> added;
+    auto subRegionsOfRegion = [&](const TEntry& region) -> std::vector<TEntry>& {
+        auto it = subRegionsOf.find(region.Number);
+        if (it == subRegionsOf.end())
+            it = subRegionsOf.emplace(region.Number, Entries(*index, region.Name)).first;
+        return it->second;
+    };
 
     const TPath sourceName = settings.ProgramFolder + "Norvanta.csv";
     // One import, build or Post of the folder at a time; a dry run writes nothing.
@@ -245,89 +366,149 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     TestStop("import-read");
     std::string key;
     TPlaceSet places = PlacesOf(source, key);
+    int64_t placeCount = 0;
 
-    std::string errors;
+    // Files a place under its region and sub-region and makes its line; false with `why` when
+    // the place cannot be filed.
+    auto addPlace = [&](const std::string& path, const TWeatherPlace& place, std::string& why) {
+        const TWeatherText city = WeatherTextToAnsi(place.City);
+        const std::string name = SourcePlaceName(city.Ansi);
+        if (!HasLetter(name)) {
+            why = "the name " + Quoted(place.City) + " keeps no letter in Windows-1252";
+            return false;
+        }
+        if (city.Changed)
+            result.Notes.push_back(path + ": the name " + Quoted(place.City) +
+                                   " holds letters that Windows-1252 lacks; written as " +
+                                   QuotedAnsi(name));
+        else if (TrimControl(city.Ansi).size() > kPlaceNameMax)
+            result.Notes.push_back(path + ": the name " + QuotedAnsi(city.Ansi) + " is cut to " +
+                                   std::to_string(kPlaceNameMax) +
+                                   " characters: " + QuotedAnsi(name));
+
+        TEntry region;
+        if (givenRegion) {
+            region = *givenRegion;
+        } else {
+            const std::string country = WeatherTextToAnsi(place.Country).Ansi;
+            const std::string english = WeatherTextToAnsi(CountryNameOfCode(country)).Ansi;
+            const TEntry* found = Find(regions, country);
+            if (!found && !english.empty())
+                found = Find(regions, english);
+            if (!found && settings.AddRegions && !country.empty()) {
+                const std::string newName = SafeRegionName(english.empty() ? country : english);
+                if (!(found = Find(regions, newName)) && HasLetter(newName)) {
+                    regions.push_back({newName, NextNumber(regions)});
+                    added.push_back({AllRegionsSection, newName, regions.back().Number});
+                    found = &regions.back();
+                }
+            }
+            if (!found) {
+                why =
+                    (country.empty() ? std::string("the file names no country")
+                                     : "no region of Regions.idx is named " + QuotedAnsi(country) +
+                                           (english.empty() ? "" : " or " + QuotedAnsi(english)) +
+                                           " (the file's country)") +
+                    "; name one of them as the region, or add the missing ones with "
+                    "--add-regions: " +
+                    Choices(regions);
+                return false;
+            }
+            region = *found;
+        }
+        std::vector<TEntry>& subRegions = subRegionsOfRegion(region);
+        TEntry subRegion;
+        if (!settings.SubRegion.empty()) {
+            const TEntry* found = Find(subRegions, settings.SubRegion);
+            if (!found) {
+                why = "sub-region " + QuotedAnsi(settings.SubRegion) + " is not in region " +
+                      QuotedAnsi(region.Name) +
+                      " of Regions.idx; its sub-regions are: " + Choices(subRegions);
+                return false;
+            }
+            subRegion = *found;
+        } else {
+            // IWEC files write "-" for no state.
+            std::string state = WeatherTextToAnsi(place.State).Ansi;
+            if (TrimControl(state) == "-")
+                state.clear();
+            const std::string wanted =
+                SafeRegionName(state.empty() && settings.AddRegions ? "All" : state);
+            const TEntry* found = wanted.empty() ? nullptr : Find(subRegions, wanted);
+            if (!found && settings.AddRegions && HasLetter(wanted)) {
+                subRegions.push_back({wanted, NextNumber(subRegions)});
+                added.push_back({region.Name, wanted, subRegions.back().Number});
+                found = &subRegions.back();
+            }
+            if (!found) {
+                why = (state.empty()
+                           ? std::string("the file names no state or province")
+                           : "no sub-region of region " + QuotedAnsi(region.Name) + " is named " +
+                                 QuotedAnsi(state) + " (the file's state or province)") +
+                      "; name one of them as the sub-region: " + Choices(subRegions);
+                return false;
+            }
+            subRegion = *found;
+        }
+
+        // A place of this run is marked by a line number no source line has.
+        const int64_t mark = -1 - placeCount++;
+        PlaceKey(region.Number, subRegion.Number, name, key);
+        if (places.FirstLine(key, mark) != mark) {
+            ++result.Duplicates;
+            result.Notes.push_back(path + ": " + QuotedAnsi(name) + " already stands in region " +
+                                   AnsiToUtf8(region.Name) + ", sub-region " +
+                                   AnsiToUtf8(subRegion.Name) + "; not added again");
+            return true;
+        }
+        std::string line =
+            std::to_string(region.Number) + "," + std::to_string(subRegion.Number) + "," + name;
+        for (const std::string& value : place.Values)
+            line += "," + value;
+        result.Lines.push_back(std::move(line));
+        return true;
+    };
+
     for (const std::string& path : files) {
+        if (settings.Progress && &path != files.data())
+            settings.Progress(static_cast<size_t>(&path - files.data()), files.size());
         auto fail = [&](const std::string& message) { errors += path + ": " + message + "\n"; };
         try {
-            const TWeatherFileKind kind = WeatherFileKind(path);
-            const TWeatherPlace place = ParseWeatherFile(kind, ReadWeatherBytes(path, kind));
-
-            const TWeatherText city = WeatherTextToAnsi(place.City);
-            const std::string name = SourcePlaceName(city.Ansi);
-            if (name.empty())
-                throw EWeatherFileError("the place has no name");
-            if (city.Changed)
-                result.Notes.push_back(path + ": the name " + Quoted(place.City) +
-                                       " holds letters that Windows-1252 lacks; written as " +
-                                       QuotedAnsi(name));
-            else if (TrimControl(city.Ansi).size() > kPlaceNameMax)
-                result.Notes.push_back(path + ": the name " + QuotedAnsi(city.Ansi) +
-                                       " is cut to " + std::to_string(kPlaceNameMax) +
-                                       " characters: " + QuotedAnsi(name));
-
-            const TEntry* region = givenRegion;
-            if (!region) {
-                const std::string country = WeatherTextToAnsi(place.Country).Ansi;
-                if (!(region = Find(regions, country))) {
-                    fail((country.empty() ? std::string("the file names no country")
-                                          : "no region of Regions.idx is named " +
-                                                QuotedAnsi(country) + " (the file's country)") +
-                         "; name one of them as the region: " + Choices(regions));
-                    continue;
-                }
-            }
-            const std::vector<TEntry> subRegions = Entries(index, region->Name);
-            const TEntry* subRegion = nullptr;
-            if (!settings.SubRegion.empty()) {
-                if (!(subRegion = Find(subRegions, settings.SubRegion))) {
-                    fail("sub-region " + QuotedAnsi(settings.SubRegion) + " is not in region " +
-                         QuotedAnsi(region->Name) +
-                         " of Regions.idx; its sub-regions are: " + Choices(subRegions));
-                    continue;
-                }
+            std::string why;
+            if (IsTableName(path)) {
+                const std::string bytes = ReadWeatherBytes(path, TWeatherFileKind::Stat);
+                if (!IsDesignTable(bytes))
+                    throw EWeatherFileError("not a design-conditions table (its seventh row does "
+                                            "not name the fields)");
+                const TDesignTable table = ParseDesignTable(bytes);
+                for (const std::string& skipped : table.Skipped)
+                    result.Notes.push_back(path + ": " + skipped);
+                for (const TWeatherPlace& place : table.Places)
+                    if (!addPlace(path, place, why))
+                        result.Notes.push_back(path + ": station " + Quoted(place.City) + ": " +
+                                               why + "; not imported");
             } else {
-                const std::string state = WeatherTextToAnsi(place.State).Ansi;
-                if (!(subRegion = Find(subRegions, state))) {
-                    fail((state.empty() ? std::string("the file names no state or province")
-                                        : "no sub-region of region " + QuotedAnsi(region->Name) +
-                                              " is named " + QuotedAnsi(state) +
-                                              " (the file's state or province)") +
-                         "; name one of them as the sub-region: " + Choices(subRegions));
-                    continue;
-                }
+                const TWeatherFileKind kind = WeatherFileKind(path);
+                if (!addPlace(path, ParseWeatherFile(kind, ReadWeatherBytes(path, kind)), why))
+                    fail(why);
             }
-
-            // A place of this run is marked by a line number no source line has.
-            const int64_t mark = -1 - static_cast<int64_t>(&path - files.data());
-            PlaceKey(region->Number, subRegion->Number, name, key);
-            if (places.FirstLine(key, mark) != mark) {
-                ++result.Duplicates;
-                result.Notes.push_back(path + ": " + QuotedAnsi(name) +
-                                       " already stands in region " + AnsiToUtf8(region->Name) +
-                                       ", sub-region " + AnsiToUtf8(subRegion->Name) +
-                                       "; not added again");
-                continue;
-            }
-            std::string line = std::to_string(region->Number) + "," +
-                               std::to_string(subRegion->Number) + "," + name;
-            for (const std::string& value : place.Values)
-                line += "," + value;
-            result.Lines.push_back(std::move(line));
         } catch (const Exception& e) {
             fail(e.Message());
         }
     }
+    if (settings.Progress)
+        settings.Progress(files.size(), files.size());
     if (!errors.empty()) {
         errors.pop_back();
         throw EWeatherImportError(errors);
     }
-    if (!settings.DryRun && !result.Lines.empty()) {
+    result.AddedRegions = added.size();
+    if (!settings.DryRun && (!result.Lines.empty() || !added.empty())) {
         // An editor does not take our lock: a save it made since the read is not overwritten.
         if (IdentityOf(sourceName) != read)
             throw ESourceChanged("Norvanta.csv was changed while importing; nothing was added");
-        if (int err = SaveFileAtomic(sourceName, Appended(source, result.Lines)); err != 0)
-            throw EInOutError::FromErrno(err, sourceName);
+        SaveIndexAndSource(indexName, indexBytes, added, sourceName,
+                           result.Lines.empty() ? source : Appended(source, result.Lines));
     }
     return result;
 }
@@ -336,9 +517,19 @@ TStrings UnreadableWeatherFiles(const std::vector<std::string>& files) {
     TStrings faults;
     for (const std::string& path : files) {
         try {
+            // A folder is gone through by the import itself, which names each file that fails.
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                continue;
+            if (IsTableName(path)) {
+                if (!IsDesignTable(ReadWeatherBytes(path, TWeatherFileKind::Stat)))
+                    throw EWeatherFileError("not a design-conditions table (its seventh row does "
+                                            "not name the fields)");
+                continue;
+            }
             const TWeatherFileKind kind = WeatherFileKind(path);
             const TWeatherPlace place = ParseWeatherFile(kind, ReadWeatherBytes(path, kind));
-            if (SourcePlaceName(WeatherTextToAnsi(place.City).Ansi).empty())
+            if (!HasLetter(SourcePlaceName(WeatherTextToAnsi(place.City).Ansi)))
                 throw EWeatherFileError("the place has no name");
         } catch (const Exception& e) {
             faults.push_back(path + ": " + e.Message());

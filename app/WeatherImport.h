@@ -36,6 +36,12 @@ struct TImportSettings {
     // Told, with the message to show, when another program is writing the program folder and
     // the import waits for it (see TFolderLock); may be empty.
     std::function<void(const std::string& message)> Waiting = {};
+    // Add the regions (one per country, named in English from its ISO code) and sub-regions
+    // (one per state or province, "All" where none is given) that Regions.idx lacks.
+    bool AddRegions = false;
+    // Called after each file with the files done and the files in all (folders expanded);
+    // may be empty.
+    std::function<void(size_t done, size_t total)> Progress;
 };
 
 struct TImportResult {
@@ -44,8 +50,11 @@ struct TImportResult {
     // terminal, so that the name as the file gives it shows as it is.
     TStrings Notes;
     int Duplicates = 0;
+    size_t AddedRegions = 0; // regions and sub-regions added to Regions.idx
 };
 
+// A folder among `files` stands for every weather file (.epw, .ddy, .stat) in it and its
+// sub-folders, in name order; links to folders are not followed.
 // Reads every file (paths as the system names them; of an .epw only its header lines), makes
 // its source line, and, unless DryRun, appends the new lines to Norvanta.csv in one atomic
 // replacement, in the file's own line-end convention (CR LF for a new or one-line file) and

@@ -5,6 +5,7 @@
 #include "data/WeatherText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace norvanta {
@@ -16,36 +17,24 @@ const std::array<const char*, wvCount> WeatherValueNames = {
 
 namespace {
 
-// The fields of the DESIGN CONDITIONS line of the 2009 and 2013 handbook layouts, from the
-// keyword (field 0) on, as the EPW data dictionary names them.
-constexpr const char* kDesignFields[] = {
-    "DESIGN CONDITIONS", "number of design conditions", "source", "(empty)",
-    // Heating group.
-    "Heating", "ColdestMonth", "DB996", "DB990", "DP996", "HR_DP996", "DB_DP996", "DP990",
-    "HR_DP990", "DB_DP990", "WS004c", "DB_WS004c", "WS010c", "DB_WS010c", "WS_DB996", "WD_DB996",
-    // Cooling group.
-    "Cooling", "HottestMonth", "DBR", "DB004", "WB_DB004", "DB010", "WB_DB010", "DB020", "WB_DB020",
-    "WB004", "DB_WB004", "WB010", "DB_WB010", "WB020", "DB_WB020", "WS_DB004", "WD_DB004", "DP004",
-    "HR_DP004", "DB_DP004", "DP010", "HR_DP010", "DB_DP010", "DP020", "HR_DP020", "DB_DP020",
-    "EN004", "DB_EN004", "EN010", "DB_EN010", "EN020", "DB_EN020", "Hrs_8-4_&_DB",
-    // Extremes group.
-    "Extremes", "WS010", "WS025", "WS050", "WBmax", "DBmin_mean", "DBmax_mean", "DBmin_stddev",
-    "DBmax_stddev", "DBmin05years", "DBmax05years", "DBmin10years", "DBmax10years", "DBmin20years",
-    "DBmax20years", "DBmin50years", "DBmax50years"};
-constexpr size_t kDesignFieldCount = std::size(kDesignFields);
-static_assert(kDesignFieldCount == 70);
-
-// The design-condition layouts we know, recognised by the source text the line carries.
-struct TDesignLayout {
-    const char* Year;
-    const char* SourceText;
-};
-constexpr TDesignLayout kDesignLayouts[] = {
-    {"2009", "Climate Design Data 2009 ASHRAE Handbook"},
-    {"2013", "Climate Design Data 2013 ASHRAE Handbook"},
+// The readings of a DESIGN CONDITIONS line. The 2009 and 2013 handbooks share one; the 2017
+// handbook keeps their positions but ends Cooling with the extreme maximum wet bulb (where they
+// have an hours count) and drops that wet bulb from Extremes, so the means sit one field earlier;
+// the 2021 handbook also adds the wind shelter factor after WD_DB996, moving Cooling and
+// Extremes one field on. Fields count from the keyword (field 0).
+struct TDesignReading {
+    const char* Name;
+    size_t Heating, Cooling, Extremes;
+    size_t MinFields, Fields; // 2017 lines are seen with and without a last, empty field
+    // Where each of the seven design values of a place stands, in the order of kDesignSources.
+    std::array<size_t, 7> Values;
+    size_t CoolingLast; // the hours count (HoursAtEnd) or the extreme maximum wet bulb
+    bool HoursAtEnd;
+    size_t ExtremeWetBulb; // WBmax in Extremes; 0 for none
+    size_t WindShelter;    // WSF in Heating; 0 for none
 };
 
-// Where each of the design values comes from, by the tables' own names.
+// Where each value of a place comes from, by the tables' own names.
 struct TDesignSource {
     TWeatherValue Value;
     const char* Field;
@@ -56,11 +45,37 @@ constexpr TDesignSource kDesignSources[] = {
     {wvDryBulbRange, "DBR"},
 };
 
-size_t DesignFieldIndex(std::string_view name) {
-    for (size_t i = 0; i < kDesignFieldCount; ++i)
-        if (name == kDesignFields[i])
-            return i;
-    return kDesignFieldCount;
+constexpr TDesignReading kReadings[] = {
+    {"2009/2013", 4, 20, 53, 70, 70, {23, 24, 6, 18, 59, 58, 22}, 52, true, 57, 0},
+    {"2017", 4, 20, 53, 69, 70, {23, 24, 6, 18, 58, 57, 22}, 52, false, 0, 0},
+    {"2021", 4, 21, 54, 70, 70, {24, 25, 6, 18, 59, 58, 23}, 53, false, 0, 20},
+};
+constexpr size_t kDesignFieldCount = 70;
+
+// The reading a handbook year names: 2009 and 2013 share the first.
+int ReadingOfYear(std::string_view year) {
+    if (year == "2009" || year == "2013")
+        return 0;
+    if (year == "2017")
+        return 1;
+    if (year == "2021")
+        return 2;
+    return -1;
+}
+
+// The handbook year a design-conditions title names ("Climate Design Data 2013 ASHRAE Handbook",
+// "2021 ASHRAE Handbook -- Fundamentals ..."): the first four-digit number beside "ASHRAE";
+// empty when there is none.
+std::string TitleYear(std::string_view title) {
+    for (size_t i = 0; i + 4 <= title.size(); ++i) {
+        const bool digits = std::all_of(title.begin() + i, title.begin() + i + 4,
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        const bool alone = (i == 0 || title[i - 1] < '0' || title[i - 1] > '9') &&
+                           (i + 4 == title.size() || title[i + 4] < '0' || title[i + 4] > '9');
+        if (digits && alone && ReadingOfYear(title.substr(i, 4)) >= 0)
+            return std::string(title.substr(i, 4));
+    }
+    return {};
 }
 
 // The file's text in a message, as program text.
@@ -97,22 +112,6 @@ std::vector<std::string_view> SplitTrimmed(std::string_view line, char delimiter
     return fields;
 }
 
-// Calls `visit` with each line of `text` (without its line break) until it returns false.
-template <typename F> void ForEachLine(std::string_view text, F visit) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!visit(line))
-            return;
-        if (nl == std::string_view::npos)
-            return;
-        pos = nl + 1;
-    }
-}
-
 bool IsKeyword(std::string_view line, std::string_view keyword) {
     std::string_view first = TrimControl(line.substr(0, line.find(',')));
     return SameText(first, keyword);
@@ -123,18 +122,6 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
                return AnsiUpperChar(static_cast<unsigned char>(a)) ==
                       AnsiUpperChar(static_cast<unsigned char>(b));
            }) != text.end();
-}
-
-const TDesignLayout* FindLayout(std::string_view sourceText) {
-    for (const auto& layout : kDesignLayouts)
-        if (SameText(TrimControl(sourceText), layout.SourceText))
-            return &layout;
-    return nullptr;
-}
-
-std::string UnknownLayout(std::string_view sourceText) {
-    return "unknown design conditions layout " + Quoted(sourceText) +
-           " (the 2009 and 2013 ASHRAE Handbook layouts are read)";
 }
 
 void ReadLocation(std::string_view line, TWeatherPlace& place) {
@@ -155,6 +142,140 @@ void ReadLocation(std::string_view line, TWeatherPlace& place) {
             fields[6 + i], "LOCATION field " + std::to_string(6 + i) + " (" + names[6 + i] + ")");
 }
 
+// How a message names field `at` of the design conditions: on an .epw's DESIGN CONDITIONS line
+// by its number, in a .stat file's tables by its group row and column.
+using TFieldNamer = std::string (*)(const std::vector<std::string_view>& fields, size_t at);
+
+std::string EpwFieldName(const std::vector<std::string_view>&, size_t at) {
+    return "DESIGN CONDITIONS field " + std::to_string(at);
+}
+
+std::string StatFieldName(const std::vector<std::string_view>& fields, size_t at) {
+    size_t group = 0;
+    for (size_t i = 0; i <= at && i < fields.size(); ++i)
+        if (fields[i] == "Heating" || fields[i] == "Cooling" || fields[i] == "Extremes")
+            group = i;
+    if (group == 0)
+        return "the design conditions' field " + std::to_string(at);
+    return std::string(fields[group]) + " column " + std::to_string(at - group);
+}
+
+bool IsWholeNumber(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why the fields do not read as `r`, or empty when they do; `texts` receives the seven values.
+std::string Misfit(const TDesignReading& r, const std::vector<std::string_view>& f,
+                   TFieldNamer name, std::array<std::string, 7>& texts) {
+    if (f.size() < r.MinFields)
+        return name(f, f.size()) + " is missing: the " + std::string(r.Name) + " layout has " +
+               std::to_string(r.MinFields) + " fields";
+    if (f.size() > r.Fields)
+        return std::to_string(f.size()) + " fields where the " + r.Name + " layout has " +
+               std::to_string(r.Fields);
+    const std::pair<size_t, const char*> groups[] = {
+        {r.Heating, "Heating"}, {r.Cooling, "Cooling"}, {r.Extremes, "Extremes"}};
+    for (const auto& [at, word] : groups)
+        if (!SameText(f[at], word))
+            return name(f, at) + " is " + Quoted(f[at]) + " where the " + r.Name + " layout has '" +
+                   word + "'";
+    std::array<float, 7> v{};
+    for (size_t i = 0; i < 7; ++i) {
+        const size_t at = r.Values[i];
+        const std::string what = name(f, at) + " (" + kDesignSources[i].Field + ", " +
+                                 WeatherValueNames[kDesignSources[i].Value] + ")";
+        try {
+            texts[i] = NumberText(f[at], what);
+        } catch (const EWeatherFileError& e) {
+            return e.Message();
+        }
+        TryStrToFloat(texts[i], v[i]);
+        const bool wind = i == 3, range = i == 6;
+        const float low = wind || range ? 0 : -90, high = wind ? 60 : range ? 40 : 60;
+        if (v[i] < low || v[i] > high)
+            return what + " " + Quoted(f[at]) + " lies outside " + FloatToFixed(low, 0) + " to " +
+                   FloatToFixed(high, 0);
+    }
+    // Physical ties that a reading with the wrong positions breaks.
+    auto number = [&](size_t at, float& out) {
+        return TryStrToFloat(f[at], out) == TFloatResult::Ok;
+    };
+    float wbMax = 0;
+    const size_t wbMaxAt = r.HoursAtEnd ? r.ExtremeWetBulb : r.CoolingLast;
+    if (r.HoursAtEnd) {
+        int32_t hours;
+        if (!IsWholeNumber(f[r.CoolingLast]) || !TryStrToInt(f[r.CoolingLast], hours) ||
+            hours > 2928)
+            return name(f, r.CoolingLast) + " " + Quoted(f[r.CoolingLast]) +
+                   " is no hours count, which ends Cooling in the " + r.Name + " layout";
+    }
+    if (!number(wbMaxAt, wbMax) || wbMax < -60 || wbMax > 45)
+        return name(f, wbMaxAt) + " " + Quoted(f[wbMaxAt]) +
+               " is no extreme maximum wet bulb, which the " + r.Name + " layout has there";
+    if (wbMax < v[1])
+        return name(f, wbMaxAt) + " (WBmax) " + Quoted(f[wbMaxAt]) +
+               " is below the coincident wet bulb " + name(f, r.Values[1]) + " " +
+               Quoted(f[r.Values[1]]);
+    float shelter;
+    if (r.WindShelter && (!number(r.WindShelter, shelter) || shelter <= 0 || shelter >= 2))
+        return name(f, r.WindShelter) + " " + Quoted(f[r.WindShelter]) +
+               " is no wind shelter factor, which the " + r.Name + " layout has there";
+    if (v[1] > v[0])
+        return name(f, r.Values[1]) + " (WB_DB004) " + Quoted(f[r.Values[1]]) +
+               " is above its dry bulb " + name(f, r.Values[0]) + " " + Quoted(f[r.Values[0]]);
+    if (v[5] >= v[4])
+        return name(f, r.Values[5]) + " (DBmin_mean) " + Quoted(f[r.Values[5]]) + " is not below " +
+               name(f, r.Values[4]) + " (DBmax_mean) " + Quoted(f[r.Values[4]]);
+    return {};
+}
+
+// Decides the handbook edition of the design conditions (the title names a candidate, the
+// positions of the group words and the values confirm it) and takes the seven design values.
+void ReadDesignFields(std::vector<std::string_view> fields, TFieldNamer name,
+                      TWeatherPlace& place) {
+    // A trailing comma adds empty fields that belong to no layout.
+    while (fields.size() > kDesignFieldCount - 1 && fields.back().empty())
+        fields.pop_back();
+    const std::string_view title = fields.size() > 2 ? fields[2] : std::string_view();
+    const std::string year = TitleYear(title);
+    const int candidate = ReadingOfYear(year);
+    constexpr int readings = static_cast<int>(std::size(kReadings));
+    std::array<std::string, readings> misfits;
+    std::array<std::array<std::string, 7>, readings> texts;
+    std::vector<int> fitting;
+    for (int i = 0; i < readings; ++i)
+        if ((misfits[i] = Misfit(kReadings[i], fields, name, texts[i])).empty())
+            fitting.push_back(i);
+    int chosen = -1;
+    if (candidate >= 0 && misfits[candidate].empty())
+        chosen = candidate;
+    else if (fitting.size() == 1)
+        chosen = fitting[0];
+    if (chosen < 0 && fitting.size() > 1)
+        throw EWeatherFileError(
+            "the design conditions " + Quoted(title) + " read alike as the " +
+            kReadings[fitting[0]].Name + " and the " + kReadings[fitting[1]].Name + " layout (" +
+            name(fields, kReadings[0].CoolingLast) + " " +
+            Quoted(fields[kReadings[0].CoolingLast]) +
+            " may be an hours count or a wet bulb), and the title names neither");
+    if (chosen < 0 && candidate >= 0)
+        throw EWeatherFileError(misfits[candidate]);
+    if (chosen < 0) {
+        std::string all;
+        for (int i = 0; i < readings; ++i)
+            all += std::string(all.empty() ? "" : "; ") + "as " + kReadings[i].Name + ", " +
+                   misfits[i];
+        throw EWeatherFileError("the design conditions " + Quoted(title) +
+                                " fit no layout of the 2009, 2013, 2017 or 2021 ASHRAE "
+                                "Handbook: " +
+                                all);
+    }
+    for (size_t i = 0; i < 7; ++i)
+        place.Values[kDesignSources[i].Value] = texts[chosen][i];
+    place.Layout = chosen == candidate ? year : kReadings[chosen].Name;
+}
+
 void ReadDesignConditions(std::string_view line, TWeatherPlace& place) {
     auto fields = SplitTrimmed(line, ',');
     int32_t sets = 0;
@@ -169,37 +290,10 @@ void ReadDesignConditions(std::string_view line, TWeatherPlace& place) {
         throw EWeatherFileError("no design conditions (DESIGN CONDITIONS field 1 is 0)");
     if (fields.size() < 3)
         throw EWeatherFileError("DESIGN CONDITIONS is truncated: field 2 (source) is missing");
-    const TDesignLayout* layout = FindLayout(fields[2]);
-    if (!layout)
-        throw EWeatherFileError(UnknownLayout(fields[2]));
     if (sets != 1)
         throw EWeatherFileError("DESIGN CONDITIONS holds " + std::to_string(sets) +
                                 " sets of design conditions; one is read");
-    // A trailing comma adds empty fields that belong to no layout.
-    while (fields.size() > kDesignFieldCount && fields.back().empty())
-        fields.pop_back();
-    if (fields.size() < kDesignFieldCount)
-        throw EWeatherFileError("DESIGN CONDITIONS is truncated: field " +
-                                std::to_string(fields.size()) + " (" +
-                                kDesignFields[fields.size()] + ") is missing");
-    if (fields.size() > kDesignFieldCount)
-        throw EWeatherFileError(UnknownLayout(fields[2]) + ": " + std::to_string(fields.size()) +
-                                " fields where the " + layout->Year + " layout has " +
-                                std::to_string(kDesignFieldCount));
-    for (const char* group : {"Heating", "Cooling", "Extremes"}) {
-        size_t at = DesignFieldIndex(group);
-        if (!SameText(fields[at], group))
-            throw EWeatherFileError(UnknownLayout(fields[2]) + ": field " + std::to_string(at) +
-                                    " is " + Quoted(fields[at]) + " where the " + layout->Year +
-                                    " layout has '" + group + "'");
-    }
-    for (const auto& source : kDesignSources) {
-        size_t at = DesignFieldIndex(source.Field);
-        place.Values[source.Value] =
-            NumberText(fields[at], "DESIGN CONDITIONS field " + std::to_string(at) + " (" +
-                                       source.Field + ", " + WeatherValueNames[source.Value] + ")");
-    }
-    place.Layout = layout->Year;
+    ReadDesignFields(std::move(fields), EpwFieldName, place);
 }
 
 [[noreturn]] void Lacking(const std::array<bool, wvCount>& have, bool name) {
@@ -220,7 +314,51 @@ std::string_view LastWord(std::string_view name) {
     return blank == std::string_view::npos ? name : name.substr(blank + 1);
 }
 
+// The annual extremes of a design-day file stand only in a comment line, "! ... Extreme Annual
+// Temperatures, Max Drybulb=35.9°C Min Drybulb=-23.7°C"; older files swap the two labels, so the
+// larger value is the maximum.
+void ReadDdyExtremes(std::string_view comment, TWeatherPlace& place,
+                     std::array<bool, wvCount>& have) {
+    if (!ContainsNoCase(comment, "Extreme Annual Temperatures"))
+        return;
+    std::string texts[2];
+    float values[2];
+    const char* labels[2] = {"Max Drybulb=", "Min Drybulb="};
+    for (int i = 0; i < 2; ++i) {
+        auto at = std::search(comment.begin(), comment.end(), labels[i],
+                              labels[i] + std::strlen(labels[i]), [](char a, char b) {
+                                  return AnsiUpperChar(static_cast<unsigned char>(a)) ==
+                                         AnsiUpperChar(static_cast<unsigned char>(b));
+                              });
+        if (at == comment.end())
+            return; // the wet-bulb extremes share the words; they are not read
+        std::string_view rest = comment.substr(at - comment.begin() + std::strlen(labels[i]));
+        size_t end = 0;
+        while (end < rest.size() && std::strchr("+-.0123456789", rest[end]))
+            ++end;
+        texts[i] = NumberText(rest.substr(0, end), std::string("the comment's ") + labels[i]);
+        TryStrToFloat(texts[i], values[i]);
+    }
+    const int max = values[0] >= values[1] ? 0 : 1;
+    place.Values[wvMaxDryBulb] = texts[max];
+    place.Values[wvMinDryBulb] = texts[1 - max];
+    have[wvMaxDryBulb] = have[wvMinDryBulb] = true;
+}
+
 } // namespace
+
+void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!visit(line) || nl == std::string_view::npos)
+            return;
+        pos = nl + 1;
+    }
+}
 
 TWeatherFileKind WeatherFileKind(std::string_view fileName) {
     size_t dot = fileName.rfind('.');
@@ -276,13 +414,16 @@ TWeatherPlace ParseDdy(std::string_view text) {
     // ";" ends an object and "," separates its fields.
     std::string body;
     body.reserve(text.size());
-    ForEachLine(text, [&](std::string_view line) {
-        body.append(line.substr(0, line.find('!')));
-        body += ' ';
-        return true;
-    });
     TWeatherPlace place;
     std::array<bool, wvCount> have{};
+    ForEachLine(text, [&](std::string_view line) {
+        const size_t comment = line.find('!');
+        body.append(line.substr(0, comment));
+        body += ' ';
+        if (comment != std::string_view::npos && !have[wvMaxDryBulb])
+            ReadDdyExtremes(line.substr(comment), place, have);
+        return true;
+    });
     bool haveName = false;
     size_t start = 0;
     while (start < body.size()) {
@@ -305,15 +446,17 @@ TWeatherPlace ParseDdy(std::string_view text) {
             if (name.size() > suffix.size() &&
                 SameText(name.substr(name.size() - suffix.size()), suffix))
                 name.remove_suffix(suffix.size());
-            // The converter names the place CITY_STATE_COUNTRY.
+            // The converter names the place CITY_STATE_COUNTRY or CITY_COUNTRY; the city itself
+            // may hold "_" too.
             auto parts = SplitTrimmed(name, '_');
-            if (parts.size() == 3) {
-                place.City = parts[0];
-                place.State = parts[1];
-                place.Country = parts[2];
-            } else {
-                place.City = name;
-            }
+            size_t cityParts = parts.size();
+            if (parts.size() >= 2)
+                place.Country = parts[--cityParts];
+            if (parts.size() >= 3)
+                place.State = parts[--cityParts];
+            place.City.clear();
+            for (size_t i = 0; i < cityParts; ++i)
+                place.City += (i ? " " : "") + std::string(parts[i]);
             haveName = !place.City.empty();
             number(2, wvLatitude, "latitude");
             number(3, wvLongitude, "longitude");
@@ -346,7 +489,9 @@ TWeatherPlace ParseDdy(std::string_view text) {
 
 namespace {
 
-// "{N 41° 58'}": decimal degrees with two decimals; false when the text is not of that form.
+// "{N 41° 58'}" or "{S 75° 36.33'}": decimal degrees with the precision the file gives (two
+// decimals for whole minutes, one more per decimal of the minutes); false when the text is not
+// of that form.
 bool ReadDegreesMinutes(std::string_view& rest, std::string& out) {
     size_t open = rest.find('{');
     if (open == std::string_view::npos)
@@ -359,27 +504,56 @@ bool ReadDegreesMinutes(std::string_view& rest, std::string& out) {
     if (hemisphere != 'N' && hemisphere != 'S' && hemisphere != 'E' && hemisphere != 'W')
         return false;
     int numbers[2] = {0, 0};
+    int decimals = 0;
+    double fraction = 0;
     size_t i = 1;
-    for (int& n : numbers) {
+    for (int k = 0; k < 2; ++k) {
         while (i < rest.size() && (rest[i] < '0' || rest[i] > '9') && rest[i] != '}')
             ++i;
         if (i >= rest.size() || rest[i] == '}')
             return false;
         int digits = 0;
         while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && digits < 4) {
-            n = n * 10 + (rest[i++] - '0');
+            numbers[k] = numbers[k] * 10 + (rest[i++] - '0');
             ++digits;
+        }
+    }
+    if (i + 1 < rest.size() && rest[i] == '.' && rest[i + 1] >= '0' && rest[i + 1] <= '9') {
+        double scale = 1;
+        for (++i; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && decimals < 4; ++i) {
+            scale /= 10;
+            fraction += (rest[i] - '0') * scale;
+            ++decimals;
         }
     }
     size_t close = rest.find('}', i);
     if (close == std::string_view::npos || numbers[1] >= 60)
         return false;
     rest.remove_prefix(close + 1);
-    double value = numbers[0] + numbers[1] / 60.0;
+    double value = numbers[0] + (numbers[1] + fraction) / 60.0;
     if (hemisphere == 'S' || hemisphere == 'W')
         value = -value;
-    out = FloatToFixed(value, 2);
+    out = FloatToFixed(value, 2 + decimals);
     return true;
+}
+
+// "Chicago Ohare Intl Ap IL USA", "TOKYO HYAKURI - JPN": the place name, then the state or
+// province ("-" for none) and the country, each one word.
+void ReadStatLocation(std::string_view text, TWeatherPlace& place) {
+    std::vector<std::string_view> words;
+    for (std::string_view w : SplitTrimmed(TrimControl(text), ' '))
+        if (!w.empty())
+            words.push_back(w);
+    if (words.size() < 3) {
+        place.City = TrimControl(text);
+        return;
+    }
+    place.Country = words.back();
+    place.State = words[words.size() - 2] == "-" ? std::string_view() : words[words.size() - 2];
+    const std::string_view last = words[words.size() - 3];
+    place.City =
+        std::string_view(words.front().data(),
+                         static_cast<size_t>(last.data() + last.size() - words.front().data()));
 }
 
 } // namespace
@@ -387,23 +561,18 @@ bool ReadDegreesMinutes(std::string_view& rest, std::string& out) {
 TWeatherPlace ParseStat(std::string_view text) {
     TWeatherPlace place;
     std::array<bool, wvCount> have{};
-    std::vector<std::string_view> header;
     std::string_view sourceText;
     bool haveSource = false;
-    auto take = [&](TWeatherValue value, std::string_view field, std::string_view group,
-                    const std::vector<std::string_view>& row) {
-        for (size_t i = 1; i < header.size() && i < row.size(); ++i)
-            if (header[i] == field) {
-                place.Values[value] =
-                    NumberText(row[i], std::string(group) + " " + std::string(field));
-                have[value] = true;
-            }
-    };
+    // The design-condition rows; the header rows above them name fields (2009, 2013) or only
+    // groups (2017 on), so the rows are read by position, as the DESIGN CONDITIONS line of an
+    // .epw holds the same values.
+    std::array<std::vector<std::string_view>, 3> rows;
+    static constexpr const char* groups[] = {"Heating", "Cooling", "Extremes"};
     ForEachLine(text, [&](std::string_view line) {
         std::string_view trimmed = TrimControl(line);
         if (trimmed.substr(0, 8) == "Location" && trimmed.find("--") != std::string_view::npos &&
             place.City.empty()) {
-            place.City = TrimControl(trimmed.substr(trimmed.find("--") + 2));
+            ReadStatLocation(trimmed.substr(trimmed.find("--") + 2), place);
         } else if (trimmed.find("{GMT") != std::string_view::npos && !have[wvTimeZone]) {
             std::string_view rest = trimmed;
             std::string latitude, longitude;
@@ -430,33 +599,42 @@ TWeatherPlace ParseStat(std::string_view text) {
             sourceText = trimmed.substr(trimmed.find('"') + 1);
             sourceText = sourceText.substr(0, sourceText.find('"'));
             haveSource = true;
-            if (!FindLayout(sourceText))
-                throw EWeatherFileError(UnknownLayout(sourceText));
         } else if (!trimmed.empty()) {
             auto row = SplitTrimmed(trimmed, '\t');
-            if (row[0] == "Design Stat") {
-                header = row;
-            } else if (row[0] == "Heating" && !header.empty()) {
-                take(wvHeatingTemperature, "DB996", "Heating", row);
-                take(wvWindSpeed, "WS_DB996", "Heating", row);
-            } else if (row[0] == "Cooling" && !header.empty()) {
-                take(wvDryBulbRange, "DBR", "Cooling", row);
-                take(wvCoolingDryBulb, "DB004", "Cooling", row);
-                take(wvCoolingWetBulb, "WB_DB004", "Cooling", row);
-            } else if (row[0] == "Extremes" && !header.empty()) {
-                take(wvMinDryBulb, "DBmin_mean", "Extremes", row);
-                take(wvMaxDryBulb, "DBmax_mean", "Extremes", row);
-            }
+            for (size_t g = 0; g < 3; ++g)
+                if (row[0] == groups[g] && rows[g].empty()) {
+                    while (row.size() > 1 && row.back().empty())
+                        row.pop_back();
+                    rows[g] = std::move(row);
+                    break;
+                }
         }
         return true;
     });
-    const bool designValues = have[wvCoolingDryBulb] || have[wvHeatingTemperature];
-    if (designValues && !haveSource)
+    const bool designRows =
+        std::any_of(rows.begin(), rows.end(), [](auto& r) { return !r.empty(); });
+    if (designRows && !haveSource)
         throw EWeatherFileError("the design conditions name no source (\"Design Conditions "
                                 "from ...\"), so their layout is unknown");
+    if (std::all_of(rows.begin(), rows.end(), [](auto& r) { return !r.empty(); })) {
+        std::vector<std::string_view> fields = {"DESIGN CONDITIONS", "1", sourceText, ""};
+        for (const auto& row : rows)
+            fields.insert(fields.end(), row.begin(), row.end());
+        ReadDesignFields(std::move(fields), StatFieldName, place);
+        for (TWeatherValue v : {wvCoolingDryBulb, wvCoolingWetBulb, wvHeatingTemperature,
+                                wvWindSpeed, wvMaxDryBulb, wvMinDryBulb, wvDryBulbRange})
+            have[v] = true;
+    } else {
+        // A missing table: name the values it would have given.
+        if (!rows[0].empty())
+            have[wvHeatingTemperature] = have[wvWindSpeed] = true;
+        if (!rows[1].empty())
+            have[wvCoolingDryBulb] = have[wvCoolingWetBulb] = have[wvDryBulbRange] = true;
+        if (!rows[2].empty())
+            have[wvMaxDryBulb] = have[wvMinDryBulb] = true;
+    }
     if (place.City.empty() || std::find(have.begin(), have.end(), false) != have.end())
         Lacking(have, !place.City.empty());
-    place.Layout = FindLayout(sourceText)->Year;
     return place;
 }
 

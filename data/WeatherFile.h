@@ -8,6 +8,7 @@
 #include "data/Errors.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,12 @@ struct TWeatherPlace {
     std::string State;   // state, province or region; may be empty
     std::string Country; // may be empty
     std::array<std::string, wvCount> Values;
-    std::string Layout; // the design-conditions source named by the file, e.g. "2009"
+    std::string Layout; // the handbook edition read, e.g. "2009" or "2017"; "ddy" for a .ddy
 };
+
+// Calls `visit` with each line of `text` (without its line break, LF or CR LF) until it returns
+// false.
+void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit);
 
 // The kind of a weather file by its name's extension (.epw, .ddy, .stat, case ignored); raises
 // EWeatherFileError "not a weather file (.epw, .ddy or .stat)" for any other name.
@@ -62,8 +67,11 @@ TWeatherFileKind WeatherFileKind(std::string_view fileName);
 size_t EpwHeaderEnd(std::string_view start);
 
 // Each parser raises EWeatherFileError for a file without design conditions, a missing,
-// truncated or non-numeric field (naming it), or a design-conditions layout other than those of
-// the 2009 and 2013 handbooks (naming it). ParseDdy and ParseStat also raise it, naming every
+// truncated or non-numeric field (naming it), or design conditions that fit no layout of the
+// 2009, 2013, 2017 and 2021 handbooks, or fit two alike (naming the field). The edition is
+// decided from the title the conditions name, the positions of their groups and their values
+// together; Layout then holds the title's year, or the reading's name where the title names
+// another edition or none. ParseDdy and ParseStat also raise it, naming every
 // value the file lacks, when the file does not carry all eleven values.
 TWeatherPlace ParseEpwHeader(std::string_view text);
 TWeatherPlace ParseDdy(std::string_view text);

@@ -2,54 +2,13 @@
 
 #include "data/Ansi.h"
 #include "data/LocationRecord.h"
+#include "data/Transliteration.h"
 
 #include <algorithm>
 
 namespace norvanta {
 
 namespace {
-
-// Latin Extended-A (U+0100..U+017F) by its base letters; "?" where there is none. The letters of
-// that block that Windows-1252 holds (Œ œ Š š Ÿ Ž ž) never get here.
-constexpr const char kLatinExtendedA[] = "AaAaAaCcCcCcCcDd"
-                                         "DdEeEeEeEeEeGgGg"
-                                         "GgGgHhHhIiIiIiIi"
-                                         "Ii??JjKkkLlLlLlL"
-                                         "lLlNnNnNnnNnOoOo"
-                                         "OoOoRrRrRrSsSsSs"
-                                         "SsTtTtTtUuUuUuUu"
-                                         "UuUuWwYyYZzZzZzs";
-static_assert(sizeof(kLatinExtendedA) == 129);
-
-// The closest Windows-1252 character of a code point outside that code page, or 0 to drop it.
-char CloseLetter(char32_t u) {
-    if (u >= 0x100 && u < 0x180)
-        return kLatinExtendedA[u - 0x100];
-    switch (u) {
-    case 0x0218: // Ș
-        return 'S';
-    case 0x0219:
-        return 's';
-    case 0x021A: // Ț
-        return 'T';
-    case 0x021B:
-        return 't';
-    case 0x2010: // hyphens and the minus sign
-    case 0x2011:
-    case 0x2012:
-    case 0x2212:
-        return '-';
-    case 0x201B:
-        return '\'';
-    case 0x201F:
-        return '"';
-    default:
-        break;
-    }
-    if (u >= 0x0300 && u < 0x0370) // combining accents: the base letter before them stays
-        return 0;
-    return '?';
-}
 
 // Decodes one UTF-8 sequence at `i`; false for a malformed or overlong one.
 bool DecodeUtf8(std::string_view s, size_t& i, char32_t& u) {
@@ -114,21 +73,46 @@ TWeatherText WeatherTextToAnsi(std::string_view text) {
         out.Ansi = text;
         return out;
     }
-    out.Ansi.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
+    // An accent given as a combining mark joins its letter first, so that "e" and U+0301 become
+    // the code page's "é".
+    const std::string composed = ComposeUtf8(text);
+    std::string_view rest = composed;
+    out.Ansi.reserve(rest.size());
+    // Characters the code page lacks go to ICU a run at a time, so that a word keeps its context.
+    std::string run;
+    auto flush = [&] {
+        if (run.empty())
+            return;
+        out.Changed = true;
+        const std::string latin = TransliterateToLatin(run);
+        char32_t u;
+        for (size_t i = 0; i < latin.size();) {
+            const size_t start = i;
+            if (!DecodeUtf8(latin, i, u)) {
+                ++i;
+                continue;
+            }
+            std::string encoded = Utf8ToAnsi(std::string_view(latin).substr(start, i - start));
+            if (encoded != "?" || u == '?')
+                out.Ansi += encoded; // what ICU has no reading for is left out, never a "?"
+        }
+        run.clear();
+    };
+    for (size_t i = 0; i < rest.size();) {
         const size_t start = i;
         char32_t u;
-        DecodeUtf8(text, i, u);
+        DecodeUtf8(rest, i, u);
+        const std::string_view character = rest.substr(start, i - start);
         // Utf8ToAnsi gives "?" for a character the code page lacks.
-        std::string encoded = Utf8ToAnsi(text.substr(start, i - start));
+        std::string encoded = Utf8ToAnsi(character);
         if (encoded != "?" || u == '?') {
+            flush();
             out.Ansi += encoded;
-            continue;
+        } else {
+            run += character;
         }
-        out.Changed = true;
-        if (char c = CloseLetter(u))
-            out.Ansi += c;
     }
+    flush();
     return out;
 }
 

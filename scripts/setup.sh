@@ -14,7 +14,7 @@ packages=(
   msmtp python3 python3-aiosmtpd
   xvfb openbox xdotool imagemagick
   dpkg-dev file lintian desktop-file-utils appstream bash-completion
-  libx11-dev sox
+  libx11-dev sox libicu-dev
 )
 
 missing=()

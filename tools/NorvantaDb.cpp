@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -32,6 +33,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace norvanta;
@@ -47,7 +49,8 @@ const char* kUsage =
     "  check      convert every line of a source file and list the lines that fail\n"
     "  dump       print every record of a database file as a source line\n"
     "  revisions  write the revisions file and MyRegions.idx, as Post does, without mailing\n"
-    "  import     add the places of weather files (.epw, .ddy, .stat) to Norvanta.csv\n"
+    "  import     add the places of weather files (.epw, .ddy, .stat) and design-conditions\n"
+    "             tables (.csv) to Norvanta.csv\n"
     "  find       print the places whose names fit a text, best first\n"
     "  nearest    print the places nearest a point, nearest first\n"
     "  diff       compare two databases (source or database files) place by place\n"
@@ -80,19 +83,23 @@ const char* kCheckUsage =
     "  --strict              count warnings as errors (exit status 1)\n";
 
 const char* kImportUsage =
-    "Usage: norvanta-db import [--program-folder DIR] [--region R] [--sub-region S] [--dry-run]\n"
-    "                          FILE...\n"
+    "Usage: norvanta-db import [--program-folder DIR] [--region R] [--sub-region S]\n"
+    "                          [--add-regions] [--dry-run] FILE|FOLDER...\n"
     "\n"
     "Reads the design data of each weather file (an EnergyPlus .epw, only its LOCATION and\n"
-    "DESIGN CONDITIONS header lines; a .ddy or .stat when it carries all eleven values) and\n"
-    "appends one line per new place to Norvanta.csv, all or nothing. A place whose name, region\n"
-    "and sub-region already stand there is reported and not added again.\n"
+    "DESIGN CONDITIONS header lines, of the 2009, 2013, 2017 or 2021 handbook; a .ddy or .stat)\n"
+    "and of each yearly design-conditions table (.csv, 2009 or 2013 handbook), and appends one\n"
+    "line per new place to Norvanta.csv, all or nothing. A folder stands for every weather file\n"
+    "in it and its sub-folders. A place whose name, region and sub-region already stand there is\n"
+    "reported and not added again.\n"
     "\n"
     "  --program-folder DIR  the program folder (default: the folder of this program)\n"
     "  --region R            a region of Regions.idx, by name or number (default: the region\n"
-    "                        named as the file's country)\n"
+    "                        named as the file's country, by its code or its English name)\n"
     "  --sub-region S        a sub-region of that region, by name or number (default: the one\n"
     "                        named as the file's state or province)\n"
+    "  --add-regions         add the regions (one per country, in English) and sub-regions (one\n"
+    "                        per state or province, \"All\" for none) that Regions.idx lacks\n"
     "  --dry-run             print the lines instead of appending them\n";
 
 const char* kDumpUsage =
@@ -371,10 +378,29 @@ int Import(const TArguments& args) {
         settings.SubRegion = Utf8ToAnsi(it->second);
     settings.DryRun = HasFlag(args, "dry-run");
     settings.Waiting = ShowWaiting;
+    settings.AddRegions = HasFlag(args, "add-regions");
+    // Work of more than a second shows how far it has come, on a terminal only.
+    const auto start = std::chrono::steady_clock::now();
+    auto shown = start;
+    bool progressShown = false;
+    if (::isatty(STDERR_FILENO) == 1)
+        settings.Progress = [&](size_t done, size_t total) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start < std::chrono::seconds(1) ||
+                (now - shown < std::chrono::milliseconds(100) && done < total))
+                return;
+            shown = now;
+            progressShown = true;
+            std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
+        };
     TImportResult result;
     try {
         result = ImportWeatherFiles(settings, args.Positional);
+        if (progressShown)
+            std::cerr << '\n';
     } catch (const EWeatherImportError& e) {
+        if (progressShown)
+            std::cerr << '\n';
         std::cerr << TerminalText(e.Message()) << "\nNothing was added.\n";
         return 1;
     }
@@ -389,6 +415,11 @@ int Import(const TArguments& args) {
     std::cout << added << (added == 1 ? " place added" : " places added") << " to Norvanta.csv";
     if (result.Duplicates > 0)
         std::cout << ", " << result.Duplicates << " already there";
+    if (result.AddedRegions > 0)
+        std::cout << "; " << result.AddedRegions
+                  << (result.AddedRegions == 1 ? " region or sub-region"
+                                               : " regions and sub-regions")
+                  << " added to Regions.idx";
     std::cout << '\n';
     return 0;
 }
@@ -600,7 +631,10 @@ int RunCommand(int argc, char** argv) {
         {"check", kCheckUsage, {"program-folder", "strict!"}, Check},
         {"dump", kDumpUsage, {}, Dump},
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
-        {"import", kImportUsage, {"program-folder", "region", "sub-region", "dry-run!"}, Import},
+        {"import",
+         kImportUsage,
+         {"program-folder", "region", "sub-region", "add-regions!", "dry-run!"},
+         Import},
         {"find", kFindUsage, {"program-folder", "database", "count"}, Find},
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest},
         {"diff", kDiffUsage, {"threshold", "summary!"}, Diff},

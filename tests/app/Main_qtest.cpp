@@ -854,7 +854,8 @@ private slots:
             TListAnswers answers(window, {"Norway", "Western"});
             DropFiles(window, files);
             QCOMPARE(answers.Items,
-                     (QList<QStringList>{{"Norway", "Sweden"}, {"+All", "Eastern", "Western"}}));
+                     (QList<QStringList>{{"by country (add missing regions)", "Norway", "Sweden"},
+                                         {"+All", "Eastern", "Western"}}));
             QCOMPARE(answers.Prompts,
                      (QStringList{"Region of the dropped places", "Sub-region in Norway"}));
         }
@@ -929,6 +930,35 @@ private slots:
             DropFiles(window, {fixture.Program + "Norvanta.csv"});
             QVERIFY(answers.Prompts.isEmpty());
         }
+        // A table goes by country: the regions and sub-regions missing are added, no sub-region
+        // is asked for, and the status line counts them.
+        {
+            TListAnswers answers(window, {"by country (add missing regions)"});
+            DropFiles(window, {WeatherFixture("table-2013.csv")});
+            QCOMPARE(answers.Prompts, QStringList{"Region of the dropped places"});
+        }
+        QCOMPARE(
+            window.StatusLabel->text(),
+            QStringLiteral(
+                "5 places added, 7 regions and sub-regions added, notes on standard error..."));
+        const std::string index = TempHome::Read(fixture.Program + "Regions.idx");
+        QVERIFY(index.find("United States=") != std::string::npos);
+        QVERIFY(index.find("[Chile]") != std::string::npos);
+        // One file in a script that Windows-1252 lacks: the status line says what was written.
+        const size_t errors = fixture.Errors.size();
+        {
+            std::string epw = TempHome::Read(WeatherFixture("oslo-2009.epw"));
+            epw.replace(epw.find("Oslo Fornebu"), 12,
+                        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0");
+            const std::string file = FHome.Write("moskva.epw", epw);
+            TListAnswers answers(window, {"Norway", "Eastern"});
+            DropFiles(window, {file});
+        }
+        QVERIFY2(fixture.Errors.size() == errors, fixture.Errors.back().c_str());
+        QCOMPARE(window.StatusLabel->text(),
+                 QString::fromUtf8(
+                     "1 place added: the name '\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0' "
+                     "holds letters that Windows-1252 lacks; written as 'Moskva'"));
     }
 
     // Five files dropped, two of which cannot be read: they are named before any choice, and

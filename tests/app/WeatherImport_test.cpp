@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace norvanta;
@@ -83,7 +86,7 @@ TEST_F(WeatherImport, RegionAndSubRegionFromTheFilesCountryAndStateInTheSourcesL
 }
 
 TEST_F(WeatherImport, RegionAndSubRegionByNameOrNumber) {
-    const std::string stavanger = "3,8,Stavanger Sola NOR,58.87,5.63,+1.0,9,23.4,16.6,-8.7,5.3,"
+    const std::string stavanger = "3,8,Stavanger Sola,58.87,5.63,+1.0,9,23.4,16.6,-8.7,5.3,"
                                   "26.9,-11.5,6.9";
     for (auto [region, sub] : {std::pair{"NOR", "hordaland"}, {"3", "8"}, {"Nor", "0x8"}}) {
         Source("");
@@ -145,19 +148,16 @@ TEST_F(WeatherImport, AnyFailingFileMeansNothingIsAppendedAndEveryFaultIsNamed) 
     Source(before);
     const std::string message =
         Failure({Weather("oslo-2009.epw"), Weather("layout-2021.epw"), Weather("tromso.ddy"),
-                 Weather("missing.epw"), Weather("stavanger.stat"), Weather("../weather")});
+                 Weather("missing.epw"), Weather("stavanger.stat"), Weather("README")});
     EXPECT_EQ(message,
-              Weather("layout-2021.epw") +
-                  ": unknown design conditions layout '2021 ASHRAE Handbook -- Fundamentals - "
-                  "Chapter 14 Climatic Design Information' (the 2009 and 2013 ASHRAE Handbook "
-                  "layouts are read)\n" +
+              Weather("layout-2021.epw") + ": 73 fields where the 2021 layout has 70\n" +
                   Weather("tromso.ddy") +
                   ": does not carry every value of a place; it lacks: maximum dry bulb, minimum "
                   "dry bulb\n" +
                   Weather("missing.epw") + ": File not found\n" + Weather("stavanger.stat") +
-                  ": the file names no country; name one of them as the region: Sweden (2), nor "
-                  "(3)\n" +
-                  Weather("../weather") + ": not a weather file (.epw, .ddy or .stat)");
+                  ": the file names no state or province; name one of them as the sub-region: "
+                  "Akershus (7), Hordaland (8)\n" +
+                  Weather("README") + ": not a weather file (.epw, .ddy or .stat)");
     EXPECT_EQ(Source(), before);
 
     EXPECT_EQ(Failure({Weather("oslo-2009.epw")}, "Denmark"),
@@ -175,13 +175,13 @@ TEST_F(WeatherImport, AnyFailingFileMeansNothingIsAppendedAndEveryFaultIsNamed) 
 
 TEST_F(WeatherImport, ALongNameWithACommaIsCutWithANote) {
     std::string stat = TempHome::Read(Weather("stavanger.stat"));
-    stat.replace(stat.find("Stavanger Sola NOR"), 18, "Stavanger Sola, Rogaland county NOR");
+    stat.replace(stat.find("Stavanger Sola - NOR"), 20, "Stavanger Sola, Rogaland county - NOR");
     const std::string file = FHome.Write("long.stat", stat);
     Source("");
     TImportResult result = Import({file}, "nor", "Hordaland");
     EXPECT_EQ(result.Lines, TStrings{"3,8,Stavanger Sola  Rogaland count,58.87,5.63,+1.0,9,23.4,"
                                      "16.6,-8.7,5.3,26.9,-11.5,6.9"});
-    EXPECT_EQ(result.Notes, TStrings{file + ": the name 'Stavanger Sola, Rogaland county NOR' is "
+    EXPECT_EQ(result.Notes, TStrings{file + ": the name 'Stavanger Sola, Rogaland county' is "
                                             "cut to 30 characters: 'Stavanger Sola  Rogaland "
                                             "count'"});
 }
@@ -219,6 +219,177 @@ TEST_F(WeatherImport, ASourceThatCannotBeReplacedIsAnErrorAndStaysAsItWas) {
     EXPECT_THROW(Import({Weather("oslo-2009.epw")}), EInOutError);
     ::chmod(FFolder.c_str(), 0755);
     EXPECT_EQ(Source(), "1,1,A,1,2,3,4,5,6,7,8,9,10,11\r\n");
+}
+
+// A folder stands for the weather files under it, in name order; other files are passed over.
+TEST_F(WeatherImport, AFolderImportsEveryWeatherFileUnderIt) {
+    const std::string folder = FHome.Path("weather");
+    fs::create_directories(folder + "/b/deeper");
+    fs::copy_file(Weather("oslo-2009.epw"), folder + "/b/deeper/oslo.epw");
+    fs::copy_file(Weather("bergen-2013.epw"), folder + "/a.epw");
+    FHome.Write("weather/notes.txt", "not a weather file");
+    Source("");
+    std::vector<std::pair<size_t, size_t>> progress;
+    TImportSettings settings{FFolder, "", "", false};
+    settings.Progress = [&](size_t done, size_t total) { progress.push_back({done, total}); };
+    TImportResult result = ImportWeatherFiles(settings, {folder});
+    EXPECT_EQ(result.Lines, (TStrings{kBergen, kOslo}));
+    EXPECT_EQ(progress, (std::vector<std::pair<size_t, size_t>>{{1, 2}, {2, 2}}));
+}
+
+// The .epw and the .stat of one station give one place: the statistics name the place without
+// the state and country its location line ends with.
+TEST_F(WeatherImport, TheFilesOfOneStationGiveOnePlace) {
+    std::string stat = TempHome::Read(Weather("stavanger.stat"));
+    stat.replace(stat.find("Stavanger Sola - NOR"), 20, "Oslo Fornebu Akershus NOR");
+    const std::string file = FHome.Write("oslo.stat", stat);
+    Source("");
+    TImportResult result = Import({Weather("oslo-2009.epw"), file});
+    EXPECT_EQ(result.Lines, TStrings{kOslo});
+    EXPECT_EQ(result.Duplicates, 1);
+}
+
+// Names in any script are written in Latin letters with a note; a name that keeps no letter
+// is refused, naming the file.
+TEST_F(WeatherImport, NamesInAnyScript) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva"},
+        {"\xE5\x8C\x97\xE4\xBA\xAC", "Bei Jing"},
+    };
+    for (const auto& [name, written] : cases) {
+        std::string epw = TempHome::Read(Weather("oslo-2009.epw"));
+        epw.replace(epw.find("Oslo Fornebu"), 12, name);
+        const std::string file = FHome.Write("named.epw", epw);
+        Source("");
+        TImportResult result = Import({file});
+        ASSERT_EQ(result.Lines.size(), 1u);
+        EXPECT_EQ(result.Lines[0].substr(0, 4 + std::strlen(written)),
+                  "3,7," + std::string(written));
+        EXPECT_EQ(result.Notes, TStrings{file + ": the name '" + name +
+                                         "' holds letters that Windows-1252 lacks; written as '" +
+                                         written + "'"});
+    }
+    std::string epw = TempHome::Read(Weather("oslo-2009.epw"));
+    epw.replace(epw.find("Oslo Fornebu"), 12, "\xF0\x9F\x8C\xA7 12");
+    const std::string file = FHome.Write("nameless.epw", epw);
+    EXPECT_EQ(Failure({file}),
+              file + ": the name '\xF0\x9F\x8C\xA7 12' keeps no letter in Windows-1252");
+}
+
+// A table into an empty program folder: a region per country in English, a sub-region per state
+// ("All" where none is given), written to Regions.idx together with the places.
+TEST_F(WeatherImport, ATableWithAddRegionsFilesEveryStationUnderItsCountry) {
+    fs::remove(FFolder + "Regions.idx");
+    Source("");
+    TImportSettings settings{FFolder, "", "", false};
+    settings.AddRegions = true;
+    TImportResult result = ImportWeatherFiles(settings, {Weather("table-2013.csv")});
+    EXPECT_EQ(result.Lines,
+              (TStrings{"1,1,Made-up Fjord,60.5,5.25,1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,6.5",
+                        "1,1,Made-up Bay,61.25,6.5,1,-3,25.3,17.9,-9.4,5.1,28.6,-13.2,7.2",
+                        "2,1,Made-up Mesa  Upper,39.5,-104.75,-7,1650,33.4,15.9,-17.2,3.4,35.8,"
+                        "-21.7,14.8",
+                        "3,1,Made-up Valle,-33.5,-70.625,-4,500,31.5,18.2,-1.2,1.1,34.1,-3.3,16.9",
+                        "4,1,Made-up Nowhere,1,1,0,1,31.0,25.0,20.1,1.0,33.0,18.0,5.0"}));
+    EXPECT_EQ(result.AddedRegions, 8u);
+    EXPECT_EQ(
+        TempHome::Read(FFolder + "Regions.idx"),
+        "[+All]\r\nNorway=1\r\nUnited States=2\r\nChile=3\r\nXXX=4\r\n\r\n[Norway]\r\nAll=1\r\n"
+        "\r\n[United States]\r\nCO=1\r\n\r\n[Chile]\r\nAll=1\r\n\r\n[XXX]\r\nAll=1\r\n");
+    EXPECT_EQ(Source(), [&] {
+        std::string all;
+        for (const auto& line : result.Lines)
+            all += line + "\r\n";
+        return all;
+    }());
+    ASSERT_EQ(result.Notes.size(), 4u);
+    EXPECT_EQ(result.Notes[0], Weather("table-2013.csv") +
+                                   ": station 'Made-up Creek' (WMO 72002): DB996 is 'N/A'; not "
+                                   "imported");
+
+    // Again: every station stands there already, and the index gains nothing.
+    const std::string index = TempHome::Read(FFolder + "Regions.idx");
+    result = ImportWeatherFiles(settings, {Weather("table-2013.csv")});
+    EXPECT_TRUE(result.Lines.empty());
+    EXPECT_EQ(result.Duplicates, 5);
+    EXPECT_EQ(result.AddedRegions, 0u);
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);
+}
+
+// Regions already in the index are found by the country's code or its English name; every
+// other byte of the index is kept.
+TEST_F(WeatherImport, AddRegionsKeepsTheIndexAndFindsCountriesByName) {
+    const std::string index = "; my regions\n[+All]\nnorway = 5\n\n[Norway]\nFjords=3\n";
+    FHome.Write("Quorvane/Norvanta/Regions.idx", index);
+    Source("");
+    TImportSettings settings{FFolder, "", "", false};
+    settings.AddRegions = true;
+    TImportResult result = ImportWeatherFiles(settings, {Weather("table-2009.csv")});
+    EXPECT_EQ(result.Lines.size(), 2u);
+    EXPECT_EQ(result.Lines[1].substr(0, 4), "5,4,");
+    EXPECT_EQ(
+        TempHome::Read(FFolder + "Regions.idx"),
+        "; my regions\n[+All]\nnorway = 5\nSweden=6\n\n[Norway]\nFjords=3\nAll=4\n\n[Sweden]\n"
+        "All=1\n");
+    // Without the option, a missing region is an error that says how to add it.
+    fs::remove(FFolder + "Norvanta.csv");
+    FHome.Write("Quorvane/Norvanta/Regions.idx", index);
+    EXPECT_EQ(Failure({Weather("munich-2021.epw")}),
+              Weather("munich-2021.epw") +
+                  ": no region of Regions.idx is named 'DEU' or 'Germany' (the file's country); "
+                  "name one of them as the region, or add the missing ones with --add-regions: "
+                  "norway (5)");
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);
+}
+
+// When the source cannot be replaced, the index keeps its old bytes: both or neither. The source
+// is too big for what this process may write (as on a full disk); the index is small enough.
+TEST_F(WeatherImport, AddRegionsWritesBothFilesOrNeither) {
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += "1,1,Place " + std::to_string(i) + ",1,2,3,4,5,6,7,8,9,10,11\r\n";
+    TImportSettings settings{FFolder, "", "", false};
+    settings.AddRegions = true;
+    for (const bool hadIndex : {true, false}) {
+        Source(big);
+        if (hadIndex)
+            FHome.Write("Quorvane/Norvanta/Regions.idx", kIndex);
+        else
+            fs::remove(FFolder + "Regions.idx");
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 16 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        EXPECT_THROW(ImportWeatherFiles(settings, {Weather("munich-2021.epw")}), EInOutError);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(Source(), big);
+        if (hadIndex)
+            EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), kIndex);
+        else
+            EXPECT_FALSE(fs::exists(FFolder + "Regions.idx"));
+    }
+}
+
+// A region found by the English name of the file's country code, and "-" (no state, as IWEC
+// files write it) filed under "All".
+TEST_F(WeatherImport, CountriesByTheirEnglishNameAndFilesWithoutAState) {
+    const std::string index = "[+All]\r\nGermany=4\r\nChile=9\r\n[Germany]\r\nBY=2\r\n"
+                              "[Chile]\r\nAll=1\r\n";
+    FHome.Write("Quorvane/Norvanta/Regions.idx", index);
+    Source("");
+    EXPECT_EQ(Import({Weather("munich-2021.epw")}).Lines,
+              TStrings{"4,2,Munich-Theresienwiese,48.16320,11.54290,1.0,520.0,29.5,19.0,-11.9,1.8,"
+                       "33.1,-13.4,8.8"});
+    TImportSettings settings{FFolder, "", "", false};
+    settings.AddRegions = true;
+    const TImportResult result = ImportWeatherFiles(settings, {Weather("santiago-2009.epw")});
+    EXPECT_EQ(result.Lines, TStrings{"9,1,SANTIAGO,-33.38,-70.78,-4.0,476.0,31.8,18,-1.1,0.9,34.5,"
+                                     "-3.5,17.2"});
+    EXPECT_EQ(result.AddedRegions, 0u);
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);
 }
 
 } // namespace

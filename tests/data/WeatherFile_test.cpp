@@ -37,20 +37,198 @@ struct TGoodCase {
     const char* Expected;
 };
 
+struct TFaultCase {
+    const char* Name;
+    const char* File;
+    const char* From; // replaced in the file ...
+    const char* To;   // ... by this
+    const char* Message;
+};
+
 TEST(WeatherFile, EachLayoutGivesTheElevenValuesAsTheFileWritesThem) {
     const TGoodCase cases[] = {
+        // Made-up files.
         {"oslo-2009.epw", "Oslo Fornebu|Akershus|NOR|2009,59.90,10.75,1.0,94.0,26.5,18.2,-19.8,"
                           "4.6,30.5,-24,9.5"},
         {"bergen-2013.epw",
          "Bergen Flesland|Hordaland|NOR|2013,60.29,5.22,1,50,26.5,18.2,-19.8,4.6,30.5,-24,9.5"},
-        // Degrees and minutes become decimal degrees; below sea level would be negative.
-        {"stavanger.stat", "Stavanger Sola NOR|||2009,58.87,5.63,+1.0,9,23.4,16.6,-8.7,5.3,26.9,"
+        {"stavanger.stat", "Stavanger Sola||NOR|2009,58.87,5.63,+1.0,9,23.4,16.6,-8.7,5.3,26.9,"
                            "-11.5,6.9"},
+        // The header lines of public files, one per edition and kind; south and west negative.
+        {"santiago-2009.epw",
+         "SANTIAGO|-|CHL|2009,-33.38,-70.78,-4.0,476.0,31.8,18,-1.1,0.9,34.5,-3.5,17.2"},
+        {"toronto-2013.epw",
+         "TORONTO INTL A|ON|CAN|2013,43.68,-79.63,-5.0,173.4,31.4,22.4,-18.1,4.8,33.9,-21.6,9.9"},
+        {"denver-2017.epw", "Denver Centennial Golden Nr|CO|USA|2017,39.74,-105.18,-7.0,1829.0,"
+                            "33,15.7,-18.8,3,36.1,-22.9,15.2"},
+        {"munich-2021.epw", "Munich-Theresienwiese|BY|DEU|2021,48.16320,11.54290,1.0,520.0,29.5,"
+                            "19.0,-11.9,1.8,33.1,-13.4,8.8"},
+        // Older design-day files swap the labels of the extremes; the larger is the maximum.
+        {"chicago-2009.ddy", "Chicago Ohare Intl Ap|IL|USA|ddy,41.98,-87.92,-6.00,201.00,33.3,"
+                             "23.7,-20,4.9,35.9,-23.7,10.5"},
+        {"gatwick-2021.ddy", "London-Gatwick.AP|ENG|GBR|ddy,51.15,-0.19,0.00,61.60,27.7,19.1,"
+                             "-4.0,1.3,30.7,-7.0,13.6"},
+        // The statistics name the place without its state and country; minutes with decimals
+        // give more decimals.
+        {"tokyo-2009.stat",
+         "TOKYO HYAKURI||JPN|2009,36.17,140.42,+9.0,35,32.1,26,-6.9,1.1,34.1,-9.5,7.7"},
+        {"denver-2017.stat", "Denver Centennial Golden Nr|CO|USA|2017,39.73,-105.17,-7.0,1829,"
+                             "33,15.7,-18.8,3,36.1,-22.9,15.2"},
+        {"halley-2021.stat", "Brunt.AWS-Halley.Research.Stn|GBR|ATA|2021,-75.6055,-26.2067,-3.0,"
+                             "33,-0.1,-0.9,-45.5,2.8,1.5,-48.8,5.8"},
     };
     for (const auto& c : cases) {
         const std::string file = c.File;
         EXPECT_EQ(Joined(ParseWeatherFile(WeatherFileKind(file), Fixture(file))), c.Expected)
             << file;
+    }
+}
+
+// The title names a candidate edition; the positions and values decide. Each edition's line
+// labelled as every other edition (and with no year, or an unknown one) still reads as itself.
+TEST(WeatherFile, EditionIsDecidedByStructureAndValuesNotTheTitleAlone) {
+    struct TEdition {
+        const char* File;
+        const char* Title;
+        const char* Values; // the seven design values, in source-line order
+    };
+    const TEdition editions[] = {
+        {"santiago-2009.epw", "Climate Design Data 2009 ASHRAE Handbook",
+         "31.8,18,-1.1,0.9,34.5,-3.5,17.2"},
+        {"toronto-2013.epw", "Climate Design Data 2013 ASHRAE Handbook",
+         "31.4,22.4,-18.1,4.8,33.9,-21.6,9.9"},
+        {"denver-2017.epw",
+         "2017 ASHRAE Handbook -- Fundamentals - Chapter 14 Climatic Design Information",
+         "33,15.7,-18.8,3,36.1,-22.9,15.2"},
+        {"munich-2021.epw",
+         "2021 ASHRAE Handbook -- Fundamentals - Chapter 14 Climatic Design Information",
+         "29.5,19.0,-11.9,1.8,33.1,-13.4,8.8"},
+    };
+    const char* otherTitles[] = {
+        "Climate Design Data 2009 ASHRAE Handbook",
+        "2013 ASHRAE Handbook of Fundamentals - Chapter 14 Climatic Design Information",
+        "2017 ASHRAE Handbook -- Fundamentals - Chapter 14 Climatic Design Information",
+        "2021 ASHRAE Handbook -- Fundamentals - Chapter 14 Climatic Design Information",
+        "ASHRAE Handbook",
+        "Climate Design Data 2005 ASHRAE Handbook",
+        ""};
+    for (const auto& e : editions)
+        for (const char* title : otherTitles) {
+            const std::string text = Replaced(Fixture(e.File), e.Title, title);
+            TWeatherPlace place = ParseEpwHeader(text);
+            std::string values;
+            for (int v = wvCoolingDryBulb; v < wvCount; ++v)
+                values += (values.empty() ? "" : ",") + place.Values[v];
+            EXPECT_EQ(values, e.Values) << e.File << " as " << title;
+        }
+}
+
+TEST(WeatherFile, ALineThatFitsNoEditionOrTwoIsRefusedNamingTheField) {
+    const TFaultCase cases[] = {
+        // 2009 labelled 2017 with its hours count damaged: neither reading fits.
+        {"hours count not a count", "santiago-2009.epw", ",28,1149,Extremes", ",28,11.49,Extremes",
+         "DESIGN CONDITIONS field 52 '11.49' is no hours count, which ends Cooling in the "
+         "2009/2013 layout"},
+        {"more hours than a year's 8-to-4 hours", "santiago-2009.epw", ",28,1149,Extremes",
+         ",28,2929,Extremes",
+         "DESIGN CONDITIONS field 52 '2929' is no hours count, which ends Cooling in the "
+         "2009/2013 layout"},
+        {"means in the wrong order", "munich-2021.epw", ",-13.4,33.1,", ",33.1,-13.4,",
+         "DESIGN CONDITIONS field 58 (DBmin_mean) '33.1' is not below DESIGN CONDITIONS field 59 "
+         "(DBmax_mean) '-13.4'"},
+        {"wind shelter factor out of range", "munich-2021.epw", ",90,0.476,", ",90,4.76,",
+         "DESIGN CONDITIONS field 20 '4.76' is no wind shelter factor, which the 2021 layout has "
+         "there"},
+        {"coincident wet bulb above its dry bulb", "toronto-2013.epw", ",31.4,22.4,", ",21.4,22.4,",
+         "DESIGN CONDITIONS field 24 (WB_DB004) '22.4' is above its dry bulb DESIGN CONDITIONS "
+         "field 23 '21.4'"},
+        {"a temperature beyond the physical", "denver-2017.epw", ",15.2,33,", ",15.2,330,",
+         "DESIGN CONDITIONS field 23 (DB004, cooling dry bulb) '330' lies outside -90 to 60"},
+        {"extreme wet bulb below the coincident one", "denver-2017.epw", ",25.7,22.9,",
+         ",25.7,12.9,",
+         "DESIGN CONDITIONS field 52 (WBmax) '12.9' is below the coincident wet bulb DESIGN "
+         "CONDITIONS field 24 '15.7'"},
+        {"no year and no fit", "santiago-2009.epw", "Climate Design Data 2009 ASHRAE Handbook,,",
+         "Design Data,,Heating,", ""},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseEpwHeader(Replaced(Fixture(c.File), c.From, c.To));
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const EWeatherFileError& e) {
+            if (*c.Message)
+                EXPECT_EQ(e.Message(), c.Message) << c.Name;
+            else
+                EXPECT_NE(e.Message().find("fit no layout"), std::string::npos) << e.Message();
+        }
+    }
+    // An hours count that reads as a wet bulb too, with means that fit both readings, and a
+    // title that names neither: refused rather than guessed.
+    const std::string ambiguous =
+        "LOCATION,X,-,XXX,T,1,0,0,0,0\r\n"
+        "DESIGN CONDITIONS,1,Handbook,,Heating,1,-5,0,0,0,0,0,0,0,0,0,0,0,2,0,"
+        "Cooling,7,8,30,20,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,25,"
+        "Extremes,0,0,0,21,30,35,0,0,0,0,0,0,0,0,0,0\r\n";
+    try {
+        ParseEpwHeader(ambiguous);
+        ADD_FAILURE() << "ambiguous line read";
+    } catch (const EWeatherFileError& e) {
+        EXPECT_EQ(e.Message(), "the design conditions 'Handbook' read alike as the 2009/2013 and "
+                               "the 2017 layout (DESIGN CONDITIONS field 52 '25' may be an hours "
+                               "count or a wet bulb), and the title names neither");
+    }
+    // The same line under a title that names one of the two readings: the title decides.
+    const std::pair<const char*, const char*> titled[] = {
+        {"Climate Design Data 2009 ASHRAE Handbook", "2009: 30 to 35"},
+        {"2017 ASHRAE Handbook -- Fundamentals", "2017: 21 to 30"},
+    };
+    for (const auto& [title, expected] : titled) {
+        const TWeatherPlace p = ParseEpwHeader(Replaced(ambiguous, "Handbook", title));
+        EXPECT_EQ(p.Layout + ": " + p.Values[wvMinDryBulb] + " to " + p.Values[wvMaxDryBulb],
+                  expected);
+    }
+}
+
+// Hemispheres, decimal minutes and elevations below the sea in a statistics file.
+TEST(WeatherFile, StatisticsCoordinatesKeepTheirSignAndPrecision) {
+    struct TCase {
+        const char* From;
+        const char* To;
+        const char* Expected; // latitude, longitude, time zone, elevation
+    };
+    const TCase cases[] = {
+        {"", "", "-75.6055,-26.2067,-3.0,33"},
+        {"{S 75\xC2\xB0 36.33'} {W 26\xC2\xB0 12.40'}", "{N 75\xC2\xB0 36'} {E 26\xC2\xB0 12'}",
+         "75.60,26.20,-3.0,33"},
+        {"{S 75\xC2\xB0 36.33'} {W 26\xC2\xB0 12.40'}", "{s 0\xC2\xB0 30'} {w 0\xC2\xB0 6'}",
+         "-0.50,-0.10,-3.0,33"},
+        {"33 m above sea level", "28 m below sea level", "-75.6055,-26.2067,-3.0,-28"},
+        {"33 m above sea level", "-28m below sea level", "-75.6055,-26.2067,-3.0,-28"},
+    };
+    for (const auto& c : cases) {
+        std::string text = Fixture("halley-2021.stat");
+        if (*c.From)
+            text = Replaced(text, c.From, c.To);
+        const TWeatherPlace p = ParseStat(text);
+        EXPECT_EQ(p.Values[wvLatitude] + "," + p.Values[wvLongitude] + "," + p.Values[wvTimeZone] +
+                      "," + p.Values[wvAltitude],
+                  c.Expected)
+            << c.To;
+    }
+}
+
+// The place name of a design-day file: CITY_STATE_COUNTRY, CITY_COUNTRY, a city with "_" in it.
+TEST(WeatherFile, DesignDayNamesSplitIntoCityStateAndCountry) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Chicago Ohare Intl Ap_IL_USA", "Chicago Ohare Intl Ap|IL|USA"},
+        {"TOKYO HYAKURI_JPN", "TOKYO HYAKURI||JPN"},
+        {"Sao_Paulo_SP_BRA", "Sao Paulo|SP|BRA"},
+        {"Nowhere", "Nowhere||"},
+    };
+    for (const auto& [name, expected] : cases) {
+        const TWeatherPlace p =
+            ParseDdy(Replaced(Fixture("chicago-2009.ddy"), "Chicago Ohare Intl Ap_IL_USA", name));
+        EXPECT_EQ(p.City + "|" + p.State + "|" + p.Country, expected);
     }
 }
 
@@ -76,14 +254,6 @@ TEST(WeatherFile, EpwHeaderEndsAfterDataPeriodsAndNeedsNoHourlyRows) {
     EXPECT_THROW(ParseEpwHeader(late), EWeatherFileError);
 }
 
-struct TFaultCase {
-    const char* Name;
-    const char* File;
-    const char* From; // replaced in the file ...
-    const char* To;   // ... by this
-    const char* Message;
-};
-
 TEST(WeatherFile, EveryFaultIsNamed) {
     const TFaultCase cases[] = {
         {"no design conditions", "oslo-2009.epw", "DESIGN CONDITIONS,1,", "DESIGN CONDITIONS,0,",
@@ -102,7 +272,7 @@ TEST(WeatherFile, EveryFaultIsNamed) {
         {"truncated design line", "oslo-2009.epw",
          ",7.9,22.3,-24,30.5,3.9,1.9,-26.8,31.9,-29.1,"
          "33.0,-31.3,34.1,-34.2,35.5",
-         "", "DESIGN CONDITIONS is truncated: field 56 (WS050) is missing"},
+         "", "DESIGN CONDITIONS field 56 is missing: the 2009/2013 layout has 70 fields"},
         {"truncated before the source", "oslo-2009.epw", "DESIGN CONDITIONS,1,Climate",
          "DESIGN CONDITIONS,1\r\nCOMMENTS 0,Climate",
          "DESIGN CONDITIONS is truncated: field 2 (source) is missing"},
@@ -114,19 +284,12 @@ TEST(WeatherFile, EveryFaultIsNamed) {
          "DESIGN CONDITIONS field 59 (DBmax_mean, maximum dry bulb) is empty"},
         {"beyond a float", "oslo-2009.epw", ",9.5,", ",9e99,",
          "DESIGN CONDITIONS field 22 (DBR, dry-bulb range) is out of range: '9e99'"},
-        {"unknown layout", "layout-2021.epw", "", "",
-         "unknown design conditions layout '2021 ASHRAE Handbook -- Fundamentals - Chapter 14 "
-         "Climatic Design Information' (the 2009 and 2013 ASHRAE Handbook layouts are read)"},
-        {"older handbook", "oslo-2009.epw", "2009 ASHRAE", "2005 ASHRAE",
-         "unknown design conditions layout 'Climate Design Data 2005 ASHRAE Handbook' (the 2009 "
-         "and 2013 ASHRAE Handbook layouts are read)"},
+        {"more fields than the title's edition", "layout-2021.epw", "", "",
+         "73 fields where the 2021 layout has 70"},
         {"known source text, more fields", "oslo-2009.epw", ",35.5\r\n", ",35.5,1,2,3\r\n",
-         "unknown design conditions layout 'Climate Design Data 2009 ASHRAE Handbook' (the 2009 "
-         "and 2013 ASHRAE Handbook layouts are read): 73 fields where the 2009 layout has 70"},
+         "73 fields where the 2009/2013 layout has 70"},
         {"group keyword moved", "bergen-2013.epw", ",Cooling,", ",Summer,",
-         "unknown design conditions layout 'Climate Design Data 2013 ASHRAE Handbook' (the 2009 "
-         "and 2013 ASHRAE Handbook layouts are read): field 20 is 'Summer' where the 2013 layout "
-         "has 'Cooling'"},
+         "DESIGN CONDITIONS field 20 is 'Summer' where the 2009/2013 layout has 'Cooling'"},
         {"truncated location", "oslo-2009.epw", ",1.0,94.0\r\n", ",1.0\r\n",
          "LOCATION is truncated: field 9 (elevation) is missing"},
         {"latitude not a number", "oslo-2009.epw", ",59.90,", ",59°54',",
@@ -145,15 +308,14 @@ TEST(WeatherFile, EveryFaultIsNamed) {
          "Dry-Bulb Temperature) is not a number: '22.6.1'"},
         {"statistics without extremes", "stavanger.stat", "\tExtremes\t", "\tExtremities\t",
          "does not carry every value of a place; it lacks: maximum dry bulb, minimum dry bulb"},
-        {"statistics of another handbook", "stavanger.stat", "2009 ASHRAE", "2021 ASHRAE",
-         "unknown design conditions layout 'Climate Design Data 2021 ASHRAE Handbook' (the 2009 "
-         "and 2013 ASHRAE Handbook layouts are read)"},
+        {"statistics with a row cut short", "stavanger.stat", "\t-19.0\t31.8", "",
+         "Extremes column 15 is missing: the 2009/2013 layout has 70 fields"},
         {"statistics naming no source", "stavanger.stat", "Displaying Design Conditions from",
          "Displaying design data of",
          "the design conditions name no source (\"Design Conditions from ...\"), so their layout "
          "is unknown"},
         {"statistics with a bad number", "stavanger.stat", "\t-11.5\t", "\t--11.5\t",
-         "Extremes DBmin_mean is not a number: '--11.5'"},
+         "Extremes column 5 (DBmin_mean, minimum dry bulb) is not a number: '--11.5'"},
         {"statistics without location", "stavanger.stat", " Location -- ",
          " Place: ", "does not carry every value of a place; it lacks: place name"},
     };
@@ -172,7 +334,8 @@ TEST(WeatherFile, EveryFaultIsNamed) {
 
 TEST(WeatherFile, AnyBytesGiveAPlaceOrAnErrorNeverACrash) {
     // Every prefix of each fixture: a file cut short anywhere.
-    for (const char* name : {"oslo-2009.epw", "tromso.ddy", "stavanger.stat"}) {
+    for (const char* name : {"oslo-2009.epw", "munich-2021.epw", "chicago-2009.ddy", "tromso.ddy",
+                             "stavanger.stat", "halley-2021.stat"}) {
         const std::string text = Fixture(name);
         for (size_t n = 0; n < text.size(); n += 7) {
             try {

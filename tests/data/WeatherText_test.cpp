@@ -23,8 +23,12 @@ TEST(WeatherText, UnicodeBecomesWindows1252WithTheClosestLetter) {
         {"Bra\xC8\x99ov", "Brasov", true},                    // Brașov
         {"Gy\xC5\x91r", "Gyor", true},                        // Győr
         {"\xC5\xA0iauliai", "\x8Aiauliai", false},            // Š is in the code page
-        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "??????", true}, // Москва
-        {"Cafe\xCC\x81", "Cafe", true},                                       // a combining accent
+        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva", true}, // Москва
+        {"Timi\xC8\x99oara", "Timisoara", true},                              // Timișoara
+        {"\xE5\x8C\x97\xE4\xBA\xAC", "Bei Jing", true},                       // 北京
+        {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "Athena", true},         // Αθήνα
+        {"Cafe\xCC\x81", "Caf\xE9", false}, // a combining accent joins its letter: é
+        {"Ha\xCC\xA7", "Ha", true},         // a mark with no composed form is left out
         {"A\xE2\x80\x94"
          "B",
          "A\x97"
@@ -32,8 +36,8 @@ TEST(WeatherText, UnicodeBecomesWindows1252WithTheClosestLetter) {
          false}, // the em dash is 0x97
         {"A\xE2\x80\x90"
          "B",
-         "A-B", true},                   // U+2010 hyphen
-        {"\xF0\x9F\x8C\xA7", "?", true}, // outside the BMP
+         "A-B", true},                  // U+2010 hyphen
+        {"\xF0\x9F\x8C\xA7", "", true}, // no reading at all: left out, never "?"
     };
     for (const auto& c : cases) {
         TWeatherText t = WeatherTextToAnsi(c.Input);

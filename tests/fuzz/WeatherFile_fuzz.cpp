@@ -1,6 +1,8 @@
-// Arbitrary bytes as each kind of weather file: only EWeatherFileError may come out, and a place
-// that is read must make a sound source line (numbers the source line reads, a name without a
-// comma or control character and no longer than a record keeps).
+// Arbitrary bytes as each kind of weather file and as a design-conditions table: only
+// EWeatherFileError may come out, and a place that is read must make a sound source line (numbers
+// the source line reads, a name without a comma or control character and no longer than a record
+// keeps).
+#include "data/DesignTable.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/WeatherFile.h"
@@ -14,6 +16,16 @@ using namespace norvanta;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     EpwHeaderEnd(text);
+    // As a design-conditions table: stations whose values are all numbers, or an error.
+    IsDesignTable(text);
+    try {
+        float value;
+        for (const TWeatherPlace& place : ParseDesignTable(text).Places)
+            for (const std::string& number : place.Values)
+                if (TryStrToFloat(number, value) != TFloatResult::Ok)
+                    std::abort();
+    } catch (const EWeatherFileError&) {
+    }
     for (auto kind : {TWeatherFileKind::Epw, TWeatherFileKind::Ddy, TWeatherFileKind::Stat}) {
         TWeatherPlace place;
         try {
