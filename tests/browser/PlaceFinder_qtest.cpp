@@ -297,7 +297,9 @@ private slots:
         QVERIFY(!form->Finder->isVisible());
         QCOMPARE(FInfos, std::vector<std::string>({"The +All Database has not been installed...\r\n"
                                                    "Please install the Quorvane Norvanta "
-                                                   "Database."}));
+                                                   "Database.\r\n"
+                                                   "Press Build in Norvanta to build and install "
+                                                   "the databases."}));
         QCOMPARE(form->ComboBox1Text(), std::string("Norway"));
     }
 

@@ -44,13 +44,21 @@ TEST(SaveFilesAtomic, AFileThatCannotBeWrittenLeavesEveryTargetAsItWas) {
     EXPECT_EQ(names, 0u);
 }
 
-TEST(SaveFilesAtomic, ASymbolicLinkIsReplacedThroughItsTarget) {
+TEST(SaveFilesAtomic, ASymbolicLinkIsReplacedOrFollowedAsAsked) {
     TempHome home;
     const std::string target = home.Write("target.txt", "old");
+    // In a folder others can write, a planted link never sends our bytes into its target.
     fs::create_symlink(target, home.Path("link.txt"));
     EXPECT_EQ(SaveFilesAtomic({{home.Path("link.txt"), "new"}}), 0);
-    EXPECT_TRUE(fs::is_symlink(home.Path("link.txt")));
-    EXPECT_EQ(TempHome::Read(target), "new");
+    EXPECT_FALSE(fs::is_symlink(home.Path("link.txt")));
+    EXPECT_EQ(TempHome::Read(home.Path("link.txt")), "new");
+    EXPECT_EQ(TempHome::Read(target), "old");
+    // The user's own configuration keeps its links: the target is replaced through it.
+    fs::create_symlink(target, home.Path("kept.txt"));
+    EXPECT_EQ(
+        SaveFilesAtomic({{home.Path("kept.txt"), "through"}}, nullptr, TLinkRule::FollowLinks), 0);
+    EXPECT_TRUE(fs::is_symlink(home.Path("kept.txt")));
+    EXPECT_EQ(TempHome::Read(target), "through");
 }
 
 } // namespace
