@@ -1,0 +1,183 @@
+#include "data/SpatialIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace norvanta {
+
+namespace {
+
+constexpr double RadiansPerDegree = std::numbers::pi / 180.0;
+// Ranges this small are scanned rather than split further.
+constexpr std::size_t LeafSize = 16;
+
+bool Closer(const TNeighbour& a, const TNeighbour& b) {
+    return a.Km < b.Km || (a.Km == b.Km && a.Index < b.Index);
+}
+
+// The squared chord between two points of the unit sphere that are `km` apart on the earth, made
+// larger by more than the rounding of the nodes' single-precision coordinates (about 1e-7), so
+// that no point the exact distance would keep is pruned.
+double ChordSquaredAbove(double km) {
+    const double chord =
+        km < std::numbers::pi * EarthRadiusKm ? 2.0 * std::sin(km / (2.0 * EarthRadiusKm)) : 2.0;
+    const double above = chord * (1.0 + 1e-9) + 1e-6;
+    return above * above;
+}
+
+} // namespace
+
+double GreatCircleKm(double lat1, double lon1, double lat2, double lon2) {
+    const double phi1 = lat1 * RadiansPerDegree;
+    const double phi2 = lat2 * RadiansPerDegree;
+    const double sinHalfDPhi = std::sin((phi2 - phi1) / 2.0);
+    const double sinHalfDLambda = std::sin((lon2 - lon1) * RadiansPerDegree / 2.0);
+    double a = sinHalfDPhi * sinHalfDPhi +
+               std::cos(phi1) * std::cos(phi2) * sinHalfDLambda * sinHalfDLambda;
+    // Rounding can carry a just past 1 for antipodes; asin would give NaN.
+    a = std::clamp(a, 0.0, 1.0);
+    return 2.0 * EarthRadiusKm * std::asin(std::sqrt(a));
+}
+
+struct TSpatialIndex::TSearch {
+    double Xyz[3];
+    double Latitude;
+    double Longitude;
+    std::size_t Count;
+    double MaxKm;
+    // The best so far as a heap whose top is the worst of them.
+    std::vector<TNeighbour> Best;
+    double LimitChordSquared;
+
+    void Offer(std::size_t index, double km) {
+        const TNeighbour candidate{index, km};
+        if (Best.size() < Count) {
+            if (!(km <= MaxKm)) {
+                return;
+            }
+            Best.push_back(candidate);
+            std::push_heap(Best.begin(), Best.end(), Closer);
+        } else if (Closer(candidate, Best.front())) {
+            std::pop_heap(Best.begin(), Best.end(), Closer);
+            Best.back() = candidate;
+            std::push_heap(Best.begin(), Best.end(), Closer);
+        } else {
+            return;
+        }
+        if (Best.size() == Count) {
+            LimitChordSquared = ChordSquaredAbove(Best.front().Km);
+        }
+    }
+};
+
+TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& points)
+    : FSize(points.size()), FPoints(points) {
+    if (points.size() > UINT32_MAX) {
+        throw std::length_error("too many points for a spatial index");
+    }
+    FNodes.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto [latitude, longitude] = points[i];
+        if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+            continue;
+        }
+        const double phi = latitude * RadiansPerDegree;
+        const double lambda = longitude * RadiansPerDegree;
+        const double cosPhi = std::cos(phi);
+        FNodes.push_back(
+            {{static_cast<float>(cosPhi * std::cos(lambda)),
+              static_cast<float>(cosPhi * std::sin(lambda)), static_cast<float>(std::sin(phi))},
+             static_cast<uint32_t>(i)});
+    }
+    FAxes.resize(FNodes.size());
+    Build(0, FNodes.size());
+}
+
+std::size_t TSpatialIndex::Size() const {
+    return FSize;
+}
+
+void TSpatialIndex::Build(std::size_t lo, std::size_t hi) {
+    while (hi - lo > LeafSize) {
+        float low[3] = {2, 2, 2};
+        float high[3] = {-2, -2, -2};
+        // The extent of a sample is enough to choose the axis; a full pass per level would
+        // double the build.
+        const std::size_t step = std::max<std::size_t>(1, (hi - lo) / 256);
+        for (std::size_t i = lo; i < hi; i += step) {
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], FNodes[i].Xyz[axis]);
+                high[axis] = std::max(high[axis], FNodes[i].Xyz[axis]);
+            }
+        }
+        uint8_t axis = 0;
+        for (uint8_t a = 1; a < 3; ++a) {
+            if (high[a] - low[a] > high[axis] - low[axis]) {
+                axis = a;
+            }
+        }
+        const std::size_t mid = lo + (hi - lo) / 2;
+        std::nth_element(
+            FNodes.begin() + lo, FNodes.begin() + mid, FNodes.begin() + hi,
+            [axis](const TNode& a, const TNode& b) { return a.Xyz[axis] < b.Xyz[axis]; });
+        FAxes[mid] = axis;
+        Build(lo, mid);
+        lo = mid + 1;
+    }
+}
+
+void TSpatialIndex::Search(TSearch& search, std::size_t lo, std::size_t hi) const {
+    const auto offer = [&](const TNode& node) {
+        double chordSquared = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double d = double(node.Xyz[axis]) - search.Xyz[axis];
+            chordSquared += d * d;
+        }
+        if (chordSquared <= search.LimitChordSquared) {
+            const auto [latitude, longitude] = FPoints[node.Index];
+            search.Offer(node.Index,
+                         GreatCircleKm(search.Latitude, search.Longitude, latitude, longitude));
+        }
+    };
+    if (hi - lo <= LeafSize) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            offer(FNodes[i]);
+        }
+        return;
+    }
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const TNode& node = FNodes[mid];
+    const uint8_t axis = FAxes[mid];
+    const double diff = search.Xyz[axis] - double(node.Xyz[axis]);
+    const bool lowFirst = diff < 0;
+    Search(search, lowFirst ? lo : mid + 1, lowFirst ? mid : hi);
+    offer(node);
+    if (diff * diff <= search.LimitChordSquared) {
+        Search(search, lowFirst ? mid + 1 : lo, lowFirst ? hi : mid);
+    }
+}
+
+std::vector<TNeighbour> TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count,
+                                               double maxKm) const {
+    if (count == 0 || !std::isfinite(latitude) || !std::isfinite(longitude) || !(maxKm >= 0)) {
+        return {};
+    }
+    const double phi = latitude * RadiansPerDegree;
+    const double lambda = longitude * RadiansPerDegree;
+    TSearch search{
+        {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)},
+        latitude,
+        longitude,
+        count,
+        maxKm,
+        {},
+        ChordSquaredAbove(maxKm)};
+    search.Best.reserve(std::min(count, FNodes.size()));
+    Search(search, 0, FNodes.size());
+    std::sort_heap(search.Best.begin(), search.Best.end(), Closer);
+    return std::move(search.Best);
+}
+
+} // namespace norvanta

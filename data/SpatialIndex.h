@@ -1,0 +1,69 @@
+// The places nearest a point on the earth: great-circle distance on a sphere and an index that
+// answers "the nearest N within so many kilometres" without looking at every place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace norvanta {
+
+// The mean radius of the earth the distances are measured on, in kilometres.
+inline constexpr double EarthRadiusKm = 6371.0;
+
+// The great-circle distance in kilometres between two points given in degrees (latitude north,
+// longitude east), by the haversine formula on a sphere of EarthRadiusKm. Exact at the poles,
+// across the date line and for antipodes (half the circumference). NaN when a coordinate is NaN.
+double GreatCircleKm(double lat1, double lon1, double lat2, double lon2);
+
+// One answer of TSpatialIndex::Nearest: the position of the point in the index's input and its
+// great-circle distance in kilometres.
+struct TNeighbour {
+    std::size_t Index;
+    double Km;
+};
+
+// A fixed set of points on the earth searched for the nearest to a point. Built once (a k-d tree
+// over the points as unit vectors, O(n log n)); a search visits only the parts of the tree that
+// may hold a nearer point. The answers equal those of comparing every point by GreatCircleKm,
+// ties in distance going to the lower index.
+class TSpatialIndex {
+public:
+    TSpatialIndex() = default;
+
+    // points: (latitude, longitude) in degrees; Index in results is the position in this vector.
+    // A point with a coordinate that is not finite is never an answer.
+    explicit TSpatialIndex(const std::vector<std::pair<double, double>>& points);
+
+    // The number of points given, those that are never an answer included.
+    std::size_t Size() const;
+
+    // Up to `count` nearest points, nearest first; only those within maxKm (inclusive). Nothing
+    // for a point whose coordinates are not finite, for count 0 or a negative or NaN maxKm.
+    std::vector<TNeighbour> Nearest(double latitude, double longitude, std::size_t count,
+                                    double maxKm = std::numeric_limits<double>::infinity()) const;
+
+private:
+    // A point as a unit vector, in single precision to keep the tree small; the distance of an
+    // answer comes from its exact coordinates.
+    struct TNode {
+        float Xyz[3];
+        uint32_t Index;
+    };
+    struct TSearch;
+
+    void Build(std::size_t lo, std::size_t hi);
+    void Search(TSearch& search, std::size_t lo, std::size_t hi) const;
+
+    std::size_t FSize = 0;
+    // The points in tree order: the node of a range [lo, hi) is its middle, splitting the range
+    // on the axis FAxes holds at the same position.
+    std::vector<TNode> FNodes;
+    std::vector<uint8_t> FAxes;
+    // (latitude, longitude) by input position, for the exact distance of a candidate.
+    std::vector<std::pair<double, double>> FPoints;
+};
+
+} // namespace norvanta
