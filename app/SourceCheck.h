@@ -19,7 +19,7 @@ enum class TLimitKind {
     Range,         // Low <= value <= High
     RangeAboveLow, // Low < value <= High
     Step,          // value is a whole multiple of Low
-    NotAbove,      // the value of Field is not above that of Other
+    NotAbove,      // the value of Field is not above that of Other by more than High
     NameLength,    // the place name has at most High characters
     SectionList,   // the index's section names (each with a NUL) fit in High bytes
 };
