@@ -81,6 +81,8 @@ public:
         for (const TCheckedPlace& p : places)
             points.push_back(Point(p.Record));
         FIndex = TSpatialIndex(points);
+        FNearGroup.assign(places.size(), false);
+        FNearAny.assign(places.size(), false);
     }
 
     std::vector<TWarning> Run() {
@@ -88,11 +90,22 @@ public:
             if (!OnGlobe(FPlaces[i].Record))
                 continue;
             const std::vector<TNeighbour> near = Neighbours(i);
+            // Three places close by settle that the place is not far from the rest, which
+            // spares most places a search of their sub-region.
+            int group = 0, any = 0;
+            for (const TNeighbour& n : near)
+                if (n.Km <= FLimits.FarKm) {
+                    ++any;
+                    const TLocationRecord& o = FPlaces[n.Index].Record;
+                    group += o.RegionNumber == FPlaces[i].Record.RegionNumber &&
+                             o.SubRegionNumber == FPlaces[i].Record.SubRegionNumber;
+                }
+            FNearGroup[i] = group >= 3;
+            FNearAny[i] = any >= 3;
             if (near.size() >= FLimits.MinNeighbours) {
-                const std::string list = NeighbourList(near);
-                CheckTemperatures(i, near, list);
-                CheckWind(i, near, list);
-                CheckTimeZone(i, near, list);
+                CheckTemperatures(i, near);
+                CheckWind(i, near);
+                CheckTimeZone(i, near);
             }
         }
         CheckSubRegions();
@@ -138,13 +151,12 @@ private:
         return list;
     }
 
-    std::string Against(const std::vector<TNeighbour>& near, double median, int decimals,
-                        const std::string& list) const {
+    std::string Against(const std::vector<TNeighbour>& near, double median, int decimals) const {
         return "its " + std::to_string(near.size()) + " neighbours (median " +
-               Fixed(median, decimals) + "; " + list + ")";
+               Fixed(median, decimals) + "; " + NeighbourList(near) + ")";
     }
 
-    void CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, const std::string& list) {
+    void CheckTemperatures(size_t i, const std::vector<TNeighbour>& near) {
         const TLocationRecord& r = FPlaces[i].Record;
         std::vector<double> values(near.size());
         for (const TField& field : kTemperatures) {
@@ -162,11 +174,11 @@ private:
             if (std::fabs(off) > std::max(FLimits.TemperatureFloorK, FLimits.Spread * spread))
                 Warn(i, std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
                             Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
-                            Against(near, expected, 1, list));
+                            Against(near, expected, 1));
         }
     }
 
-    void CheckWind(size_t i, const std::vector<TNeighbour>& near, const std::string& list) {
+    void CheckWind(size_t i, const std::vector<TNeighbour>& near) {
         const TLocationRecord& r = FPlaces[i].Record;
         std::vector<double> values;
         for (const TNeighbour& n : near)
@@ -174,10 +186,10 @@ private:
         const double median = Median(values);
         if (r.WindSpeed > FLimits.WindRatio * median && r.WindSpeed > median + FLimits.WindFloor)
             Warn(i, "wind speed " + Value(r.WindSpeed) + " is " + Fixed(r.WindSpeed / median, 0) +
-                        " times the wind speed of " + Against(near, median, 1, list));
+                        " times the wind speed of " + Against(near, median, 1));
     }
 
-    void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near, const std::string& list) {
+    void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near) {
         const TLocationRecord& r = FPlaces[i].Record;
         const double solar = r.Longitude / 15;
         if (std::fabs(ZoneOffset(r.TimeZone, r.Longitude)) <= FLimits.ZoneFromLongitude)
@@ -191,7 +203,7 @@ private:
             zones.push_back(zone);
         }
         Warn(i, "time zone " + Value(r.TimeZone) + " is unlike that of " +
-                    Against(near, Median(zones), 2, list) + " and " +
+                    Against(near, Median(zones), 2) + " and " +
                     Fixed(std::fabs(ZoneOffset(r.TimeZone, r.Longitude)), 1) +
                     " h from longitude / 15 (" + Fixed(solar, 1) + ")");
     }
@@ -224,15 +236,20 @@ private:
             // are judged against every place.
             if (members.size() < 3) {
                 for (size_t i : members)
-                    CheckMirrors(i, FIndex, all, "of the database");
+                    if (!FNearAny[i])
+                        CheckMirrors(i, FIndex, all, "of the database");
                 continue;
             }
+            if (std::all_of(members.begin(), members.end(),
+                            [&](size_t i) { return FNearGroup[i]; }))
+                continue;
             points.clear();
             for (size_t i : members)
                 points.push_back(Point(FPlaces[i].Record));
             const TSpatialIndex index(points);
             for (size_t i : members)
-                CheckMirrors(i, index, members, "of its sub-region");
+                if (!FNearGroup[i])
+                    CheckMirrors(i, index, members, "of its sub-region");
         }
     }
 
@@ -358,6 +375,9 @@ private:
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
     std::vector<TWarning> FWarnings;
+    // Whether three places of the sub-region, or any three places, lie within FarKm.
+    std::vector<bool> FNearGroup;
+    std::vector<bool> FNearAny;
 };
 
 } // namespace
