@@ -3,6 +3,7 @@
 #include "app/DatabaseBuild.h"
 #include "app/DesktopServices.h"
 #include "app/Revisions.h"
+#include "app/SourceCheck.h"
 #include "app/Version.h"
 #include "app/WeatherImport.h"
 #include "browser/QvSelectLocation.h"
@@ -558,7 +559,8 @@ void TLocationDlg::ActionBuildExecute() {
             FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
         const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
         try {
-            SetStatusText(BuildDatabase(settings, *FRegionIndex));
+            const std::string status = BuildDatabase(settings, *FRegionIndex);
+            SetStatusText(status + LookWrongStatus(PlacesThatLookWrong(FProgramFolder)));
         } catch (const EInstallError& e) {
             // Built but not installed: the status line must not claim a clean build.
             SetStatusText(e.Status());

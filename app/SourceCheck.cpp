@@ -11,6 +11,7 @@
 #include "data/SourceLine.h"
 #include "data/Strings.h"
 #include "data/WeatherText.h"
+#include "platform/SaveFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -326,6 +327,33 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     if (regionIndex)
         CheckSectionList(*regionIndex, indexFileName, report, counts);
     return counts;
+}
+
+int64_t PlacesThatLookWrong(const std::string& programFolder) {
+    try {
+        auto reader = TSourceReader::OpenFile(programFolder + "Norvanta.csv");
+        std::string index;
+        const bool haveIndex = ReadWholeFile(programFolder + "Regions.idx", index) == 0;
+        std::vector<int64_t> lines;
+        CheckSource(*reader, "Norvanta.csv", haveIndex ? &index : nullptr, "Regions.idx",
+                    [&](const TCheckMessage& m) {
+                        if (m.Warning && m.File == "Norvanta.csv")
+                            lines.push_back(m.Line);
+                    });
+        // The neighbour warnings come after the others: each line counts once.
+        std::sort(lines.begin(), lines.end());
+        return std::unique(lines.begin(), lines.end()) - lines.begin();
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
+std::string LookWrongStatus(int64_t places) {
+    if (places <= 0)
+        return "";
+    return "; " + std::to_string(places) +
+           (places == 1 ? " place looks wrong" : " places look wrong") +
+           ": norvanta-db check lists them";
 }
 
 } // namespace norvanta

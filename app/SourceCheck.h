@@ -61,4 +61,13 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
                          const std::string* regionIndex, const std::string& indexFileName,
                          const std::function<void(const TCheckMessage&)>& report);
 
+// The number of lines of the program folder's Norvanta.csv that draw a warning (checked against
+// its Regions.idx when there is one), for the status line after a build; 0 when the source cannot
+// be read.
+int64_t PlacesThatLookWrong(const std::string& programFolder);
+
+// The status line's addition for that number: empty for 0, else "; 3 places look wrong:
+// norvanta-db check lists them" ("1 place looks wrong").
+std::string LookWrongStatus(int64_t places);
+
 } // namespace norvanta

@@ -3,6 +3,8 @@
 // reads.
 #include "app/SourceCheck.h"
 
+#include "TempHome.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,6 +157,33 @@ TEST(SourceCheck, PlacesAreComparedWithTheirNeighboursAfterTheLineChecks) {
               "N.csv:4: warning: minimum dry bulb -12 is 12.0 K above its 4 neighbours (median "
               "-24.0; A 10 km, a 10 km, T\xC3\xB8nsberg 17 km, ...)\n");
     EXPECT_EQ(counts.Warnings, 3);
+}
+
+TEST(SourceCheck, TheStatusLineCountsEachPlaceThatLooksWrongOnce) {
+    TempHome home;
+    const std::string folder = home.Path("Program") + "/";
+    EXPECT_EQ(PlacesThatLookWrong(folder), 0); // no source: nothing to count
+    // Line 4 breaks a limit and stands off its neighbours, line 5 breaks a limit, line 6 is a
+    // duplicate; the index names region 3 but not sub-region 8 (line 7).
+    home.Write("Program/Norvanta.csv",
+               Line("59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "A") +
+                   Line("60.0,10.9,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "B") +
+                   Line("59.8,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "C") +
+                   Line("59.95,10.6,1,94,26.5,18.2,-7.8,4.6,33,-24,9.5", "D") +
+                   Line("61,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,0", "E") +
+                   Line("62,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "a") +
+                   "3,8,F,63,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n");
+    EXPECT_EQ(PlacesThatLookWrong(folder), 3);
+    home.Write("Program/Regions.idx", kIndex);
+    EXPECT_EQ(PlacesThatLookWrong(folder), 4);
+
+    const std::pair<int64_t, const char*> texts[] = {
+        {0, ""},
+        {1, "; 1 place looks wrong: norvanta-db check lists them"},
+        {3, "; 3 places look wrong: norvanta-db check lists them"},
+    };
+    for (const auto& [places, text] : texts)
+        EXPECT_EQ(LookWrongStatus(places), text);
 }
 
 TEST(SourceCheck, ASourceSavedAsUtf8Warns) {
