@@ -1,0 +1,250 @@
+#include "browser/MapView.h"
+
+#include "browser/WorldMap.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace norvanta {
+
+namespace {
+
+const QColor kSea(203, 224, 240);
+const QColor kLand(238, 233, 216);
+const QColor kBorder(170, 160, 140);
+const QRgb kDot = qRgb(30, 80, 160);
+const QRgb kFlaggedDot = qRgb(220, 40, 30);
+
+bool OnGlobe(const std::pair<double, double>& p) {
+    return std::fabs(p.first) <= 90 && std::fabs(p.second) <= 180;
+}
+
+// A square dot of 3 x 3 pixels centred on (x, y), clipped to the image.
+void PutDot(QImage& image, int x, int y, QRgb colour) {
+    const int w = image.width(), h = image.height();
+    for (int row = std::max(0, y - 1); row <= std::min(h - 1, y + 1); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int col = std::max(0, x - 1); col <= std::min(w - 1, x + 1); ++col)
+            line[col] = colour;
+    }
+}
+
+} // namespace
+
+TMapView::TMapView(QWidget* parent)
+    : QWidget(parent), FView(QSizeF(1, 1), 20, 0, 1), FLayerView(FView) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 120);
+}
+
+void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
+    FPoints = std::move(points);
+    FIndex = TSpatialIndex(FPoints);
+    FFlagged.clear();
+    FCurrent = -1;
+    FHovered = -1;
+    Invalidate();
+    update();
+}
+
+void TMapView::SetFlagged(std::vector<bool> flagged) {
+    FFlagged = std::move(flagged);
+    Invalidate();
+    update();
+}
+
+void TMapView::SetCurrent(int index) {
+    FCurrent = index >= 0 && static_cast<size_t>(index) < FPoints.size() ? index : -1;
+    update();
+}
+
+void TMapView::SetBaseMap(const TWorldMap* map) {
+    FBaseMap = map;
+    Invalidate();
+    update();
+}
+
+void TMapView::SetProjection(const TMapProjection& view) {
+    FView = TMapProjection(size(), view.CentreLatitude(), view.CentreLongitude(),
+                           std::max(view.PixelsPerDegree(), MinScale()));
+    update();
+}
+
+void TMapView::CentreOn(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= FPoints.size() || !OnGlobe(FPoints[index]))
+        return;
+    SetProjection(TMapProjection(size(), FPoints[index].first, FPoints[index].second,
+                                 FView.PixelsPerDegree()));
+}
+
+double TMapView::MinScale() const {
+    return std::max(TMapProjection::MinScale, width() / 360.0);
+}
+
+int TMapView::PlaceAt(QPointF pixel) const {
+    double latitude, longitude;
+    FView.ToPoint(pixel, latitude, longitude);
+    latitude = std::clamp(latitude, -90.0, 90.0);
+    // The nearest places on the ground are the candidates; the nearest on the screen among them
+    // wins (away from the equator a degree of longitude is shorter on the ground than on the map).
+    int best = -1;
+    double bestDistance = HitRadius;
+    const double radiusKm = HitRadius / FView.PixelsPerDegree() * 111.2 * 1.5 + 1;
+    for (const TNeighbour& n : FIndex.Nearest(latitude, longitude, 16, radiusKm)) {
+        const QPointF dot = FView.ToPixel(FPoints[n.Index].first, FPoints[n.Index].second);
+        const double distance = std::hypot(dot.x() - pixel.x(), dot.y() - pixel.y());
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(n.Index);
+        }
+    }
+    return best;
+}
+
+bool TMapView::LayerOffset(QPointF& offset) const {
+    if (FLayer.isNull() || FLayerView.PixelsPerDegree() != FView.PixelsPerDegree())
+        return false;
+    const double scale = FView.PixelsPerDegree();
+    const double dx = WrapLongitude(FLayerView.CentreLongitude() - FView.CentreLongitude()) * scale;
+    const double dy = (FView.CentreLatitude() - FLayerView.CentreLatitude()) * scale;
+    offset = QPointF(width() / 2.0 + dx - FLayer.width() / 2.0,
+                     height() / 2.0 + dy - FLayer.height() / 2.0);
+    return offset.x() <= 0 && offset.y() <= 0 && offset.x() + FLayer.width() >= width() &&
+           offset.y() + FLayer.height() >= height();
+}
+
+void TMapView::RenderLayer() {
+    // A margin of half the view on every side lets a pan go that far before the next drawing.
+    const int margin = std::max(width(), height()) / 2;
+    const QSize size(width() + 2 * margin, height() + 2 * margin);
+    FLayerView = TMapProjection(size, FView.CentreLatitude(), FView.CentreLongitude(),
+                                FView.PixelsPerDegree());
+    FLayer = QImage(size, QImage::Format_RGB32);
+    FLayer.fill(kSea);
+    const double scale = FLayerView.PixelsPerDegree();
+    const double turn = 360 * scale;
+    // The copies of the earth that reach into the layer.
+    const int copies = static_cast<int>(std::ceil(size.width() / turn / 2)) + 1;
+    if (FBaseMap) {
+        QPainter painter(&FLayer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int k = -copies; k <= copies; ++k) {
+            const QPointF origin = FLayerView.ToPixelUnwrapped(0, FLayerView.CentreLongitude());
+            const double x0 = origin.x() - (FLayerView.CentreLongitude() - 360 * k) * scale;
+            if (x0 + 180 * scale < 0 || x0 - 180 * scale > size.width())
+                continue;
+            painter.setTransform(QTransform(scale, 0, 0, -scale, x0, origin.y()));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kLand);
+            painter.drawPath(FBaseMap->Land);
+            painter.setPen(QPen(kBorder, 0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(FBaseMap->Borders);
+        }
+    }
+    // The dots straight into the pixels: a painter call per dot would cost more than the rest of
+    // the drawing together for a million places. Places with warnings last, so they stay on top.
+    for (const bool flagged : {false, true}) {
+        const QRgb colour = flagged ? kFlaggedDot : kDot;
+        for (size_t i = 0; i < FPoints.size(); ++i) {
+            const bool isFlagged = i < FFlagged.size() && FFlagged[i];
+            if (isFlagged != flagged || !OnGlobe(FPoints[i]))
+                continue;
+            const QPointF p = FLayerView.ToPixel(FPoints[i].first, FPoints[i].second);
+            for (int k = -copies; k <= copies; ++k) {
+                const double x = p.x() + k * turn;
+                if (x >= -1 && x <= size.width() && p.y() >= -1 && p.y() <= size.height())
+                    PutDot(FLayer, static_cast<int>(std::lround(x)),
+                           static_cast<int>(std::lround(p.y())), colour);
+            }
+        }
+    }
+}
+
+void TMapView::paintEvent(QPaintEvent*) {
+    QPointF offset;
+    if (!LayerOffset(offset)) {
+        RenderLayer();
+        LayerOffset(offset);
+    }
+    QPainter painter(this);
+    painter.drawImage(offset, FLayer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto ring = [&](int index, const QColor& colour, double radius) {
+        if (index < 0 || !OnGlobe(FPoints[index]))
+            return;
+        painter.setPen(QPen(colour, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(FView.ToPixel(FPoints[index].first, FPoints[index].second), radius,
+                            radius);
+    };
+    ring(FHovered, QColor(60, 60, 60), 5);
+    ring(FCurrent, QColor(0, 150, 60), 7);
+}
+
+void TMapView::resizeEvent(QResizeEvent*) {
+    SetProjection(FView);
+    Invalidate();
+}
+
+void TMapView::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    const TMapProjection zoomed = FView.Zoomed(event->position(), std::pow(1.25, steps));
+    FView = TMapProjection(size(), zoomed.CentreLatitude(), zoomed.CentreLongitude(),
+                           std::max(zoomed.PixelsPerDegree(), MinScale()));
+    update();
+}
+
+void TMapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    FDragging = true;
+    FDragged = false;
+    FDragLast = event->position();
+}
+
+void TMapView::mouseMoveEvent(QMouseEvent* event) {
+    if (FDragging) {
+        const QPointF delta = event->position() - FDragLast;
+        if (FDragged || std::hypot(delta.x(), delta.y()) >= 3) {
+            FDragged = true;
+            FDragLast = event->position();
+            FView = FView.Panned(delta);
+            update();
+        }
+        return;
+    }
+    const int hovered = PlaceAt(event->position());
+    if (hovered != FHovered) {
+        FHovered = hovered;
+        update();
+        emit PlaceHovered(hovered);
+    }
+}
+
+void TMapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !FDragging)
+        return;
+    FDragging = false;
+    if (!FDragged) {
+        const int index = PlaceAt(event->position());
+        if (index >= 0)
+            emit PlaceClicked(index);
+    }
+}
+
+void TMapView::leaveEvent(QEvent*) {
+    if (FHovered >= 0) {
+        FHovered = -1;
+        update();
+        emit PlaceHovered(-1);
+    }
+}
+
+} // namespace norvanta
