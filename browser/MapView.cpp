@@ -43,7 +43,9 @@ TMapView::TMapView(QWidget* parent)
 
 void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
     FPoints = std::move(points);
-    FIndex = TSpatialIndex(FPoints);
+    // The index is made at the first question of what lies under the pointer, so that the map
+    // opens without waiting for it.
+    FIndex = TSpatialIndex();
     FFlagged.clear();
     FCurrent = -1;
     FHovered = -1;
@@ -85,10 +87,12 @@ double TMapView::MinScale() const {
     return std::max(TMapProjection::MinScale, width() / 360.0);
 }
 
-int TMapView::PlaceAt(QPointF pixel) const {
+int TMapView::PlaceAt(QPointF pixel) {
     double latitude, longitude;
     FView.ToPoint(pixel, latitude, longitude);
     latitude = std::clamp(latitude, -90.0, 90.0);
+    if (FIndex.Size() != FPoints.size())
+        FIndex = TSpatialIndex(FPoints);
     // The nearest places on the ground are the candidates; the nearest on the screen among them
     // wins (away from the equator a degree of longitude is shorter on the ground than on the map).
     int best = -1;
@@ -130,8 +134,9 @@ void TMapView::RenderLayer() {
     // The copies of the earth that reach into the layer.
     const int copies = static_cast<int>(std::ceil(size.width() / turn / 2)) + 1;
     if (FBaseMap) {
+        // Without antialiasing: a smooth coast costs several times the frame at a million
+        // dots, and the dots are drawn over it anyway.
         QPainter painter(&FLayer);
-        painter.setRenderHint(QPainter::Antialiasing);
         for (int k = -copies; k <= copies; ++k) {
             const QPointF origin = FLayerView.ToPixelUnwrapped(0, FLayerView.CentreLongitude());
             const double x0 = origin.x() - (FLayerView.CentreLongitude() - 360 * k) * scale;

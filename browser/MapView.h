@@ -44,7 +44,7 @@ public:
     void CentreOn(int index);
 
     // The place whose dot lies nearest `pixel` and within HitRadius pixels of it; -1 for none.
-    int PlaceAt(QPointF pixel) const;
+    int PlaceAt(QPointF pixel);
     static constexpr double HitRadius = 6;
 
     // Draws the layer anew at the next paint (for benchmarks and after a change of data).
