@@ -177,6 +177,38 @@ TEST_F(NorvantaDb, DumpOfABuildBuildsTheSameBytes) {
               "3,1,Troms\xF8 ,69.6492,18.9553,1,10,19.5,14,-14,6,27,-18,6");
 }
 
+TEST_F(NorvantaDb, DumpWritesCsvAndGeoJsonForOtherPrograms) {
+    Sources("3,1,Troms\xF8,69.65,18.96,1,10,19.5,14,-14,6,27,-18,6\n"
+            "3,2,Say \"Hi\",-0.5,-179.5,-12,0,30,25,20,4,33,18,8\n");
+    ASSERT_EQ(RunDb(FHome, {"build", "--program-folder", FProgram}).Status, 0);
+    TRun run = RunDb(FHome, {"dump", "--format", "csv", FProgram + "/+All.wdb"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "RegionNumber,SubRegionNumber,PlaceName,Latitude,Longitude,TimeZone,"
+                       "Altitude,CoolingDryBulb,CoolingWetBulb,HeatingTemperature,WindSpeed,"
+                       "MaxDryBulb,MinDryBulb,DryBulbRange\r\n"
+                       "3,1,Troms\xC3\xB8,69.65,18.96,1,10,19.5,14,-14,6,27,-18,6\r\n"
+                       "3,2,\"Say \"\"Hi\"\"\",-0.5,-179.5,-12,0,30,25,20,4,33,18,8\r\n");
+    run = RunDb(FHome, {"dump", "--format=geojson", FProgram + "/+All.wdb"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind("{\"type\":\"FeatureCollection\",\"features\":[\n{\"type\":"
+                            "\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":"
+                            "[18.96,69.65]},",
+                            0),
+              0u)
+        << run.Out;
+    EXPECT_NE(run.Out.find("\"coordinates\":[-179.5,-0.5]},\"properties\":{\"RegionNumber\":3,"
+                           "\"SubRegionNumber\":2,\"PlaceName\":\"Say \\\"Hi\\\"\""),
+              std::string::npos)
+        << run.Out;
+    EXPECT_EQ(run.Out.substr(run.Out.size() - 4), "\n]}\n");
+
+    run = RunDb(FHome, {"dump", "--format", "kml", FProgram + "/+All.wdb"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("unknown format 'kml' (source, csv or geojson)"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Out, "");
+}
+
 TEST_F(NorvantaDb, UsageErrorsAndMissingFilesAreClear) {
     TRun run = RunDb(FHome, {"build", "--colour", "red"});
     EXPECT_EQ(run.Status, 2);
