@@ -75,7 +75,7 @@ TEST_F(NorvantaDb, CheckListsEveryBadLineWithItsNumber) {
     Sources("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
             "3,1,Short,1,2\r\n"
             "\r\n"
-            "3,1,Ok,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+            "3,1,Ok,59.8,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
             "x,1,Bad,1,2,3,4,5,6,7,8,9,10,11\r\n");
     std::string file = FProgram + "/Norvanta.csv";
     TRun run = RunDb(FHome, {"check", "--program-folder", FProgram, file});
