@@ -184,7 +184,8 @@ private:
         for (const TNeighbour& n : near)
             values.push_back(FPlaces[n.Index].Record.WindSpeed);
         const double median = Median(values);
-        if (r.WindSpeed > FLimits.WindRatio * median && r.WindSpeed > median + FLimits.WindFloor)
+        if (median > 0 && r.WindSpeed > FLimits.WindRatio * median &&
+            r.WindSpeed > median + FLimits.WindFloor)
             Warn(i, "wind speed " + Value(r.WindSpeed) + " is " + Fixed(r.WindSpeed / median, 0) +
                         " times the wind speed of " + Against(near, median, 1));
     }

@@ -103,6 +103,15 @@ TEST(NeighbourCheck, ASoundNeighbourhoodIsQuiet) {
     EXPECT_EQ(Check(places), "");
 }
 
+TEST(NeighbourCheck, CalmNeighboursGiveNoRatio) {
+    // Neighbours that record no wind at all give no yardstick (and no "INF times").
+    std::vector<TCheckedPlace> places = Valley();
+    for (TCheckedPlace& p : places)
+        p.Record.WindSpeed = 0;
+    places[0].Record.WindSpeed = 20;
+    EXPECT_EQ(Check(places), "");
+}
+
 TEST(NeighbourCheck, TwoNamesAtOnePointOfASubRegion) {
     std::vector<TCheckedPlace> places = Valley();
     places.push_back(Place("Other", 59.9, 10.75));
