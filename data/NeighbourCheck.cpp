@@ -69,7 +69,21 @@ double Median(std::vector<double>& values) {
 
 struct TWarning {
     int64_t Line;
+    // Warnings of one line keep the order the check made them in: those of the comparison with
+    // the neighbours first, by place, then those of the sub-regions (Place SubRegions).
+    size_t Place;
     std::string Text;
+};
+constexpr size_t SubRegions = SIZE_MAX;
+
+// What the comparison with the neighbours reads of a place, kept together: temperatures brought
+// to sea level in the order of kTemperatures, wind speed and time zone.
+struct TClimate {
+    double SeaLevel[std::size(kTemperatures)];
+    double WindSpeed;
+    double TimeZone;
+    int32_t RegionNumber;
+    int32_t SubRegionNumber;
 };
 
 class TNeighbourChecker {
@@ -81,24 +95,36 @@ public:
         for (const TCheckedPlace& p : places)
             points.push_back(Point(p.Record));
         FIndex = TSpatialIndex(points);
+        FClimates.resize(places.size());
+        for (size_t i = 0; i < places.size(); ++i) {
+            const TLocationRecord& r = places[i].Record;
+            TClimate& c = FClimates[i];
+            for (size_t f = 0; f < std::size(kTemperatures); ++f)
+                c.SeaLevel[f] = r.*kTemperatures[f].Member + limits.LapseRate * r.Altitude;
+            c.WindSpeed = r.WindSpeed;
+            c.TimeZone = r.TimeZone;
+            c.RegionNumber = r.RegionNumber;
+            c.SubRegionNumber = r.SubRegionNumber;
+        }
         FNearGroup.assign(places.size(), false);
         FNearAny.assign(places.size(), false);
     }
 
     std::vector<TWarning> Run() {
-        for (size_t i = 0; i < FPlaces.size(); ++i) {
-            if (!OnGlobe(FPlaces[i].Record))
-                continue;
-            const std::vector<TNeighbour> near = Neighbours(i);
+        // In the index's order, which keeps near places together, so that each search finds
+        // the tree and the neighbours' figures where the previous one left them.
+        std::vector<TNeighbour> near;
+        for (size_t i : FIndex.SpatialOrder()) {
+            Neighbours(i, near);
             // Three places close by settle that the place is not far from the rest, which
             // spares most places a search of their sub-region.
             int group = 0, any = 0;
             for (const TNeighbour& n : near)
                 if (n.Km <= FLimits.FarKm) {
                     ++any;
-                    const TLocationRecord& o = FPlaces[n.Index].Record;
-                    group += o.RegionNumber == FPlaces[i].Record.RegionNumber &&
-                             o.SubRegionNumber == FPlaces[i].Record.SubRegionNumber;
+                    const TClimate& o = FClimates[n.Index];
+                    group += o.RegionNumber == FClimates[i].RegionNumber &&
+                             o.SubRegionNumber == FClimates[i].SubRegionNumber;
                 }
             FNearGroup[i] = group >= 3;
             FNearAny[i] = any >= 3;
@@ -110,7 +136,9 @@ public:
         }
         CheckSubRegions();
         std::stable_sort(FWarnings.begin(), FWarnings.end(),
-                         [](const TWarning& a, const TWarning& b) { return a.Line < b.Line; });
+                         [](const TWarning& a, const TWarning& b) {
+                             return a.Line < b.Line || (a.Line == b.Line && a.Place < b.Place);
+                         });
         return std::move(FWarnings);
     }
 
@@ -121,18 +149,22 @@ private:
         return {r.Latitude, r.Longitude};
     }
 
+    // A warning of the comparison with the neighbours.
     void Warn(size_t i, std::string text) {
-        FWarnings.push_back({FPlaces[i].Line, std::move(text)});
+        FWarnings.push_back({FPlaces[i].Line, i, std::move(text)});
     }
 
-    std::vector<TNeighbour> Neighbours(size_t i) const {
+    // A warning of the sub-region's check.
+    void WarnOfSubRegion(size_t i, std::string text) {
+        FWarnings.push_back({FPlaces[i].Line, SubRegions, std::move(text)});
+    }
+
+    void Neighbours(size_t i, std::vector<TNeighbour>& near) const {
         const TLocationRecord& r = FPlaces[i].Record;
-        std::vector<TNeighbour> near =
-            FIndex.Nearest(r.Latitude, r.Longitude, FLimits.Neighbours + 1, FLimits.RadiusKm);
+        FIndex.Nearest(r.Latitude, r.Longitude, FLimits.Neighbours + 1, FLimits.RadiusKm, near);
         std::erase_if(near, [i](const TNeighbour& n) { return n.Index == i; });
         if (near.size() > FLimits.Neighbours)
             near.resize(FLimits.Neighbours);
-        return near;
     }
 
     // "7 neighbours (median M; Oslo 22 km, Drammen 35 km, Asker 41 km, ...)" without the median.
@@ -158,13 +190,13 @@ private:
 
     void CheckTemperatures(size_t i, const std::vector<TNeighbour>& near) {
         const TLocationRecord& r = FPlaces[i].Record;
-        std::vector<double> values(near.size());
-        for (const TField& field : kTemperatures) {
+        std::vector<double>& values = FValues;
+        values.resize(near.size());
+        for (size_t f = 0; f < std::size(kTemperatures); ++f) {
+            const TField& field = kTemperatures[f];
             // Every temperature brought to sea level, the median then to this place's altitude.
-            for (size_t k = 0; k < near.size(); ++k) {
-                const TLocationRecord& n = FPlaces[near[k].Index].Record;
-                values[k] = n.*field.Member + FLimits.LapseRate * n.Altitude;
-            }
+            for (size_t k = 0; k < near.size(); ++k)
+                values[k] = FClimates[near[k].Index].SeaLevel[f];
             const double median = Median(values);
             for (double& v : values)
                 v = std::fabs(v - median);
@@ -180,9 +212,10 @@ private:
 
     void CheckWind(size_t i, const std::vector<TNeighbour>& near) {
         const TLocationRecord& r = FPlaces[i].Record;
-        std::vector<double> values;
+        std::vector<double>& values = FValues;
+        values.clear();
         for (const TNeighbour& n : near)
-            values.push_back(FPlaces[n.Index].Record.WindSpeed);
+            values.push_back(FClimates[n.Index].WindSpeed);
         const double median = Median(values);
         if (median > 0 && r.WindSpeed > FLimits.WindRatio * median &&
             r.WindSpeed > median + FLimits.WindFloor)
@@ -197,7 +230,7 @@ private:
             return;
         std::vector<double> zones;
         for (const TNeighbour& n : near) {
-            const double zone = FPlaces[n.Index].Record.TimeZone;
+            const double zone = FClimates[n.Index].TimeZone;
             // A neighbour that keeps the same zone makes it a zone of the area.
             if (std::fabs(zone - r.TimeZone) < 0.5)
                 return;
@@ -289,11 +322,12 @@ private:
             }
         }
         if (best)
-            Warn(i, std::string(best->Fault) + ": the place lies " + Km(homeKm) +
-                        " from the other places " + where + ", at " +
-                        Value(static_cast<float>(best->Latitude)) + ", " +
-                        Value(static_cast<float>(best->Longitude)) + " it would lie " + Km(bestKm) +
-                        " from " + std::string(TrimControl(FPlaces[bestPlace].Record.PlaceName)));
+            WarnOfSubRegion(i, std::string(best->Fault) + ": the place lies " + Km(homeKm) +
+                                   " from the other places " + where + ", at " +
+                                   Value(static_cast<float>(best->Latitude)) + ", " +
+                                   Value(static_cast<float>(best->Longitude)) + " it would lie " +
+                                   Km(bestKm) + " from " +
+                                   std::string(TrimControl(FPlaces[bestPlace].Record.PlaceName)));
     }
 
     struct TMirror {
@@ -365,16 +399,19 @@ private:
             const TCheckedPlace& other = FPlaces[point->second];
             if (!added &&
                 !AnsiSameText(TrimControl(other.Record.PlaceName), TrimControl(r.PlaceName)))
-                Warn(i, "place " + QuotedText(TrimControl(r.PlaceName)) + " has the coordinates " +
-                            Value(r.Latitude) + ", " + Value(r.Longitude) + " of " +
-                            QuotedText(TrimControl(other.Record.PlaceName)) + " (line " +
-                            std::to_string(other.Line) + ") in the same sub-region");
+                WarnOfSubRegion(i, "place " + QuotedText(TrimControl(r.PlaceName)) +
+                                       " has the coordinates " + Value(r.Latitude) + ", " +
+                                       Value(r.Longitude) + " of " +
+                                       QuotedText(TrimControl(other.Record.PlaceName)) + " (line " +
+                                       std::to_string(other.Line) + ") in the same sub-region");
         }
     }
 
     const std::vector<TCheckedPlace>& FPlaces;
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
+    std::vector<TClimate> FClimates; // by place
+    std::vector<double> FValues;     // reused by each comparison
     std::vector<TWarning> FWarnings;
     // Whether three places of the sub-region, or any three places, lie within FarKm.
     std::vector<bool> FNearGroup;
