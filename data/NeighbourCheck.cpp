@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 namespace norvanta {
@@ -31,6 +32,8 @@ constexpr TField kTemperatures[] = {
 };
 
 constexpr double kMadToSigma = 1.4826; // the spread of a normal distribution from its MAD
+// Fewer places are compared on one thread: a second would cost more than it saves.
+constexpr size_t kTwoThreadsFrom = 20000;
 
 bool OnGlobe(const TLocationRecord& r) {
     return std::isfinite(r.Latitude) && std::isfinite(r.Longitude) && std::fabs(r.Latitude) <= 90 &&
@@ -112,28 +115,20 @@ public:
 
     std::vector<TWarning> Run() {
         // In the index's order, which keeps near places together, so that each search finds
-        // the tree and the neighbours' figures where the previous one left them.
-        std::vector<TNeighbour> near;
-        for (size_t i : FIndex.SpatialOrder()) {
-            Neighbours(i, near);
-            // Three places close by settle that the place is not far from the rest, which
-            // spares most places a search of their sub-region.
-            int group = 0, any = 0;
-            for (const TNeighbour& n : near)
-                if (n.Km <= FLimits.FarKm) {
-                    ++any;
-                    const TClimate& o = FClimates[n.Index];
-                    group += o.RegionNumber == FClimates[i].RegionNumber &&
-                             o.SubRegionNumber == FClimates[i].SubRegionNumber;
-                }
-            FNearGroup[i] = group >= 3;
-            FNearAny[i] = any >= 3;
-            if (near.size() >= FLimits.MinNeighbours) {
-                CheckTemperatures(i, near);
-                CheckWind(i, near);
-                CheckTimeZone(i, near);
-            }
+        // the tree and the neighbours' figures where the previous one left them. A large source
+        // is compared in two halves of that order at once, each with warnings of its own; the
+        // sort below puts them in line order.
+        const std::vector<size_t> order = FIndex.SpatialOrder();
+        const size_t half = order.size() >= kTwoThreadsFrom ? order.size() / 2 : order.size();
+        TWork first, second;
+        {
+            std::jthread worker(
+                [&] { Compare(order.data() + half, order.data() + order.size(), second); });
+            Compare(order.data(), order.data() + half, first);
         }
+        FWarnings = std::move(first.Warnings);
+        FWarnings.insert(FWarnings.end(), std::make_move_iterator(second.Warnings.begin()),
+                         std::make_move_iterator(second.Warnings.end()));
         CheckSubRegions();
         std::stable_sort(FWarnings.begin(), FWarnings.end(),
                          [](const TWarning& a, const TWarning& b) {
@@ -149,9 +144,43 @@ private:
         return {r.Latitude, r.Longitude};
     }
 
+    // What one thread of the comparison with the neighbours needs of its own.
+    struct TWork {
+        std::vector<TNeighbour> Near;
+        std::vector<double> Values;
+        std::vector<TWarning> Warnings;
+    };
+
+    // Compares the places [begin, end) with their neighbours; writes nothing but their own
+    // entries of FNearGroup and FNearAny, and `work`.
+    void Compare(const size_t* begin, const size_t* end, TWork& work) {
+        std::vector<TNeighbour>& near = work.Near;
+        for (const size_t* place = begin; place != end; ++place) {
+            const size_t i = *place;
+            Neighbours(i, near);
+            // Three places close by settle that the place is not far from the rest, which
+            // spares most places a search of their sub-region.
+            int group = 0, any = 0;
+            for (const TNeighbour& n : near)
+                if (n.Km <= FLimits.FarKm) {
+                    ++any;
+                    const TClimate& o = FClimates[n.Index];
+                    group += o.RegionNumber == FClimates[i].RegionNumber &&
+                             o.SubRegionNumber == FClimates[i].SubRegionNumber;
+                }
+            FNearGroup[i] = group >= 3;
+            FNearAny[i] = any >= 3;
+            if (near.size() >= FLimits.MinNeighbours) {
+                CheckTemperatures(i, near, work);
+                CheckWind(i, near, work);
+                CheckTimeZone(i, near, work);
+            }
+        }
+    }
+
     // A warning of the comparison with the neighbours.
-    void Warn(size_t i, std::string text) {
-        FWarnings.push_back({FPlaces[i].Line, i, std::move(text)});
+    void Warn(TWork& work, size_t i, std::string text) const {
+        work.Warnings.push_back({FPlaces[i].Line, i, std::move(text)});
     }
 
     // A warning of the sub-region's check.
@@ -188,9 +217,9 @@ private:
                Fixed(median, decimals) + "; " + NeighbourList(near) + ")";
     }
 
-    void CheckTemperatures(size_t i, const std::vector<TNeighbour>& near) {
+    void CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
         const TLocationRecord& r = FPlaces[i].Record;
-        std::vector<double>& values = FValues;
+        std::vector<double>& values = work.Values;
         values.resize(near.size());
         for (size_t f = 0; f < std::size(kTemperatures); ++f) {
             const TField& field = kTemperatures[f];
@@ -204,26 +233,28 @@ private:
             const double expected = median - FLimits.LapseRate * r.Altitude;
             const double off = r.*field.Member - expected;
             if (std::fabs(off) > std::max(FLimits.TemperatureFloorK, FLimits.Spread * spread))
-                Warn(i, std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
-                            Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
-                            Against(near, expected, 1));
+                Warn(work, i,
+                     std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
+                         Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
+                         Against(near, expected, 1));
         }
     }
 
-    void CheckWind(size_t i, const std::vector<TNeighbour>& near) {
+    void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
         const TLocationRecord& r = FPlaces[i].Record;
-        std::vector<double>& values = FValues;
+        std::vector<double>& values = work.Values;
         values.clear();
         for (const TNeighbour& n : near)
             values.push_back(FClimates[n.Index].WindSpeed);
         const double median = Median(values);
         if (median > 0 && r.WindSpeed > FLimits.WindRatio * median &&
             r.WindSpeed > median + FLimits.WindFloor)
-            Warn(i, "wind speed " + Value(r.WindSpeed) + " is " + Fixed(r.WindSpeed / median, 0) +
-                        " times the wind speed of " + Against(near, median, 1));
+            Warn(work, i,
+                 "wind speed " + Value(r.WindSpeed) + " is " + Fixed(r.WindSpeed / median, 0) +
+                     " times the wind speed of " + Against(near, median, 1));
     }
 
-    void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near) {
+    void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
         const TLocationRecord& r = FPlaces[i].Record;
         const double solar = r.Longitude / 15;
         if (std::fabs(ZoneOffset(r.TimeZone, r.Longitude)) <= FLimits.ZoneFromLongitude)
@@ -236,10 +267,11 @@ private:
                 return;
             zones.push_back(zone);
         }
-        Warn(i, "time zone " + Value(r.TimeZone) + " is unlike that of " +
-                    Against(near, Median(zones), 2) + " and " +
-                    Fixed(std::fabs(ZoneOffset(r.TimeZone, r.Longitude)), 1) +
-                    " h from longitude / 15 (" + Fixed(solar, 1) + ")");
+        Warn(work, i,
+             "time zone " + Value(r.TimeZone) + " is unlike that of " +
+                 Against(near, Median(zones), 2) + " and " +
+                 Fixed(std::fabs(ZoneOffset(r.TimeZone, r.Longitude)), 1) +
+                 " h from longitude / 15 (" + Fixed(solar, 1) + ")");
     }
 
     // The `rank`th nearest place (1: the nearest) of `index` to a point, the place `self` of the
@@ -411,11 +443,11 @@ private:
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
     std::vector<TClimate> FClimates; // by place
-    std::vector<double> FValues;     // reused by each comparison
     std::vector<TWarning> FWarnings;
     // Whether three places of the sub-region, or any three places, lie within FarKm.
-    std::vector<bool> FNearGroup;
-    std::vector<bool> FNearAny;
+    // (Bytes rather than bits: the threads of the comparison set them side by side.)
+    std::vector<uint8_t> FNearGroup;
+    std::vector<uint8_t> FNearAny;
 };
 
 } // namespace
