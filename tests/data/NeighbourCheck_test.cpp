@@ -179,4 +179,31 @@ TEST(NeighbourCheck, EachPlantedFaultIsNamed) {
     }
 }
 
+// A source large enough to be compared in parts: the warnings still come in line order, those of
+// one line in the order of a small source, and none is lost or repeated.
+TEST(NeighbourCheck, ALargeSourceKeepsLineOrder) {
+    std::vector<TCheckedPlace> places;
+    for (int row = 0; row < 150; ++row)
+        for (int column = 0; column < 200; ++column)
+            places.push_back(
+                Place("Place " + std::to_string(places.size()), 40 + 0.1 * row, 0.1 * column));
+    // Lines spread over the map and over the source: its ends, a column's ends, the middle.
+    const size_t faulty[] = {0, 199, 7512, 15000, 15321, 22222, 29800, 29999};
+    for (size_t i : faulty)
+        places[i].Record.HeatingTemperature = -3;
+    places[15000].Record.TimeZone = 5;
+    // The last place given the coordinates of the one before: a warning of its sub-region's.
+    places[29999].Record.Latitude = places[29998].Record.Latitude;
+    places[29999].Record.Longitude = places[29998].Record.Longitude;
+    std::vector<std::string> warnings;
+    Number(places);
+    CheckNeighbours(places, [&](int64_t line, std::string text) {
+        warnings.push_back(std::to_string(line) + ": " + text.substr(0, text.find(' ')));
+    });
+    const std::vector<std::string> expected = {
+        "1: heating",     "200: heating",   "7513: heating",  "15001: heating", "15001: time",
+        "15322: heating", "22223: heating", "29801: heating", "30000: heating", "30000: place"};
+    EXPECT_EQ(warnings, expected);
+}
+
 } // namespace
