@@ -22,12 +22,13 @@ bool OnGlobe(const std::pair<double, double>& p) {
     return std::fabs(p.first) <= 90 && std::fabs(p.second) <= 180;
 }
 
-// A square dot of 3 x 3 pixels centred on (x, y), clipped to the image.
-void PutDot(QImage& image, int x, int y, QRgb colour) {
-    const int w = image.width(), h = image.height();
-    for (int row = std::max(0, y - 1); row <= std::min(h - 1, y + 1); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        for (int col = std::max(0, x - 1); col <= std::min(w - 1, x + 1); ++col)
+// A square dot of 3 x 3 pixels centred on (x, y), clipped to the image, written straight into its
+// pixels: `pixels` and `stride` (in pixels) are the image's, taken once for all the dots, as each
+// scanLine() call of a writable image asks whether it must be copied first.
+void PutDot(QRgb* pixels, qsizetype stride, int width, int height, int x, int y, QRgb colour) {
+    for (int row = std::max(0, y - 1); row <= std::min(height - 1, y + 1); ++row) {
+        QRgb* line = pixels + row * stride;
+        for (int col = std::max(0, x - 1); col <= std::min(width - 1, x + 1); ++col)
             line[col] = colour;
     }
 }
@@ -153,6 +154,8 @@ void TMapView::RenderLayer() {
     }
     // The dots straight into the pixels: a painter call per dot would cost more than the rest of
     // the drawing together for a million places. Places with warnings last, so they stay on top.
+    auto* pixels = reinterpret_cast<QRgb*>(FLayer.bits());
+    const qsizetype stride = FLayer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     for (const bool flagged : {false, true}) {
         const QRgb colour = flagged ? kFlaggedDot : kDot;
         for (size_t i = 0; i < FPoints.size(); ++i) {
@@ -163,8 +166,9 @@ void TMapView::RenderLayer() {
             for (int k = -copies; k <= copies; ++k) {
                 const double x = p.x() + k * turn;
                 if (x >= -1 && x <= size.width() && p.y() >= -1 && p.y() <= size.height())
-                    PutDot(FLayer, static_cast<int>(std::lround(x)),
-                           static_cast<int>(std::lround(p.y())), colour);
+                    PutDot(pixels, stride, size.width(), size.height(),
+                           static_cast<int>(std::lround(x)), static_cast<int>(std::lround(p.y())),
+                           colour);
             }
         }
     }

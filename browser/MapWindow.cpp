@@ -81,7 +81,9 @@ void TPlaceMapWindow::SetRecords(std::vector<TLocationRecord> records, int curre
     FView->SetPlaces(std::move(points));
     FView->SetCurrent(current);
     FStatus->setText(Summary());
-    FCheck.setFuture(QtConcurrent::run(FirstWarnings, FRecords));
+    // The records by reference, not a second copy of a million of them on the GUI thread: they
+    // change only here, after the check has finished, and the window waits for it as it closes.
+    FCheck.setFuture(QtConcurrent::run(FirstWarnings, std::cref(FRecords)));
 }
 
 void TPlaceMapWindow::SetCurrent(int index) {
