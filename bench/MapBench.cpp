@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     TPlaceMapWindow window;
     window.resize(900, 520);
-    window.SetRecords(records, 0);
+    window.SetRecords(std::move(records), 0);
     TMapView* view = window.View();
     view->resize(900, 500);
     view->SetProjection(TMapProjection(QSizeF(900, 500), 20, 10, 5));

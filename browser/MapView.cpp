@@ -163,9 +163,15 @@ void TMapView::RenderLayer() {
             if (isFlagged != flagged || !OnGlobe(FPoints[i]))
                 continue;
             const QPointF p = FLayerView.ToPixel(FPoints[i].first, FPoints[i].second);
-            for (int k = -copies; k <= copies; ++k) {
+            if (p.y() < -1 || p.y() > size.height())
+                continue;
+            // Only the copies whose x may fall within the layer, one more each way for rounding.
+            const int first = std::max(-copies, static_cast<int>(std::floor((-1 - p.x()) / turn)));
+            const int last =
+                std::min(copies, static_cast<int>(std::floor((size.width() - p.x()) / turn)) + 1);
+            for (int k = first; k <= last; ++k) {
                 const double x = p.x() + k * turn;
-                if (x >= -1 && x <= size.width() && p.y() >= -1 && p.y() <= size.height())
+                if (x >= -1 && x <= size.width())
                     PutDot(pixels, stride, size.width(), size.height(),
                            static_cast<int>(std::lround(x)), static_cast<int>(std::lround(p.y())),
                            colour);
