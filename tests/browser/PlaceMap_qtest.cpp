@@ -108,6 +108,36 @@ private slots:
         QCOMPARE(view.Projection().CentreLongitude(), -20.0);
     }
 
+    // The dots land on their pixels, flagged ones in their own colour, and a pan within the
+    // drawn layer shows the copy of a dot from the next turn of the earth.
+    void DrawsTheDotsOnEveryCopyOfTheEarth() {
+        const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160), flagged = qRgb(220, 40, 30);
+        TMapView view;
+        view.resize(900, 500);
+        view.SetPlaces({{0, -170}, {20, 10}, {-20, 170}});
+        view.SetFlagged({false, true, false});
+        // 2.5 pixels a degree: one turn of the earth is the width of the view.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, 2.5));
+        QImage image(900, 500, QImage::Format_RGB32);
+        view.render(&image);
+        QCOMPARE(image.pixel(25, 250), dot);
+        QCOMPARE(image.pixel(24, 251), dot);
+        QCOMPARE(image.pixel(475, 200), flagged);
+        QCOMPARE(image.pixel(22, 250), sea);
+        QCOMPARE(image.pixel(825, 250), sea);
+        // 100 pixels to the left: -170 leaves on the left and comes back from the right.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 40, 2.5));
+        view.render(&image);
+        QCOMPARE(image.pixel(825, 250), dot);
+        QCOMPARE(image.pixel(375, 200), flagged);
+        QCOMPARE(image.pixel(25, 250), sea);
+        // And 100 pixels to the right: 170 comes in from the left.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, -40, 2.5));
+        view.render(&image);
+        QCOMPARE(image.pixel(75, 300), dot);
+        QCOMPARE(image.pixel(875, 300), sea);
+    }
+
     void TheWindowMarksPlacesThatLookWrong() {
         TPlaceMapWindow window;
         std::vector<TLocationRecord> records;
