@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 
@@ -40,9 +41,47 @@ TMapView::TMapView(QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 120);
+    connect(&FNextLayer, &QFutureWatcher<TLayer>::finished, this, &TMapView::LayerDrawn);
+}
+
+TMapView::~TMapView() {
+    FNextLayer.waitForFinished();
+}
+
+void TMapView::WaitForLayer() {
+    FNextLayer.waitForFinished();
+}
+
+void TMapView::Invalidate() {
+    FLayer = QImage();
+    FStale = FPending;
+}
+
+void TMapView::StartLayer() {
+    // Results of a layer begun before and not yet taken are dropped by setFuture.
+    FStale = false;
+    FPending = true;
+    FNextLayer.setFuture(QtConcurrent::run(
+        [this, view = FView, widgetSize = size()] { return DrawLayer(view, widgetSize); }));
+}
+
+void TMapView::LayerDrawn() {
+    FPending = false;
+    if (FStale) {
+        FStale = false;
+        return;
+    }
+    TLayer layer = FNextLayer.future().takeResult();
+    // A zoom since it was begun has drawn a layer of its own.
+    if (layer.View.PixelsPerDegree() != FView.PixelsPerDegree())
+        return;
+    FLayer = std::move(layer.Image);
+    FLayerView = layer.View;
+    update();
 }
 
 void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
+    WaitForLayer();
     FPoints = std::move(points);
     // The index is made at the first question of what lies under the pointer, so that the map
     // opens without waiting for it.
@@ -55,9 +94,14 @@ void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
 }
 
 void TMapView::SetFlagged(std::vector<bool> flagged) {
+    WaitForLayer();
     FFlagged = std::move(flagged);
-    Invalidate();
-    update();
+    // The marks come when the check is done, often while the map is in use: the layer without
+    // them is shown until the one with them has been drawn off the GUI thread.
+    if (FLayer.isNull())
+        update();
+    else
+        StartLayer();
 }
 
 void TMapView::SetCurrent(int index) {
@@ -66,6 +110,7 @@ void TMapView::SetCurrent(int index) {
 }
 
 void TMapView::SetBaseMap(const TWorldMap* map) {
+    WaitForLayer();
     FBaseMap = map;
     Invalidate();
     update();
@@ -122,25 +167,25 @@ bool TMapView::LayerOffset(QPointF& offset) const {
            offset.y() + FLayer.height() >= height();
 }
 
-void TMapView::RenderLayer() {
+TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSize) const {
     // A margin of half the view on every side lets a pan go that far before the next drawing.
-    const int margin = std::max(width(), height()) / 2;
-    const QSize size(width() + 2 * margin, height() + 2 * margin);
-    FLayerView = TMapProjection(size, FView.CentreLatitude(), FView.CentreLongitude(),
-                                FView.PixelsPerDegree());
-    FLayer = QImage(size, QImage::Format_RGB32);
-    FLayer.fill(kSea);
-    const double scale = FLayerView.PixelsPerDegree();
+    const int margin = std::max(widgetSize.width(), widgetSize.height()) / 2;
+    const QSize size(widgetSize.width() + 2 * margin, widgetSize.height() + 2 * margin);
+    const TMapProjection layerView(size, view.CentreLatitude(), view.CentreLongitude(),
+                                   view.PixelsPerDegree());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kSea);
+    const double scale = layerView.PixelsPerDegree();
     const double turn = 360 * scale;
     // The copies of the earth that reach into the layer.
     const int copies = static_cast<int>(std::ceil(size.width() / turn / 2)) + 1;
     if (FBaseMap) {
         // Without antialiasing: a smooth coast costs several times the frame at a million
         // dots, and the dots are drawn over it anyway.
-        QPainter painter(&FLayer);
+        QPainter painter(&image);
         for (int k = -copies; k <= copies; ++k) {
-            const QPointF origin = FLayerView.ToPixelUnwrapped(0, FLayerView.CentreLongitude());
-            const double x0 = origin.x() - (FLayerView.CentreLongitude() - 360 * k) * scale;
+            const QPointF origin = layerView.ToPixelUnwrapped(0, layerView.CentreLongitude());
+            const double x0 = origin.x() - (layerView.CentreLongitude() - 360 * k) * scale;
             if (x0 + 180 * scale < 0 || x0 - 180 * scale > size.width())
                 continue;
             painter.setTransform(QTransform(scale, 0, 0, -scale, x0, origin.y()));
@@ -154,15 +199,15 @@ void TMapView::RenderLayer() {
     }
     // The dots straight into the pixels: a painter call per dot would cost more than the rest of
     // the drawing together for a million places. Places with warnings last, so they stay on top.
-    auto* pixels = reinterpret_cast<QRgb*>(FLayer.bits());
-    const qsizetype stride = FLayer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     for (const bool flagged : {false, true}) {
         const QRgb colour = flagged ? kFlaggedDot : kDot;
         for (size_t i = 0; i < FPoints.size(); ++i) {
             const bool isFlagged = i < FFlagged.size() && FFlagged[i];
             if (isFlagged != flagged || !OnGlobe(FPoints[i]))
                 continue;
-            const QPointF p = FLayerView.ToPixel(FPoints[i].first, FPoints[i].second);
+            const QPointF p = layerView.ToPixel(FPoints[i].first, FPoints[i].second);
             if (p.y() < -1 || p.y() > size.height())
                 continue;
             // Only the copies whose x may fall within the layer, one more each way for rounding.
@@ -178,15 +223,27 @@ void TMapView::RenderLayer() {
             }
         }
     }
+    return {std::move(image), layerView};
 }
 
 void TMapView::paintEvent(QPaintEvent*) {
     QPointF offset;
-    if (!LayerOffset(offset)) {
-        RenderLayer();
-        LayerOffset(offset);
+    bool covered = LayerOffset(offset);
+    if (!covered && (FLayer.isNull() || FLayerView.PixelsPerDegree() != FView.PixelsPerDegree())) {
+        // The first frame or a new scale: no layer to show meanwhile, so it is drawn here (once
+        // one being drawn off the GUI thread is done: the base map is not drawn by two at once).
+        WaitForLayer();
+        TLayer layer = DrawLayer(FView, size());
+        FLayer = std::move(layer.Image);
+        FLayerView = layer.View;
+        covered = LayerOffset(offset);
+    } else if (!covered && !FPending) {
+        // A pan past the margin: the old layer is shown until the new one is done.
+        StartLayer();
     }
     QPainter painter(this);
+    if (!covered)
+        painter.fillRect(rect(), kSea);
     painter.drawImage(offset, FLayer);
     painter.setRenderHint(QPainter::Antialiasing);
     auto ring = [&](int index, const QColor& colour, double radius) {

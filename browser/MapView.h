@@ -5,11 +5,14 @@
 // Drawing keeps a layer: the base map and the dots for the view and a margin around it, drawn
 // once per zoom and whenever a pan leaves the margin. A frame while panning draws that layer at
 // its offset and the current place on top, so it costs the same for ten places or a million.
+// When a pan leaves the margin the next layer is drawn off the GUI thread, the old one shown
+// meanwhile.
 #pragma once
 
 #include "browser/MapProjection.h"
 #include "data/SpatialIndex.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QWidget>
 #include <utility>
@@ -24,6 +27,7 @@ class TMapView : public QWidget {
 
 public:
     explicit TMapView(QWidget* parent = nullptr);
+    ~TMapView() override;
 
     // The places, (latitude, longitude) in degrees; a point off the globe is not drawn. Clears the
     // warning marks and the current place.
@@ -48,7 +52,7 @@ public:
     static constexpr double HitRadius = 6;
 
     // Draws the layer anew at the next paint (for benchmarks and after a change of data).
-    void Invalidate() { FLayer = QImage(); }
+    void Invalidate();
 
 signals:
     void PlaceHovered(int index);
@@ -69,7 +73,17 @@ private:
     // Where the layer's top left corner falls in the widget; false when the layer is missing,
     // of another scale or does not cover the widget.
     bool LayerOffset(QPointF& offset) const;
-    void RenderLayer();
+    struct TLayer {
+        QImage Image;
+        TMapProjection View; // the projection the layer was drawn with
+    };
+    // The layer for `view` (the widget's projection, of `size`); reads FPoints, FFlagged and
+    // FBaseMap, which change only once a layer being drawn off the GUI thread is done.
+    TLayer DrawLayer(const TMapProjection& view, QSize size) const;
+    // Draws the layer for the view as it is now off the GUI thread; LayerDrawn takes it.
+    void StartLayer();
+    void WaitForLayer();
+    void LayerDrawn();
 
     std::vector<std::pair<double, double>> FPoints;
     std::vector<bool> FFlagged;
@@ -80,6 +94,9 @@ private:
     TMapProjection FView;
     QImage FLayer;
     TMapProjection FLayerView; // the projection the layer was drawn with
+    QFutureWatcher<TLayer> FNextLayer;
+    bool FPending = false; // the next layer is being drawn, or drawn and not yet taken
+    bool FStale = false;   // the places changed since it was begun
     bool FDragging = false;
     bool FDragged = false;
     QPointF FDragLast;
