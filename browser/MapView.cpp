@@ -71,7 +71,8 @@ void TMapView::LayerDrawn() {
         FStale = false;
         return;
     }
-    TLayer layer = FNextLayer.future().takeResult();
+    // The image is shared with the watcher's copy, not copied.
+    TLayer layer = FNextLayer.result();
     // A zoom since it was begun has drawn a layer of its own.
     if (layer.View.PixelsPerDegree() != FView.PixelsPerDegree())
         return;

@@ -138,6 +138,24 @@ private slots:
         QCOMPARE(image.pixel(875, 300), sea);
     }
 
+    // A pan past the drawn layer shows the old layer at once and the new one when it is done.
+    void APanPastTheLayerDrawsTheNextOneMeanwhile() {
+        const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160);
+        TMapView view;
+        view.resize(900, 500);
+        view.SetPlaces({{0, 5}, {0, 95}});
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, 10));
+        QImage image(900, 500, QImage::Format_RGB32);
+        view.render(&image);
+        QCOMPARE(image.pixel(500, 250), dot);
+        // 600 pixels east: beyond the layer's margin of 450, which reaches longitude 90.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 60, 10));
+        view.render(&image);
+        QCOMPARE(image.pixel(800, 250), sea);
+        QTRY_VERIFY((view.render(&image), image.pixel(800, 250) == dot));
+        QCOMPARE(image.pixel(0, 250), sea);
+    }
+
     void TheWindowMarksPlacesThatLookWrong() {
         TPlaceMapWindow window;
         std::vector<TLocationRecord> records;
