@@ -1,5 +1,7 @@
 #include "app/SourceCheck.h"
 
+#include "data/NeighbourCheck.h"
+
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationRecord.h"
@@ -9,6 +11,7 @@
 #include "data/SourceLine.h"
 #include "data/Strings.h"
 #include "data/WeatherText.h"
+#include "platform/SaveFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,8 +51,13 @@ constexpr TLimit kLimits[] = {
     {TLimitKind::Range, fAltitude, -1, -450, 9000, "land range"},
     {TLimitKind::NotAbove, fCoolingWetBulb, fCoolingDryBulb, 0, 0, "saturation"},
     {TLimitKind::NotAbove, fHeating, fCoolingDryBulb, 0, 0, "seasons swapped"},
-    {TLimitKind::NotAbove, fCoolingDryBulb, fMaxDryBulb, 0, 0, "beyond extreme"},
-    {TLimitKind::NotAbove, fMinDryBulb, fHeating, 0, 0, "beyond extreme"},
+    // The design values and the mean extremes come from different years, so a design value may
+    // pass its extreme by a few kelvin (the real tables show up to 2.9 K); far apart, one of the
+    // two is wrong (a lost minus sign, a value 10 K off).
+    {TLimitKind::NotAbove, fCoolingDryBulb, fMaxDryBulb, 0, 3, "beyond extreme"},
+    {TLimitKind::NotAbove, fMaxDryBulb, fCoolingDryBulb, 0, 11, "extreme gap"},
+    {TLimitKind::NotAbove, fMinDryBulb, fHeating, 0, 4, "beyond extreme"},
+    {TLimitKind::NotAbove, fHeating, fMinDryBulb, 0, 10, "extreme gap"},
     {TLimitKind::RangeAboveLow, fDryBulbRange, -1, 0, 40, "daily swing"},
     {TLimitKind::Range, fWindSpeed, -1, 0, 60, "beyond storms"},
     {TLimitKind::NameLength, -1, -1, 0, kPlaceNameMax, "gets cut"},
@@ -132,8 +140,14 @@ void CheckLimits(const TLocationRecord& r, const std::string& name, TWarn&& warn
         }
         case TLimitKind::NotAbove: {
             const double other = FieldValue(r, limit.Other);
-            if (v > other) {
-                what(" is above ");
+            if (v > other + limit.High) {
+                if (limit.High > 0) {
+                    what(" is more than ");
+                    AppendNumber(text, limit.High);
+                    text += " K above ";
+                } else {
+                    what(" is above ");
+                }
                 text += kFieldNames[limit.Other];
                 text += ' ';
                 AppendNumber(text, other);
@@ -262,6 +276,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     // A source line is some 40 bytes at the least.
     if (reader.Size() > 0)
         seen.Reserve(static_cast<size_t>(std::min<int64_t>(reader.Size() / 40, 1 << 26)));
+    std::vector<TCheckedPlace> places;
     std::string line, key;
     TStrings fields;
     TLocationRecord record;
@@ -279,6 +294,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
             ++counts.Warnings;
             report({fileName, number, true, AnsiToUtf8(text)});
         };
+        places.push_back({number, record});
         CheckLimits(record, fields[2], warn);
         if (LooksLikeUtf8(line))
             warn("the line holds UTF-8 letters (" + QuotedText(fields[2]) + " reads as " +
@@ -304,9 +320,40 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
                      "Regions.idx: the place would be in no sub-region list (unknown sub-region)");
         }
     }
+    CheckNeighbours(places, [&](int64_t line, std::string text) {
+        ++counts.Warnings;
+        report({fileName, line, true, AnsiToUtf8(text)});
+    });
     if (regionIndex)
         CheckSectionList(*regionIndex, indexFileName, report, counts);
     return counts;
+}
+
+int64_t PlacesThatLookWrong(const std::string& programFolder) {
+    try {
+        auto reader = TSourceReader::OpenFile(programFolder + "Norvanta.csv");
+        std::string index;
+        const bool haveIndex = ReadWholeFile(programFolder + "Regions.idx", index) == 0;
+        std::vector<int64_t> lines;
+        CheckSource(*reader, "Norvanta.csv", haveIndex ? &index : nullptr, "Regions.idx",
+                    [&](const TCheckMessage& m) {
+                        if (m.Warning && m.File == "Norvanta.csv")
+                            lines.push_back(m.Line);
+                    });
+        // The neighbour warnings come after the others: each line counts once.
+        std::sort(lines.begin(), lines.end());
+        return std::unique(lines.begin(), lines.end()) - lines.begin();
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
+std::string LookWrongStatus(int64_t places) {
+    if (places <= 0)
+        return "";
+    return "; " + std::to_string(places) +
+           (places == 1 ? " place looks wrong" : " places look wrong") +
+           ": norvanta-db check lists them";
 }
 
 } // namespace norvanta

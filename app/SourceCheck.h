@@ -19,7 +19,7 @@ enum class TLimitKind {
     Range,         // Low <= value <= High
     RangeAboveLow, // Low < value <= High
     Step,          // value is a whole multiple of Low
-    NotAbove,      // the value of Field is not above that of Other
+    NotAbove,      // the value of Field is not above that of Other by more than High
     NameLength,    // the place name has at most High characters
     SectionList,   // the index's section names (each with a NUL) fit in High bytes
 };
@@ -60,5 +60,14 @@ struct TCheckCounts {
 TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
                          const std::string* regionIndex, const std::string& indexFileName,
                          const std::function<void(const TCheckMessage&)>& report);
+
+// The number of lines of the program folder's Norvanta.csv that draw a warning (checked against
+// its Regions.idx when there is one), for the status line after a build; 0 when the source cannot
+// be read.
+int64_t PlacesThatLookWrong(const std::string& programFolder);
+
+// The status line's addition for that number: empty for 0, else "; 3 places look wrong:
+// norvanta-db check lists them" ("1 place looks wrong").
+std::string LookWrongStatus(int64_t places);
 
 } // namespace norvanta

@@ -1,6 +1,7 @@
-// Times `norvanta-db check`'s work, warnings on, on two generated sources of LINES places over
-// 250 regions of 8 sub-regions, with the matching region index: plausible figures with one line in
-// a hundred breaking a limit, and random figures, where most lines break one or two. Each message
+// Times `norvanta-db check`'s work, warnings and the comparison with each place's neighbours on,
+// on two generated sources of LINES places over 250 regions of 8 sub-regions, with the matching
+// region index: plausible figures spread over the earth with one line in a hundred breaking a
+// limit, and random figures, where most lines break one or two. Each message
 // is formatted as the companion prints it; the conversion alone is timed for comparison. Usage:
 // check-bench [LINES] [RUNS]; prints best and median wall times and the counts.
 #include "SourceGenerator.h"
@@ -10,7 +11,9 @@
 #include "data/SourceLine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,19 +27,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Places whose figures keep every limit, but for every hundredth line, whose wet bulb is above its
-// dry bulb.
+void AppendFixed(std::string& out, double value) {
+    char buffer[32];
+    out.append(
+        buffer,
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr);
+}
+
+// Places spread over the earth (each at a point of its own, a sub-region a cell of the map), whose
+// figures keep every limit and agree with their neighbours', temperatures falling with latitude
+// and altitude; but for every hundredth line, whose wet bulb is above its dry bulb.
 std::string PlausibleSource(int64_t lines) {
     std::string out;
-    out.reserve(static_cast<size_t>(lines) * 80);
+    out.reserve(static_cast<size_t>(lines) * 90);
     for (int64_t i = 0; i < lines; ++i) {
-        const int r = static_cast<int>(i % 250) + 1, s = static_cast<int>(i / 250 % 8) + 1;
-        const int t = static_cast<int>(i % 97);
-        out += std::to_string(r) + "," + std::to_string(s) + ",Place " + std::to_string(i + 1) +
-               "," + std::to_string(t % 80) + ".5,1" + std::to_string(t % 80) + ".25,1,9" +
-               std::to_string(t) + ",2" + std::to_string(t % 10) + ".5," +
-               (i % 100 == 0 ? "31.5" : "17.5") + ",-1" + std::to_string(t % 10) + ".5,4.6,33," +
-               "-2" + std::to_string(t % 10) + ",9.5\r\n";
+        const double u = std::fmod(i * 0.6180339887, 1.0), v = std::fmod(i * 0.7548776662, 1.0);
+        const double lat = -60 + 130 * u, lon = -180 + 360 * v;
+        const int r = static_cast<int>(v * 250) + 1, s = static_cast<int>(u * 8) + 1;
+        const double alt = (i % 50) * 20, cool = 0.0065 * alt;
+        const double heating = 25 - 0.8 * std::fabs(lat) - cool;
+        const double cooling = 38 - 0.3 * std::fabs(lat) - cool;
+        out += std::to_string(r) + "," + std::to_string(s) + ",Place " + std::to_string(i + 1);
+        for (double value : {lat, lon, std::round(lon / 15), alt, cooling,
+                             i % 100 == 0 ? cooling + 1 : cooling - 8, heating, 4.6, cooling + 3,
+                             heating - 3, 9.5}) {
+            out += ',';
+            AppendFixed(out, value);
+        }
+        out += "\r\n";
     }
     return out;
 }

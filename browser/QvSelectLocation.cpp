@@ -1,5 +1,7 @@
 #include "browser/QvSelectLocation.h"
 
+#include "browser/MapWindow.h"
+
 #include "browser/ListCollation.h"
 #include "browser/PlaceFinder.h"
 #include "browser/QtFormPlacement.h"
@@ -248,9 +250,23 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     });
 
     FormCreate();
+    AttachPlaceMap(this);
 }
 
 TSelectLocationForm::~TSelectLocationForm() = default;
+
+void TSelectLocationForm::ShowRecordAt(int32_t index) {
+    Guarded([&] {
+        int listed = -1;
+        for (int row = 0; row < PlaceList->Count() && listed < 0; ++row)
+            if (const TLocRec* rec = PlaceList->Rec(row); rec && rec->RecordIndex == index)
+                listed = row;
+        SelectPlaceRow(listed);
+        LocationFile().Read(index, CurrentRecord);
+        FRecordPosition = int64_t{index} + 1;
+        ShowRecord();
+    });
+}
 
 void TSelectLocationForm::SetLocationText(const std::string& text) {
     FLocationText = text;

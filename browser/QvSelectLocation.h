@@ -113,6 +113,12 @@ public:
     void ShowNotInstalled(const std::string& database);
     // Shows `message` (UTF-8) in the error report.
     void ReportFindError(const std::string& message) { ReportError(message); }
+    // For the map window: the index of CurrentRecord in its file (-1: none shown yet); shows the
+    // record at `index` of the open file, selected in the place list when the list holds it; shows
+    // a message in the error report.
+    int CurrentRecordIndex() const { return static_cast<int>(FRecordPosition) - 1; }
+    void ShowRecordAt(int32_t index);
+    void ShowError(const std::string& message) { ReportError(message); }
 
     // Controls, named as their objectName.
     QToolBar* ToolBar1;

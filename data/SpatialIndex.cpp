@@ -27,28 +27,35 @@ double ChordSquaredAbove(double km) {
     return above * above;
 }
 
-} // namespace
-
-double GreatCircleKm(double lat1, double lon1, double lat2, double lon2) {
-    const double phi1 = lat1 * RadiansPerDegree;
-    const double phi2 = lat2 * RadiansPerDegree;
+// The haversine formula with the cosines of the latitudes given, so that the index works them
+// out once per point; the same operations in the same order as GreatCircleKm always did.
+double HaversineKm(double phi1, double cosPhi1, double lon1, double phi2, double cosPhi2,
+                   double lon2) {
     const double sinHalfDPhi = std::sin((phi2 - phi1) / 2.0);
     const double sinHalfDLambda = std::sin((lon2 - lon1) * RadiansPerDegree / 2.0);
-    double a = sinHalfDPhi * sinHalfDPhi +
-               std::cos(phi1) * std::cos(phi2) * sinHalfDLambda * sinHalfDLambda;
+    double a = sinHalfDPhi * sinHalfDPhi + cosPhi1 * cosPhi2 * sinHalfDLambda * sinHalfDLambda;
     // Rounding can carry a just past 1 for antipodes; asin would give NaN.
     a = std::clamp(a, 0.0, 1.0);
     return 2.0 * EarthRadiusKm * std::asin(std::sqrt(a));
 }
 
+} // namespace
+
+double GreatCircleKm(double lat1, double lon1, double lat2, double lon2) {
+    const double phi1 = lat1 * RadiansPerDegree;
+    const double phi2 = lat2 * RadiansPerDegree;
+    return HaversineKm(phi1, std::cos(phi1), lon1, phi2, std::cos(phi2), lon2);
+}
+
 struct TSpatialIndex::TSearch {
     double Xyz[3];
-    double Latitude;
+    double Phi;
+    double CosPhi;
     double Longitude;
     std::size_t Count;
     double MaxKm;
     // The best so far as a heap whose top is the worst of them.
-    std::vector<TNeighbour> Best;
+    std::vector<TNeighbour>& Best;
     double LimitChordSquared;
 
     void Offer(std::size_t index, double km) {
@@ -73,7 +80,7 @@ struct TSpatialIndex::TSearch {
 };
 
 TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& points)
-    : FSize(points.size()), FPoints(points) {
+    : FSize(points.size()) {
     if (points.size() > UINT32_MAX) {
         throw std::length_error("too many points for a spatial index");
     }
@@ -93,6 +100,12 @@ TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& point
     }
     FAxes.resize(FNodes.size());
     Build(0, FNodes.size());
+    FExact.reserve(FNodes.size());
+    for (const TNode& node : FNodes) {
+        const auto [latitude, longitude] = points[node.Index];
+        const double phi = latitude * RadiansPerDegree;
+        FExact.push_back({phi, std::cos(phi), longitude});
+    }
 }
 
 std::size_t TSpatialIndex::Size() const {
@@ -129,21 +142,22 @@ void TSpatialIndex::Build(std::size_t lo, std::size_t hi) {
 }
 
 void TSpatialIndex::Search(TSearch& search, std::size_t lo, std::size_t hi) const {
-    const auto offer = [&](const TNode& node) {
+    const auto offer = [&](std::size_t position) {
+        const TNode& node = FNodes[position];
         double chordSquared = 0;
         for (int axis = 0; axis < 3; ++axis) {
             const double d = double(node.Xyz[axis]) - search.Xyz[axis];
             chordSquared += d * d;
         }
         if (chordSquared <= search.LimitChordSquared) {
-            const auto [latitude, longitude] = FPoints[node.Index];
-            search.Offer(node.Index,
-                         GreatCircleKm(search.Latitude, search.Longitude, latitude, longitude));
+            const TExact& exact = FExact[position];
+            search.Offer(node.Index, HaversineKm(search.Phi, search.CosPhi, search.Longitude,
+                                                 exact.Phi, exact.CosPhi, exact.Longitude));
         }
     };
     if (hi - lo <= LeafSize) {
         for (std::size_t i = lo; i < hi; ++i) {
-            offer(FNodes[i]);
+            offer(i);
         }
         return;
     }
@@ -153,7 +167,7 @@ void TSpatialIndex::Search(TSearch& search, std::size_t lo, std::size_t hi) cons
     const double diff = search.Xyz[axis] - double(node.Xyz[axis]);
     const bool lowFirst = diff < 0;
     Search(search, lowFirst ? lo : mid + 1, lowFirst ? mid : hi);
-    offer(node);
+    offer(mid);
     if (diff * diff <= search.LimitChordSquared) {
         Search(search, lowFirst ? mid + 1 : lo, lowFirst ? hi : mid);
     }
@@ -161,23 +175,40 @@ void TSpatialIndex::Search(TSearch& search, std::size_t lo, std::size_t hi) cons
 
 std::vector<TNeighbour> TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count,
                                                double maxKm) const {
+    std::vector<TNeighbour> found;
+    Nearest(latitude, longitude, count, maxKm, found);
+    return found;
+}
+
+void TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count, double maxKm,
+                            std::vector<TNeighbour>& found) const {
+    found.clear();
     if (count == 0 || !std::isfinite(latitude) || !std::isfinite(longitude) || !(maxKm >= 0)) {
-        return {};
+        return;
     }
     const double phi = latitude * RadiansPerDegree;
     const double lambda = longitude * RadiansPerDegree;
-    TSearch search{
-        {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)},
-        latitude,
-        longitude,
-        count,
-        maxKm,
-        {},
-        ChordSquaredAbove(maxKm)};
-    search.Best.reserve(std::min(count, FNodes.size()));
+    const double cosPhi = std::cos(phi);
+    TSearch search{{cosPhi * std::cos(lambda), cosPhi * std::sin(lambda), std::sin(phi)},
+                   phi,
+                   cosPhi,
+                   longitude,
+                   count,
+                   maxKm,
+                   found,
+                   ChordSquaredAbove(maxKm)};
+    found.reserve(std::min(count, FNodes.size()));
     Search(search, 0, FNodes.size());
-    std::sort_heap(search.Best.begin(), search.Best.end(), Closer);
-    return std::move(search.Best);
+    std::sort_heap(found.begin(), found.end(), Closer);
+}
+
+std::vector<std::size_t> TSpatialIndex::SpatialOrder() const {
+    std::vector<std::size_t> order;
+    order.reserve(FNodes.size());
+    for (const TNode& node : FNodes) {
+        order.push_back(node.Index);
+    }
+    return order;
 }
 
 } // namespace norvanta

@@ -44,6 +44,13 @@ public:
     // for a point whose coordinates are not finite, for count 0 or a negative or NaN maxKm.
     std::vector<TNeighbour> Nearest(double latitude, double longitude, std::size_t count,
                                     double maxKm = std::numeric_limits<double>::infinity()) const;
+    // The same into `found`, whose storage is reused: for many searches in a row.
+    void Nearest(double latitude, double longitude, std::size_t count, double maxKm,
+                 std::vector<TNeighbour>& found) const;
+
+    // The positions of the answerable points in an order that keeps near points together:
+    // searches made in this order find their answers in memory the previous search touched.
+    std::vector<std::size_t> SpatialOrder() const;
 
 private:
     // A point as a unit vector, in single precision to keep the tree small; the distance of an
@@ -62,8 +69,14 @@ private:
     // on the axis FAxes holds at the same position.
     std::vector<TNode> FNodes;
     std::vector<uint8_t> FAxes;
-    // (latitude, longitude) by input position, for the exact distance of a candidate.
-    std::vector<std::pair<double, double>> FPoints;
+    // What the exact distance of a candidate needs, by position in FNodes: its latitude in
+    // radians, that latitude's cosine and its longitude in degrees.
+    struct TExact {
+        double Phi;
+        double CosPhi;
+        double Longitude;
+    };
+    std::vector<TExact> FExact;
 };
 
 } // namespace norvanta

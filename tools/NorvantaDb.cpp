@@ -14,6 +14,7 @@
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
 #include "data/PointText.h"
+#include "data/RecordExport.h"
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
@@ -103,11 +104,16 @@ const char* kImportUsage =
     "  --dry-run             print the lines instead of appending them\n";
 
 const char* kDumpUsage =
-    "Usage: norvanta-db dump FILE.wdb\n"
+    "Usage: norvanta-db dump [--format source|csv|geojson] FILE.wdb\n"
     "\n"
     "Prints every record of a location database file as a source line. Each number is written in\n"
     "the shortest text that reads back to the same value, so building the output again gives the\n"
-    "same bytes.\n";
+    "same bytes.\n"
+    "\n"
+    "  --format csv      a header row naming the 14 fields, then one row per record, in UTF-8,\n"
+    "                    for spreadsheets\n"
+    "  --format geojson  a GeoJSON FeatureCollection of points (RFC 7946, longitude first) with\n"
+    "                    the other fields as properties, for GIS tools\n";
 
 const char* kRevisionsUsage =
     "Usage: norvanta-db revisions [--program-folder DIR]\n"
@@ -438,21 +444,36 @@ int Dump(const TArguments& args) {
     if (args.Positional.size() != 1)
         throw EUsage("dump needs exactly one database file");
     const TPath& file = args.Positional[0];
+    auto format = args.Options.find("format");
+    const std::string kind = format == args.Options.end() ? "source" : format->second;
+    if (kind != "source" && kind != "csv" && kind != "geojson")
+        throw EUsage("unknown format '" + kind + "' (source, csv or geojson)");
     TLocationFile db = TLocationFile::OpenReadOnly(file);
-    std::string out;
+    std::string out = kind == "csv" ? CsvHeader() : kind == "geojson" ? GeoJsonBegin() : "";
     TLocationRecord r;
     int64_t index = 0, lossy = 0;
     while (db.ReadNext(r)) {
-        if (!NameRoundTrips(r.PlaceName)) {
+        if (kind != "source") {
+            if (kind == "csv") {
+                AppendCsvRow(out, r);
+            } else {
+                if (index > 0)
+                    out += GeoJsonSeparator();
+                AppendGeoJsonFeature(out, r);
+            }
+        } else if (!NameRoundTrips(r.PlaceName)) {
             ++lossy;
             std::cerr << file << ": record " << index
                       << ": the place name cannot be written unchanged in a source line\n";
         }
-        out += PlaceSourceLine(r);
+        if (kind == "source")
+            out += PlaceSourceLine(r);
         if (out.size() > (1 << 20))
             WriteOut(out);
         ++index;
     }
+    if (kind == "geojson")
+        out += GeoJsonEnd();
     WriteOut(out);
     return lossy == 0 ? 0 : 1;
 }
@@ -629,7 +650,7 @@ int RunCommand(int argc, char** argv) {
     const std::vector<TCommand> commands = {
         {"build", kBuildUsage, {"program-folder", "shared-folder"}, Build},
         {"check", kCheckUsage, {"program-folder", "strict!"}, Check},
-        {"dump", kDumpUsage, {}, Dump},
+        {"dump", kDumpUsage, {"format"}, Dump},
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
         {"import",
          kImportUsage,

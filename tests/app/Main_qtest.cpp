@@ -689,7 +689,11 @@ private slots:
         fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n");
         window.ActionBuildExecute();
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        // The new index names no sub-region, so every place lies outside the lists, which the
+        // status line counts after the usual text.
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("3 records, 2 regions processed...; 3 places look wrong: "
+                                "norvanta-db check lists them"));
         QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 1u * 84u);
         QVERIFY(!fs::exists(fixture.Program + "Denmark.wdb"));
     }
@@ -709,7 +713,7 @@ private slots:
     void FailingBuildIsReported() {
         QFETCH(QString, fifthLine);
         QFETCH(QString, report);
-        const std::string good = "1,2,Delta,60.4,5.3,1,12,24,17,-12,5,29,-16,8\r\n";
+        const std::string good = "1,2,Delta,60.5,5.6,1,12,24,17,-12,5,29,-16,8\r\n";
         TFixture fixture(FHome, ThreeLines + good + fifthLine.toStdString() + "\r\n");
         TLocationDlg& window = fixture.ActiveWindow();
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);

@@ -3,6 +3,8 @@
 // reads.
 #include "app/SourceCheck.h"
 
+#include "TempHome.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,8 +37,9 @@ std::string Line(const std::string& numbers, const std::string& name = "Oslo") {
 
 TEST(SourceCheck, APlausibleSourceHasNoWarnings) {
     TCheckCounts counts;
+    // The design values may pass the mean extremes by a few kelvin (the second line).
     EXPECT_EQ(Check(Line("59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5") +
-                        Line("59.9,10.75,5.75,94,26.5,26.5,-19.8,0,26.5,-19.8,40", "Other"),
+                        Line("59.95,10.8,5.75,94,26.5,26.5,-19.8,0,23.6,-15.9,40", "Other"),
                     &kIndex, &counts),
               "");
     EXPECT_EQ(counts.Lines, 2);
@@ -65,14 +68,18 @@ TEST(SourceCheck, EachLimitOfTheTableWarns) {
          "altitude 9400 is outside -450 to 9000 (land range)"},
         {"altitude below the Dead Sea", "59.9,10.75,1,-500,26.5,18.2,-19.8,4.6,33,-24,9.5",
          "altitude -500 is outside -450 to 9000 (land range)"},
-        {"wet bulb above dry bulb", "59.9,10.75,1,94,18.2,26.5,-19.8,4.6,33,-24,9.5",
+        {"wet bulb above dry bulb", "59.9,10.75,1,94,18.2,26.5,-19.8,4.6,21,-24,9.5",
          "cooling wet bulb 26.5 is above cooling dry bulb 18.2 (saturation)"},
         {"a lost minus sign", "59.9,10.75,1,94,26.5,18.2,19.8,4.6,33,24,9.5",
-         "minimum dry bulb 24 is above heating temperature 19.8 (beyond extreme)"},
-        {"heating above cooling", "59.9,10.75,1,94,26.5,18.2,27,4.6,33,-24,9.5",
+         "minimum dry bulb 24 is more than 4 K above heating temperature 19.8 (beyond extreme)"},
+        {"heating 10 K too warm", "59.9,10.75,1,94,26.5,18.2,-9.8,4.6,33,-24,9.5",
+         "heating temperature -9.8 is more than 10 K above minimum dry bulb -24 (extreme gap)"},
+        {"heating above cooling", "59.9,10.75,1,94,26.5,18.2,27,4.6,33,24,9.5",
          "heating temperature 27 is above cooling dry bulb 26.5 (seasons swapped)"},
-        {"maximum below cooling", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,25,-24,9.5",
-         "cooling dry bulb 26.5 is above maximum dry bulb 25 (beyond extreme)"},
+        {"maximum below cooling", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,23,-24,9.5",
+         "cooling dry bulb 26.5 is more than 3 K above maximum dry bulb 23 (beyond extreme)"},
+        {"cooling 10 K too cold", "59.9,10.75,1,94,21.5,18.2,-19.8,4.6,33,-24,9.5",
+         "maximum dry bulb 33 is more than 11 K above cooling dry bulb 21.5 (extreme gap)"},
         {"no daily range", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,0",
          "dry-bulb range 0 is not above 0 (daily swing)"},
         {"range too wide", "59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,40.5",
@@ -115,17 +122,68 @@ TEST(SourceCheck, NamesPlacesAndRegions) {
 }
 
 TEST(SourceCheck, PlacesTwiceAreFoundAmongThousands) {
-    const std::string numbers = ",59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n";
+    // Each place at a point of its own, a hundred metres apart.
+    auto numbers = [](int i) {
+        return ",59." + std::to_string(10000 + i) + ",10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n";
+    };
     std::string source;
     for (int i = 1; i <= 5000; ++i)
-        source += "3,7,Place " + std::to_string(i) + numbers;
-    source += "3,7,place 1" + numbers + "3,7,PLACE 4999" + numbers + "3,7,Place 5001" + numbers;
+        source += "3,7,Place " + std::to_string(i) + numbers(i);
+    source += "3,7,place 1" + numbers(1) + "3,7,PLACE 4999" + numbers(4999) + "3,7,Place 5001" +
+              numbers(5001);
     TCheckCounts counts;
     EXPECT_EQ(Check(source, &kIndex, &counts),
               "N.csv:5001: warning: place 'place 1' stands twice in region 3, sub-region 7 "
               "(first on line 1) (duplicate)\n"
               "N.csv:5002: warning: place 'PLACE 4999' stands twice in region 3, sub-region 7 "
               "(first on line 4999) (duplicate)\n");
+}
+
+TEST(SourceCheck, PlacesAreComparedWithTheirNeighboursAfterTheLineChecks) {
+    // Four places around Oslo; the last is 12 K too warm in winter, minimum and heating alike, so
+    // that only its neighbours tell. A neighbour's name is Windows-1252 and comes out as UTF-8.
+    const std::string source =
+        Line("59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "A") +
+        Line("60.0,10.9,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "B") +
+        Line("59.8,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "T\xF8nsberg") +
+        Line("59.95,10.6,1,94,26.5,18.2,-7.8,4.6,33,-12,9.5", "D") +
+        Line("59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "a");
+    TCheckCounts counts;
+    EXPECT_EQ(Check(source, &kIndex, &counts),
+              "N.csv:5: warning: place 'a' stands twice in region 3, sub-region 7 (first on line "
+              "1) (duplicate)\n"
+              "N.csv:4: warning: heating -7.8 is 12.0 K above its 4 neighbours (median -19.8; A "
+              "10 km, a 10 km, T\xC3\xB8nsberg 17 km, ...)\n"
+              "N.csv:4: warning: minimum dry bulb -12 is 12.0 K above its 4 neighbours (median "
+              "-24.0; A 10 km, a 10 km, T\xC3\xB8nsberg 17 km, ...)\n");
+    EXPECT_EQ(counts.Warnings, 3);
+}
+
+TEST(SourceCheck, TheStatusLineCountsEachPlaceThatLooksWrongOnce) {
+    TempHome home;
+    const std::string folder = home.Path("Program") + "/";
+    EXPECT_EQ(PlacesThatLookWrong(folder), 0); // no source: nothing to count
+    // Line 4 breaks a limit and stands off its neighbours, line 5 breaks a limit, line 6 is a
+    // duplicate; the index names region 3 but not sub-region 8 (line 7).
+    home.Write("Program/Norvanta.csv",
+               Line("59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "A") +
+                   Line("60.0,10.9,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "B") +
+                   Line("59.8,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "C") +
+                   Line("59.95,10.6,1,94,26.5,18.2,-7.8,4.6,33,-24,9.5", "D") +
+                   Line("61,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,0", "E") +
+                   Line("62,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5", "a") +
+                   "3,8,F,63,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n");
+    EXPECT_EQ(PlacesThatLookWrong(folder), 3);
+    home.Write("Program/Regions.idx", kIndex);
+    EXPECT_EQ(PlacesThatLookWrong(folder), 4);
+
+    const std::pair<int64_t, const char*> texts[] = {
+        {0, ""},
+        {1, "; 1 place looks wrong: norvanta-db check lists them"},
+        {3, "; 3 places look wrong: norvanta-db check lists them"},
+    };
+    for (const auto& [places, text] : texts)
+        EXPECT_EQ(LookWrongStatus(places), text);
 }
 
 TEST(SourceCheck, ASourceSavedAsUtf8Warns) {

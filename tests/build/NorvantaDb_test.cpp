@@ -75,7 +75,7 @@ TEST_F(NorvantaDb, CheckListsEveryBadLineWithItsNumber) {
     Sources("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
             "3,1,Short,1,2\r\n"
             "\r\n"
-            "3,1,Ok,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+            "3,1,Ok,59.8,10.6,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
             "x,1,Bad,1,2,3,4,5,6,7,8,9,10,11\r\n");
     std::string file = FProgram + "/Norvanta.csv";
     TRun run = RunDb(FHome, {"check", "--program-folder", FProgram, file});
@@ -175,6 +175,38 @@ TEST_F(NorvantaDb, DumpOfABuildBuildsTheSameBytes) {
     EXPECT_EQ(TempHome::Read(FProgram + "/+All.wdb"), built);
     EXPECT_EQ(dump.Out.substr(0, dump.Out.find('\r')),
               "3,1,Troms\xF8 ,69.6492,18.9553,1,10,19.5,14,-14,6,27,-18,6");
+}
+
+TEST_F(NorvantaDb, DumpWritesCsvAndGeoJsonForOtherPrograms) {
+    Sources("3,1,Troms\xF8,69.65,18.96,1,10,19.5,14,-14,6,27,-18,6\n"
+            "3,2,Say \"Hi\",-0.5,-179.5,-12,0,30,25,20,4,33,18,8\n");
+    ASSERT_EQ(RunDb(FHome, {"build", "--program-folder", FProgram}).Status, 0);
+    TRun run = RunDb(FHome, {"dump", "--format", "csv", FProgram + "/+All.wdb"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "RegionNumber,SubRegionNumber,PlaceName,Latitude,Longitude,TimeZone,"
+                       "Altitude,CoolingDryBulb,CoolingWetBulb,HeatingTemperature,WindSpeed,"
+                       "MaxDryBulb,MinDryBulb,DryBulbRange\r\n"
+                       "3,1,Troms\xC3\xB8,69.65,18.96,1,10,19.5,14,-14,6,27,-18,6\r\n"
+                       "3,2,\"Say \"\"Hi\"\"\",-0.5,-179.5,-12,0,30,25,20,4,33,18,8\r\n");
+    run = RunDb(FHome, {"dump", "--format=geojson", FProgram + "/+All.wdb"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind("{\"type\":\"FeatureCollection\",\"features\":[\n{\"type\":"
+                            "\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":"
+                            "[18.96,69.65]},",
+                            0),
+              0u)
+        << run.Out;
+    EXPECT_NE(run.Out.find("\"coordinates\":[-179.5,-0.5]},\"properties\":{\"RegionNumber\":3,"
+                           "\"SubRegionNumber\":2,\"PlaceName\":\"Say \\\"Hi\\\"\""),
+              std::string::npos)
+        << run.Out;
+    EXPECT_EQ(run.Out.substr(run.Out.size() - 4), "\n]}\n");
+
+    run = RunDb(FHome, {"dump", "--format", "kml", FProgram + "/+All.wdb"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("unknown format 'kml' (source, csv or geojson)"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Out, "");
 }
 
 TEST_F(NorvantaDb, UsageErrorsAndMissingFilesAreClear) {

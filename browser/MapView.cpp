@@ -1,0 +1,323 @@
+#include "browser/MapView.h"
+
+#include "browser/WorldMap.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QtConcurrent>
+#include <algorithm>
+#include <cmath>
+
+namespace norvanta {
+
+namespace {
+
+const QColor kSea(203, 224, 240);
+const QColor kLand(238, 233, 216);
+const QColor kBorder(170, 160, 140);
+const QRgb kDot = qRgb(30, 80, 160);
+const QRgb kFlaggedDot = qRgb(220, 40, 30);
+
+bool OnGlobe(const std::pair<double, double>& p) {
+    return std::fabs(p.first) <= 90 && std::fabs(p.second) <= 180;
+}
+
+// A square dot of 3 x 3 pixels centred on (x, y), clipped to the image, written straight into its
+// pixels: `pixels` and `stride` (in pixels) are the image's, taken once for all the dots, as each
+// scanLine() call of a writable image asks whether it must be copied first.
+void PutDot(QRgb* pixels, qsizetype stride, int width, int height, int x, int y, QRgb colour) {
+    for (int row = std::max(0, y - 1); row <= std::min(height - 1, y + 1); ++row) {
+        QRgb* line = pixels + row * stride;
+        for (int col = std::max(0, x - 1); col <= std::min(width - 1, x + 1); ++col)
+            line[col] = colour;
+    }
+}
+
+} // namespace
+
+TMapView::TMapView(QWidget* parent)
+    : QWidget(parent), FView(QSizeF(1, 1), 20, 0, 1), FLayerView(FView) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 120);
+    connect(&FNextLayer, &QFutureWatcher<TLayer>::finished, this, &TMapView::LayerDrawn);
+}
+
+TMapView::~TMapView() {
+    FNextLayer.waitForFinished();
+}
+
+void TMapView::WaitForLayer() {
+    FNextLayer.waitForFinished();
+}
+
+void TMapView::Invalidate() {
+    FLayer = QImage();
+    FStale = FPending;
+}
+
+void TMapView::StartLayer() {
+    // Results of a layer begun before and not yet taken are dropped by setFuture.
+    FStale = false;
+    FPending = true;
+    FNextLayer.setFuture(QtConcurrent::run(
+        [this, view = FView, widgetSize = size()] { return DrawLayer(view, widgetSize); }));
+}
+
+void TMapView::LayerDrawn() {
+    FPending = false;
+    if (FStale) {
+        FStale = false;
+        return;
+    }
+    // The image is shared with the watcher's copy, not copied.
+    TLayer layer = FNextLayer.result();
+    // A zoom since it was begun has drawn a layer of its own.
+    if (layer.View.PixelsPerDegree() != FView.PixelsPerDegree())
+        return;
+    FLayer = std::move(layer.Image);
+    FLayerView = layer.View;
+    update();
+}
+
+void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
+    WaitForLayer();
+    FPoints = std::move(points);
+    // The index is made at the first question of what lies under the pointer, so that the map
+    // opens without waiting for it.
+    FIndex = TSpatialIndex();
+    FFlagged.clear();
+    FCurrent = -1;
+    FHovered = -1;
+    Invalidate();
+    update();
+}
+
+void TMapView::SetFlagged(std::vector<bool> flagged) {
+    WaitForLayer();
+    FFlagged = std::move(flagged);
+    // The marks come when the check is done, often while the map is in use: the layer without
+    // them is shown until the one with them has been drawn off the GUI thread.
+    if (FLayer.isNull())
+        update();
+    else
+        StartLayer();
+}
+
+void TMapView::SetCurrent(int index) {
+    FCurrent = index >= 0 && static_cast<size_t>(index) < FPoints.size() ? index : -1;
+    update();
+}
+
+void TMapView::SetBaseMap(const TWorldMap* map) {
+    WaitForLayer();
+    FBaseMap = map;
+    Invalidate();
+    update();
+}
+
+void TMapView::SetProjection(const TMapProjection& view) {
+    FView = TMapProjection(size(), view.CentreLatitude(), view.CentreLongitude(),
+                           std::max(view.PixelsPerDegree(), MinScale()));
+    update();
+}
+
+void TMapView::CentreOn(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= FPoints.size() || !OnGlobe(FPoints[index]))
+        return;
+    SetProjection(TMapProjection(size(), FPoints[index].first, FPoints[index].second,
+                                 FView.PixelsPerDegree()));
+}
+
+double TMapView::MinScale() const {
+    return std::max(TMapProjection::MinScale, width() / 360.0);
+}
+
+int TMapView::PlaceAt(QPointF pixel) {
+    double latitude, longitude;
+    FView.ToPoint(pixel, latitude, longitude);
+    latitude = std::clamp(latitude, -90.0, 90.0);
+    if (FIndex.Size() != FPoints.size())
+        FIndex = TSpatialIndex(FPoints);
+    // The nearest places on the ground are the candidates; the nearest on the screen among them
+    // wins (away from the equator a degree of longitude is shorter on the ground than on the map).
+    int best = -1;
+    double bestDistance = HitRadius;
+    const double radiusKm = HitRadius / FView.PixelsPerDegree() * 111.2 * 1.5 + 1;
+    for (const TNeighbour& n : FIndex.Nearest(latitude, longitude, 16, radiusKm)) {
+        const QPointF dot = FView.ToPixel(FPoints[n.Index].first, FPoints[n.Index].second);
+        const double distance = std::hypot(dot.x() - pixel.x(), dot.y() - pixel.y());
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(n.Index);
+        }
+    }
+    return best;
+}
+
+bool TMapView::LayerOffset(QPointF& offset) const {
+    if (FLayer.isNull() || FLayerView.PixelsPerDegree() != FView.PixelsPerDegree())
+        return false;
+    const double scale = FView.PixelsPerDegree();
+    const double dx = WrapLongitude(FLayerView.CentreLongitude() - FView.CentreLongitude()) * scale;
+    const double dy = (FView.CentreLatitude() - FLayerView.CentreLatitude()) * scale;
+    offset = QPointF(width() / 2.0 + dx - FLayer.width() / 2.0,
+                     height() / 2.0 + dy - FLayer.height() / 2.0);
+    return offset.x() <= 0 && offset.y() <= 0 && offset.x() + FLayer.width() >= width() &&
+           offset.y() + FLayer.height() >= height();
+}
+
+TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSize) const {
+    // A margin of half the view on every side lets a pan go that far before the next drawing.
+    const int margin = std::max(widgetSize.width(), widgetSize.height()) / 2;
+    const QSize size(widgetSize.width() + 2 * margin, widgetSize.height() + 2 * margin);
+    const TMapProjection layerView(size, view.CentreLatitude(), view.CentreLongitude(),
+                                   view.PixelsPerDegree());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kSea);
+    const double scale = layerView.PixelsPerDegree();
+    const double turn = 360 * scale;
+    // The copies of the earth that reach into the layer.
+    const int copies = static_cast<int>(std::ceil(size.width() / turn / 2)) + 1;
+    if (FBaseMap) {
+        // Without antialiasing: a smooth coast costs several times the frame at a million
+        // dots, and the dots are drawn over it anyway.
+        QPainter painter(&image);
+        for (int k = -copies; k <= copies; ++k) {
+            const QPointF origin = layerView.ToPixelUnwrapped(0, layerView.CentreLongitude());
+            const double x0 = origin.x() - (layerView.CentreLongitude() - 360 * k) * scale;
+            if (x0 + 180 * scale < 0 || x0 - 180 * scale > size.width())
+                continue;
+            painter.setTransform(QTransform(scale, 0, 0, -scale, x0, origin.y()));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kLand);
+            painter.drawPath(FBaseMap->Land);
+            painter.setPen(QPen(kBorder, 0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(FBaseMap->Borders);
+        }
+    }
+    // The dots straight into the pixels: a painter call per dot would cost more than the rest of
+    // the drawing together for a million places. Places with warnings last, so they stay on top.
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    for (const bool flagged : {false, true}) {
+        const QRgb colour = flagged ? kFlaggedDot : kDot;
+        for (size_t i = 0; i < FPoints.size(); ++i) {
+            const bool isFlagged = i < FFlagged.size() && FFlagged[i];
+            if (isFlagged != flagged || !OnGlobe(FPoints[i]))
+                continue;
+            const QPointF p = layerView.ToPixel(FPoints[i].first, FPoints[i].second);
+            if (p.y() < -1 || p.y() > size.height())
+                continue;
+            // Only the copies whose x may fall within the layer, one more each way for rounding.
+            const int first = std::max(-copies, static_cast<int>(std::floor((-1 - p.x()) / turn)));
+            const int last =
+                std::min(copies, static_cast<int>(std::floor((size.width() - p.x()) / turn)) + 1);
+            for (int k = first; k <= last; ++k) {
+                const double x = p.x() + k * turn;
+                if (x >= -1 && x <= size.width())
+                    PutDot(pixels, stride, size.width(), size.height(),
+                           static_cast<int>(std::lround(x)), static_cast<int>(std::lround(p.y())),
+                           colour);
+            }
+        }
+    }
+    return {std::move(image), layerView};
+}
+
+void TMapView::paintEvent(QPaintEvent*) {
+    QPointF offset;
+    bool covered = LayerOffset(offset);
+    if (!covered && (FLayer.isNull() || FLayerView.PixelsPerDegree() != FView.PixelsPerDegree())) {
+        // The first frame or a new scale: no layer to show meanwhile, so it is drawn here (once
+        // one being drawn off the GUI thread is done: the base map is not drawn by two at once).
+        WaitForLayer();
+        TLayer layer = DrawLayer(FView, size());
+        FLayer = std::move(layer.Image);
+        FLayerView = layer.View;
+        covered = LayerOffset(offset);
+    } else if (!covered && !FPending) {
+        // A pan past the margin: the old layer is shown until the new one is done.
+        StartLayer();
+    }
+    QPainter painter(this);
+    if (!covered)
+        painter.fillRect(rect(), kSea);
+    painter.drawImage(offset, FLayer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto ring = [&](int index, const QColor& colour, double radius) {
+        if (index < 0 || !OnGlobe(FPoints[index]))
+            return;
+        painter.setPen(QPen(colour, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(FView.ToPixel(FPoints[index].first, FPoints[index].second), radius,
+                            radius);
+    };
+    ring(FHovered, QColor(60, 60, 60), 5);
+    ring(FCurrent, QColor(0, 150, 60), 7);
+}
+
+void TMapView::resizeEvent(QResizeEvent*) {
+    SetProjection(FView);
+    Invalidate();
+}
+
+void TMapView::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    const TMapProjection zoomed = FView.Zoomed(event->position(), std::pow(1.25, steps));
+    FView = TMapProjection(size(), zoomed.CentreLatitude(), zoomed.CentreLongitude(),
+                           std::max(zoomed.PixelsPerDegree(), MinScale()));
+    update();
+}
+
+void TMapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    FDragging = true;
+    FDragged = false;
+    FDragLast = event->position();
+}
+
+void TMapView::mouseMoveEvent(QMouseEvent* event) {
+    if (FDragging) {
+        const QPointF delta = event->position() - FDragLast;
+        if (FDragged || std::hypot(delta.x(), delta.y()) >= 3) {
+            FDragged = true;
+            FDragLast = event->position();
+            FView = FView.Panned(delta);
+            update();
+        }
+        return;
+    }
+    const int hovered = PlaceAt(event->position());
+    if (hovered != FHovered) {
+        FHovered = hovered;
+        update();
+        emit PlaceHovered(hovered);
+    }
+}
+
+void TMapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !FDragging)
+        return;
+    FDragging = false;
+    if (!FDragged) {
+        const int index = PlaceAt(event->position());
+        if (index >= 0)
+            emit PlaceClicked(index);
+    }
+}
+
+void TMapView::leaveEvent(QEvent*) {
+    if (FHovered >= 0) {
+        FHovered = -1;
+        update();
+        emit PlaceHovered(-1);
+    }
+}
+
+} // namespace norvanta

@@ -1,0 +1,105 @@
+// The map of the map window: every place a dot on the base map, places with warnings in another
+// colour, the current place marked. The wheel zooms about the pointer, a drag pans, the place
+// under the pointer is reported as the pointer moves and when clicked.
+//
+// Drawing keeps a layer: the base map and the dots for the view and a margin around it, drawn
+// once per zoom and whenever a pan leaves the margin. A frame while panning draws that layer at
+// its offset and the current place on top, so it costs the same for ten places or a million.
+// When a pan leaves the margin the next layer is drawn off the GUI thread, the old one shown
+// meanwhile.
+#pragma once
+
+#include "browser/MapProjection.h"
+#include "data/SpatialIndex.h"
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+namespace norvanta {
+
+struct TWorldMap;
+
+class TMapView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMapView(QWidget* parent = nullptr);
+    ~TMapView() override;
+
+    // The places, (latitude, longitude) in degrees; a point off the globe is not drawn. Clears the
+    // warning marks and the current place.
+    void SetPlaces(std::vector<std::pair<double, double>> points);
+    // Marks the places with warnings; `flagged` has one entry per place (shorter: the rest
+    // unmarked).
+    void SetFlagged(std::vector<bool> flagged);
+    // The place marked as the current one; -1 for none.
+    void SetCurrent(int index);
+    int Current() const { return FCurrent; }
+    // The base map to draw under the dots (not owned; null: none).
+    void SetBaseMap(const TWorldMap* map);
+
+    const TMapProjection& Projection() const { return FView; }
+    // Shows this view (its size is replaced by the widget's).
+    void SetProjection(const TMapProjection& view);
+    // Centres the view on a place, keeping the scale.
+    void CentreOn(int index);
+
+    // The place whose dot lies nearest `pixel` and within HitRadius pixels of it; -1 for none.
+    int PlaceAt(QPointF pixel);
+    static constexpr double HitRadius = 6;
+
+    // Draws the layer anew at the next paint (for benchmarks and after a change of data).
+    void Invalidate();
+
+signals:
+    void PlaceHovered(int index);
+    void PlaceClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // The smallest scale that still fills the width with one turn of the earth.
+    double MinScale() const;
+    // Where the layer's top left corner falls in the widget; false when the layer is missing,
+    // of another scale or does not cover the widget.
+    bool LayerOffset(QPointF& offset) const;
+    struct TLayer {
+        QImage Image;
+        TMapProjection View; // the projection the layer was drawn with
+    };
+    // The layer for `view` (the widget's projection, of `size`); reads FPoints, FFlagged and
+    // FBaseMap, which change only once a layer being drawn off the GUI thread is done.
+    TLayer DrawLayer(const TMapProjection& view, QSize size) const;
+    // Draws the layer for the view as it is now off the GUI thread; LayerDrawn takes it.
+    void StartLayer();
+    void WaitForLayer();
+    void LayerDrawn();
+
+    std::vector<std::pair<double, double>> FPoints;
+    std::vector<bool> FFlagged;
+    TSpatialIndex FIndex;
+    const TWorldMap* FBaseMap = nullptr;
+    int FCurrent = -1;
+    int FHovered = -1;
+    TMapProjection FView;
+    QImage FLayer;
+    TMapProjection FLayerView; // the projection the layer was drawn with
+    QFutureWatcher<TLayer> FNextLayer;
+    bool FPending = false; // the next layer is being drawn, or drawn and not yet taken
+    bool FStale = false;   // the places changed since it was begun
+    bool FDragging = false;
+    bool FDragged = false;
+    QPointF FDragLast;
+};
+
+} // namespace norvanta

@@ -1,0 +1,61 @@
+// The map window of the Select Location dialog: every place of the dialog's open database as a
+// dot on the world map, places with check warnings in red, the dialog's place marked. Hovering
+// shows a place's name and values on the window's status line; a click selects it in the dialog.
+// Opened with Ctrl+M or the dialog's Map button (AttachPlaceMap).
+//
+// The records are read when the window opens or the dialog's database changes; the neighbour
+// check that colours the dots runs off the GUI thread, so a large database opens at once and its
+// warnings follow.
+#pragma once
+
+#include "data/LocationRecord.h"
+
+#include <QFutureWatcher>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace norvanta {
+
+class TMapView;
+class TSelectLocationForm;
+
+class TPlaceMapWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TPlaceMapWindow(QWidget* parent = nullptr);
+    ~TPlaceMapWindow() override;
+
+    // Shows `records`, marks record `current` (-1: none) and starts the check that colours them.
+    void SetRecords(std::vector<TLocationRecord> records, int current);
+    // Marks record `index` (-1: none) and brings it into view.
+    void SetCurrent(int index);
+    const std::vector<TLocationRecord>& Records() const { return FRecords; }
+    TMapView* View() const { return FView; }
+    // The status line's text (the place under the pointer, or the count of places).
+    QString StatusText() const;
+    // Waits for the running check (tests and benchmarks).
+    void WaitForCheck();
+
+signals:
+    void RecordClicked(int index);
+
+private:
+    void ShowHovered(int index);
+    QString Summary() const;
+
+    TMapView* FView;
+    QLabel* FStatus;
+    std::vector<TLocationRecord> FRecords;
+    std::vector<std::string> FWarnings; // the first warning of each record, empty for none
+    QFutureWatcher<std::vector<std::string>> FCheck;
+};
+
+// Gives the dialog its Map button and Ctrl+M: the map of the dialog's open database, which
+// follows the dialog's place and selects a clicked place in it.
+void AttachPlaceMap(TSelectLocationForm* form);
+
+} // namespace norvanta

@@ -1,0 +1,462 @@
+#include "data/NeighbourCheck.h"
+
+#include "data/Ansi.h"
+#include "data/NumberText.h"
+#include "data/SpatialIndex.h"
+#include "data/Strings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <unordered_map>
+
+namespace norvanta {
+
+namespace {
+
+struct TField {
+    float TLocationRecord::*Member;
+    const char* Name;
+};
+
+constexpr TField kTemperatures[] = {
+    {&TLocationRecord::CoolingDryBulb, "cooling dry bulb"},
+    {&TLocationRecord::CoolingWetBulb, "cooling wet bulb"},
+    {&TLocationRecord::HeatingTemperature, "heating"},
+    {&TLocationRecord::MaxDryBulb, "maximum dry bulb"},
+    {&TLocationRecord::MinDryBulb, "minimum dry bulb"},
+};
+
+constexpr double kMadToSigma = 1.4826; // the spread of a normal distribution from its MAD
+// Fewer places are compared on one thread: a second would cost more than it saves.
+constexpr size_t kTwoThreadsFrom = 20000;
+
+bool OnGlobe(const TLocationRecord& r) {
+    return std::isfinite(r.Latitude) && std::isfinite(r.Longitude) && std::fabs(r.Latitude) <= 90 &&
+           std::fabs(r.Longitude) <= 180;
+}
+
+// A value as the record holds it, in the shortest text that reads back to it.
+std::string Value(float value) {
+    return FloatToShortText(value);
+}
+
+std::string Fixed(double value, int decimals) {
+    return FloatToFixed(value, decimals);
+}
+
+std::string Km(double km) {
+    return Fixed(km, 0) + " km";
+}
+
+// Hours between a time zone and the sun's time at a longitude, a whole day taken off either
+// way: 12 at longitude -178 is 0.1 h off, not 23.9.
+double ZoneOffset(double zone, double longitude) {
+    const double offset = std::fmod(zone - longitude / 15, 24);
+    return offset > 12 ? offset - 24 : offset < -12 ? offset + 24 : offset;
+}
+
+// The median of `values`, which it reorders.
+double Median(std::vector<double>& values) {
+    const size_t half = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + half, values.end());
+    const double upper = values[half];
+    if (values.size() % 2)
+        return upper;
+    return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
+}
+
+struct TWarning {
+    int64_t Line;
+    // Warnings of one line keep the order the check made them in: those of the comparison with
+    // the neighbours first, by place, then those of the sub-regions (Place SubRegions).
+    size_t Place;
+    std::string Text;
+};
+constexpr size_t SubRegions = SIZE_MAX;
+
+// What the comparison with the neighbours reads of a place, kept together: temperatures brought
+// to sea level in the order of kTemperatures, wind speed and time zone.
+struct TClimate {
+    double SeaLevel[std::size(kTemperatures)];
+    double WindSpeed;
+    double TimeZone;
+    int32_t RegionNumber;
+    int32_t SubRegionNumber;
+};
+
+class TNeighbourChecker {
+public:
+    TNeighbourChecker(const std::vector<TCheckedPlace>& places, const TNeighbourLimits& limits)
+        : FPlaces(places), FLimits(limits) {
+        std::vector<std::pair<double, double>> points;
+        points.reserve(places.size());
+        for (const TCheckedPlace& p : places)
+            points.push_back(Point(p.Record));
+        FIndex = TSpatialIndex(points);
+        FClimates.resize(places.size());
+        for (size_t i = 0; i < places.size(); ++i) {
+            const TLocationRecord& r = places[i].Record;
+            TClimate& c = FClimates[i];
+            for (size_t f = 0; f < std::size(kTemperatures); ++f)
+                c.SeaLevel[f] = r.*kTemperatures[f].Member + limits.LapseRate * r.Altitude;
+            c.WindSpeed = r.WindSpeed;
+            c.TimeZone = r.TimeZone;
+            c.RegionNumber = r.RegionNumber;
+            c.SubRegionNumber = r.SubRegionNumber;
+        }
+        FNearGroup.assign(places.size(), false);
+        FNearAny.assign(places.size(), false);
+    }
+
+    std::vector<TWarning> Run() {
+        // In the index's order, which keeps near places together, so that each search finds
+        // the tree and the neighbours' figures where the previous one left them. A large source
+        // is compared in two halves of that order at once, each with warnings of its own; the
+        // sort below puts them in line order.
+        const std::vector<size_t> order = FIndex.SpatialOrder();
+        const size_t half = order.size() >= kTwoThreadsFrom ? order.size() / 2 : order.size();
+        TWork first, second;
+        {
+            std::jthread worker(
+                [&] { Compare(order.data() + half, order.data() + order.size(), second); });
+            Compare(order.data(), order.data() + half, first);
+        }
+        FWarnings = std::move(first.Warnings);
+        FWarnings.insert(FWarnings.end(), std::make_move_iterator(second.Warnings.begin()),
+                         std::make_move_iterator(second.Warnings.end()));
+        CheckSubRegions();
+        std::stable_sort(FWarnings.begin(), FWarnings.end(),
+                         [](const TWarning& a, const TWarning& b) {
+                             return a.Line < b.Line || (a.Line == b.Line && a.Place < b.Place);
+                         });
+        return std::move(FWarnings);
+    }
+
+private:
+    static std::pair<double, double> Point(const TLocationRecord& r) {
+        if (!OnGlobe(r))
+            return {NAN, NAN};
+        return {r.Latitude, r.Longitude};
+    }
+
+    // What one thread of the comparison with the neighbours needs of its own.
+    struct TWork {
+        std::vector<TNeighbour> Near;
+        std::vector<double> Values;
+        std::vector<TWarning> Warnings;
+    };
+
+    // Compares the places [begin, end) with their neighbours; writes nothing but their own
+    // entries of FNearGroup and FNearAny, and `work`.
+    void Compare(const size_t* begin, const size_t* end, TWork& work) {
+        std::vector<TNeighbour>& near = work.Near;
+        for (const size_t* place = begin; place != end; ++place) {
+            const size_t i = *place;
+            Neighbours(i, near);
+            // Three places close by settle that the place is not far from the rest, which
+            // spares most places a search of their sub-region.
+            int group = 0, any = 0;
+            for (const TNeighbour& n : near)
+                if (n.Km <= FLimits.FarKm) {
+                    ++any;
+                    const TClimate& o = FClimates[n.Index];
+                    group += o.RegionNumber == FClimates[i].RegionNumber &&
+                             o.SubRegionNumber == FClimates[i].SubRegionNumber;
+                }
+            FNearGroup[i] = group >= 3;
+            FNearAny[i] = any >= 3;
+            if (near.size() >= FLimits.MinNeighbours) {
+                CheckTemperatures(i, near, work);
+                CheckWind(i, near, work);
+                CheckTimeZone(i, near, work);
+            }
+        }
+    }
+
+    // A warning of the comparison with the neighbours.
+    void Warn(TWork& work, size_t i, std::string text) const {
+        work.Warnings.push_back({FPlaces[i].Line, i, std::move(text)});
+    }
+
+    // A warning of the sub-region's check.
+    void WarnOfSubRegion(size_t i, std::string text) {
+        FWarnings.push_back({FPlaces[i].Line, SubRegions, std::move(text)});
+    }
+
+    void Neighbours(size_t i, std::vector<TNeighbour>& near) const {
+        const TLocationRecord& r = FPlaces[i].Record;
+        FIndex.Nearest(r.Latitude, r.Longitude, FLimits.Neighbours + 1, FLimits.RadiusKm, near);
+        std::erase_if(near, [i](const TNeighbour& n) { return n.Index == i; });
+        if (near.size() > FLimits.Neighbours)
+            near.resize(FLimits.Neighbours);
+    }
+
+    // "7 neighbours (median M; Oslo 22 km, Drammen 35 km, Asker 41 km, ...)" without the median.
+    std::string NeighbourList(const std::vector<TNeighbour>& near) const {
+        std::string list;
+        const size_t named = std::min<size_t>(near.size(), 3);
+        for (size_t k = 0; k < named; ++k) {
+            if (k > 0)
+                list += ", ";
+            list += std::string(TrimControl(FPlaces[near[k].Index].Record.PlaceName));
+            list += ' ';
+            list += Km(near[k].Km);
+        }
+        if (near.size() > named)
+            list += ", ...";
+        return list;
+    }
+
+    std::string Against(const std::vector<TNeighbour>& near, double median, int decimals) const {
+        return "its " + std::to_string(near.size()) + " neighbours (median " +
+               Fixed(median, decimals) + "; " + NeighbourList(near) + ")";
+    }
+
+    void CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
+        const TLocationRecord& r = FPlaces[i].Record;
+        std::vector<double>& values = work.Values;
+        values.resize(near.size());
+        for (size_t f = 0; f < std::size(kTemperatures); ++f) {
+            const TField& field = kTemperatures[f];
+            // Every temperature brought to sea level, the median then to this place's altitude.
+            for (size_t k = 0; k < near.size(); ++k)
+                values[k] = FClimates[near[k].Index].SeaLevel[f];
+            const double median = Median(values);
+            for (double& v : values)
+                v = std::fabs(v - median);
+            const double spread = kMadToSigma * Median(values);
+            const double expected = median - FLimits.LapseRate * r.Altitude;
+            const double off = r.*field.Member - expected;
+            if (std::fabs(off) > std::max(FLimits.TemperatureFloorK, FLimits.Spread * spread))
+                Warn(work, i,
+                     std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
+                         Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
+                         Against(near, expected, 1));
+        }
+    }
+
+    void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
+        const TLocationRecord& r = FPlaces[i].Record;
+        std::vector<double>& values = work.Values;
+        values.clear();
+        for (const TNeighbour& n : near)
+            values.push_back(FClimates[n.Index].WindSpeed);
+        const double median = Median(values);
+        if (median > 0 && r.WindSpeed > FLimits.WindRatio * median &&
+            r.WindSpeed > median + FLimits.WindFloor)
+            Warn(work, i,
+                 "wind speed " + Value(r.WindSpeed) + " is " + Fixed(r.WindSpeed / median, 0) +
+                     " times the wind speed of " + Against(near, median, 1));
+    }
+
+    void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
+        const TLocationRecord& r = FPlaces[i].Record;
+        const double solar = r.Longitude / 15;
+        if (std::fabs(ZoneOffset(r.TimeZone, r.Longitude)) <= FLimits.ZoneFromLongitude)
+            return;
+        std::vector<double> zones;
+        for (const TNeighbour& n : near) {
+            const double zone = FClimates[n.Index].TimeZone;
+            // A neighbour that keeps the same zone makes it a zone of the area.
+            if (std::fabs(zone - r.TimeZone) < 0.5)
+                return;
+            zones.push_back(zone);
+        }
+        Warn(work, i,
+             "time zone " + Value(r.TimeZone) + " is unlike that of " +
+                 Against(near, Median(zones), 2) + " and " +
+                 Fixed(std::fabs(ZoneOffset(r.TimeZone, r.Longitude)), 1) +
+                 " h from longitude / 15 (" + Fixed(solar, 1) + ")");
+    }
+
+    // The `rank`th nearest place (1: the nearest) of `index` to a point, the place `self` of the
+    // whole list left out; null when the index holds fewer.
+    static const TNeighbour* Nearest(const TSpatialIndex& index, double lat, double lon,
+                                     size_t self, const std::vector<size_t>& members,
+                                     std::vector<TNeighbour>& found, size_t rank = 1) {
+        found = index.Nearest(lat, lon, rank + 1);
+        std::erase_if(found, [&](const TNeighbour& n) { return members[n.Index] == self; });
+        return found.size() >= rank ? &found[rank - 1] : nullptr;
+    }
+
+    // Coordinates judged against the other places of the sub-region: a mirrored latitude or
+    // longitude, two names at one point.
+    void CheckSubRegions() {
+        std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> groups;
+        for (size_t i = 0; i < FPlaces.size(); ++i)
+            if (OnGlobe(FPlaces[i].Record))
+                groups[{FPlaces[i].Record.RegionNumber, FPlaces[i].Record.SubRegionNumber}]
+                    .push_back(i);
+        std::vector<size_t> all(FPlaces.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        std::vector<std::pair<double, double>> points;
+        for (const auto& [key, members] : groups) {
+            CheckSamePoints(members);
+            // A sub-region of one or two places says nothing of where its places should lie: those
+            // are judged against every place.
+            if (members.size() < 3) {
+                for (size_t i : members)
+                    if (!FNearAny[i])
+                        CheckMirrors(i, FIndex, all, "of the database");
+                continue;
+            }
+            if (std::all_of(members.begin(), members.end(),
+                            [&](size_t i) { return FNearGroup[i]; }))
+                continue;
+            points.clear();
+            for (size_t i : members)
+                points.push_back(Point(FPlaces[i].Record));
+            const TSpatialIndex index(points);
+            for (size_t i : members)
+                if (!FNearGroup[i])
+                    CheckMirrors(i, index, members, "of its sub-region");
+        }
+    }
+
+    void CheckMirrors(size_t i, const TSpatialIndex& index, const std::vector<size_t>& members,
+                      const char* where) {
+        const TLocationRecord& r = FPlaces[i].Record;
+        std::vector<TNeighbour> found;
+        // Far from the third nearest, so that two places that went wrong the same way do not
+        // vouch for each other.
+        const size_t rank = std::min<size_t>(3, members.size() - 1);
+        const TNeighbour* home = Nearest(index, r.Latitude, r.Longitude, i, members, found, rank);
+        if (!home || home->Km <= FLimits.FarKm)
+            return;
+        const double homeKm = home->Km;
+        std::vector<TMirror> mirrors = {
+            {-r.Latitude, r.Longitude, "latitude sign looks flipped"},
+            {r.Latitude, -r.Longitude, "longitude sign looks flipped"},
+            {-r.Latitude, -r.Longitude, "latitude and longitude signs look flipped"},
+        };
+        AddTranspositions(r.Latitude, true, r, mirrors);
+        AddTranspositions(r.Longitude, false, r, mirrors);
+        const TMirror* best = nullptr;
+        double bestKm = FLimits.MirrorNearKm;
+        size_t bestPlace = 0;
+        for (const TMirror& m : mirrors) {
+            // A mirror image close to the place itself (near the equator, the date line or the
+            // prime meridian) cannot be told from it.
+            if (GreatCircleKm(r.Latitude, r.Longitude, m.Latitude, m.Longitude) <= FLimits.FarKm)
+                continue;
+            const TNeighbour* n = Nearest(index, m.Latitude, m.Longitude, i, members, found, rank);
+            // The mirror image must sit among the places as the place itself does not.
+            if (n && n->Km <= bestKm && n->Km * 3 <= homeKm && FitsAt(i, m.Latitude, m.Longitude)) {
+                best = &m;
+                bestKm = found.front().Km;
+                bestPlace = members[found.front().Index];
+            }
+        }
+        if (best)
+            WarnOfSubRegion(i, std::string(best->Fault) + ": the place lies " + Km(homeKm) +
+                                   " from the other places " + where + ", at " +
+                                   Value(static_cast<float>(best->Latitude)) + ", " +
+                                   Value(static_cast<float>(best->Longitude)) + " it would lie " +
+                                   Km(bestKm) + " from " +
+                                   std::string(TrimControl(FPlaces[bestPlace].Record.PlaceName)));
+    }
+
+    struct TMirror {
+        double Latitude, Longitude;
+        const char* Fault;
+    };
+
+    // The coordinates with two neighbouring digits of one of them swapped (a typing slip):
+    // 34.68 gives 43.68, 3.468 and 34.86.
+    static void AddTranspositions(float value, bool latitude, const TLocationRecord& r,
+                                  std::vector<TMirror>& mirrors) {
+        const std::string text = FloatToShortText(value);
+        for (size_t k = 0; k + 1 < text.size(); ++k) {
+            size_t next = k + 1;
+            if (text[next] == '.')
+                ++next;
+            if (next >= text.size() || !std::isdigit(static_cast<unsigned char>(text[k])) ||
+                !std::isdigit(static_cast<unsigned char>(text[next])) || text[k] == text[next])
+                continue;
+            std::string swapped = text;
+            std::swap(swapped[k], swapped[next]);
+            float typed;
+            if (TryStrToFloat(swapped, typed) != TFloatResult::Ok ||
+                std::fabs(typed) > (latitude ? 90 : 180))
+                continue;
+            if (latitude)
+                mirrors.push_back({typed, r.Longitude, "latitude digits look swapped"});
+            else
+                mirrors.push_back({r.Latitude, typed, "longitude digits look swapped"});
+        }
+    }
+
+    // Whether the place's climate and time zone would suit the point: an island far from the rest
+    // of its sub-region is no less right than its mirror image, unless its values belong there.
+    bool FitsAt(size_t i, double latitude, double longitude) const {
+        const TLocationRecord& r = FPlaces[i].Record;
+        if (std::fabs(ZoneOffset(r.TimeZone, longitude)) >
+            std::fabs(ZoneOffset(r.TimeZone, r.Longitude)) + 0.5)
+            return false;
+        std::vector<TNeighbour> near =
+            FIndex.Nearest(latitude, longitude, FLimits.Neighbours + 1, FLimits.RadiusKm);
+        std::erase_if(near, [i](const TNeighbour& n) { return n.Index == i; });
+        if (near.empty())
+            return false;
+        // The design values only: the extremes of a valley or a summit stray further.
+        std::vector<double> values(near.size());
+        for (const float TLocationRecord::*member :
+             {&TLocationRecord::HeatingTemperature, &TLocationRecord::CoolingDryBulb}) {
+            for (size_t k = 0; k < near.size(); ++k) {
+                const TLocationRecord& n = FPlaces[near[k].Index].Record;
+                values[k] = n.*member + FLimits.LapseRate * (n.Altitude - r.Altitude);
+            }
+            if (std::fabs(r.*member - Median(values)) > FLimits.TemperatureFloorK)
+                return false;
+        }
+        return true;
+    }
+
+    // Two names at one point of one sub-region: one of them has the other's coordinates. (One
+    // name twice in a sub-region, near or far, is a duplicate of the line check.)
+    void CheckSamePoints(const std::vector<size_t>& members) {
+        std::unordered_map<uint64_t, size_t> points;
+        for (size_t i : members) {
+            const TLocationRecord& r = FPlaces[i].Record;
+            uint32_t lat, lon;
+            std::memcpy(&lat, &r.Latitude, 4);
+            std::memcpy(&lon, &r.Longitude, 4);
+            const auto [point, added] = points.try_emplace(uint64_t(lat) << 32 | lon, i);
+            const TCheckedPlace& other = FPlaces[point->second];
+            if (!added &&
+                !AnsiSameText(TrimControl(other.Record.PlaceName), TrimControl(r.PlaceName)))
+                WarnOfSubRegion(i, "place " + QuotedText(TrimControl(r.PlaceName)) +
+                                       " has the coordinates " + Value(r.Latitude) + ", " +
+                                       Value(r.Longitude) + " of " +
+                                       QuotedText(TrimControl(other.Record.PlaceName)) + " (line " +
+                                       std::to_string(other.Line) + ") in the same sub-region");
+        }
+    }
+
+    const std::vector<TCheckedPlace>& FPlaces;
+    const TNeighbourLimits& FLimits;
+    TSpatialIndex FIndex;
+    std::vector<TClimate> FClimates; // by place
+    std::vector<TWarning> FWarnings;
+    // Whether three places of the sub-region, or any three places, lie within FarKm.
+    // (Bytes rather than bits: the threads of the comparison set them side by side.)
+    std::vector<uint8_t> FNearGroup;
+    std::vector<uint8_t> FNearAny;
+};
+
+} // namespace
+
+void CheckNeighbours(const std::vector<TCheckedPlace>& places,
+                     const std::function<void(int64_t line, std::string text)>& warn,
+                     const TNeighbourLimits& limits) {
+    for (TWarning& w : TNeighbourChecker(places, limits).Run())
+        warn(w.Line, std::move(w.Text));
+}
+
+} // namespace norvanta

@@ -1,0 +1,201 @@
+// The map: projection and its inverse, panning and zooming about the pointer, the place under a
+// pixel (across the date line too), a click at a dot's pixel reporting that place, and the world
+// map's reader on damaged bytes.
+#include "browser/MapProjection.h"
+#include "browser/MapView.h"
+#include "browser/MapWindow.h"
+#include "browser/WorldMap.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace norvanta;
+
+class PlaceMapTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ProjectsAndBack_data() {
+        QTest::addColumn<double>("centreLongitude");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<QPointF>("pixel");
+        // 400 x 200 pixels, 2 pixels a degree, centred on latitude 10.
+        QTest::newRow("the centre") << 0.0 << 10.0 << 0.0 << QPointF(200, 100);
+        QTest::newRow("north-east") << 0.0 << 40.0 << 50.0 << QPointF(300, 40);
+        QTest::newRow("south-west") << 0.0 << -20.0 << -30.0 << QPointF(140, 160);
+        QTest::newRow("east of the date line seen from 170")
+            << 170.0 << 10.0 << -175.0 << QPointF(230, 100);
+        QTest::newRow("west of the date line seen from -170")
+            << -170.0 << 10.0 << 175.0 << QPointF(170, 100);
+    }
+    void ProjectsAndBack() {
+        QFETCH(double, centreLongitude);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(QPointF, pixel);
+        const TMapProjection view(QSizeF(400, 200), 10, centreLongitude, 2);
+        const QPointF p = view.ToPixel(latitude, longitude);
+        QCOMPARE(p, pixel);
+        double lat, lon;
+        view.ToPoint(pixel, lat, lon);
+        QVERIFY(qAbs(lat - latitude) < 1e-9);
+        QVERIFY(qAbs(lon - longitude) < 1e-9);
+    }
+
+    void PansAndZoomsAboutThePointer() {
+        const TMapProjection view(QSizeF(400, 200), 10, 175, 2);
+        // Dragging 20 pixels to the left shows what lay 10 degrees further east, across the line.
+        const TMapProjection panned = view.Panned(QPointF(-20, 0));
+        QCOMPARE(panned.CentreLongitude(), -175.0);
+        QCOMPARE(panned.ToPixel(10, -175), QPointF(200, 100));
+        // Zooming keeps the point under the pointer where it was.
+        const QPointF pointer(300, 40);
+        double lat, lon;
+        view.ToPoint(pointer, lat, lon);
+        const TMapProjection zoomed = view.Zoomed(pointer, 2.5);
+        QCOMPARE(zoomed.PixelsPerDegree(), 5.0);
+        const QPointF after = zoomed.ToPixel(lat, lon);
+        QVERIFY(qAbs(after.x() - pointer.x()) < 1e-6 && qAbs(after.y() - pointer.y()) < 1e-6);
+        QCOMPARE(view.Zoomed(pointer, 1e9).PixelsPerDegree(), TMapProjection::MaxScale);
+    }
+
+    void FindsThePlaceUnderAPixel() {
+        TMapView view;
+        view.resize(720, 360);
+        view.SetPlaces({{59.9, 10.75}, {60.0, 10.9}, {-17.0, 179.9}, {-17.0, -179.9}, {95, 0}});
+        view.SetProjection(TMapProjection(QSizeF(720, 360), 0, 180, 2));
+        // At 2 pixels a degree the two Fiji places lie 0.4 pixels apart across the line: the
+        // nearer dot wins; far from every dot there is none.
+        QCOMPARE(view.PlaceAt(view.Projection().ToPixel(-17.0, 179.9) + QPointF(-0.3, 0)), 2);
+        QCOMPARE(view.PlaceAt(view.Projection().ToPixel(-17.0, -179.9) + QPointF(0.3, 0)), 3);
+        QCOMPARE(view.PlaceAt(view.Projection().ToPixel(-17.0, 179.9) + QPointF(0, 20)), -1);
+        view.SetProjection(TMapProjection(QSizeF(720, 360), 60, 10, 200));
+        QCOMPARE(view.PlaceAt(view.Projection().ToPixel(59.9, 10.75) + QPointF(4, -3)), 0);
+        QCOMPARE(view.PlaceAt(view.Projection().ToPixel(60.0, 10.9)), 1);
+        // Near the pole a degree of longitude is short on the ground but as long on the map: the
+        // dot nearest on the screen wins, not the place nearest on the ground.
+        view.SetPlaces({{80, 0.5}, {80.2, 0}});
+        view.SetProjection(TMapProjection(QSizeF(720, 360), 80, 0, 10));
+        QCOMPARE(view.PlaceAt(view.Projection().ToPixel(80, 0)), 1);
+    }
+
+    void AClickAtADotSelectsItsPlace() {
+        TMapView view;
+        view.resize(720, 360);
+        view.SetPlaces({{59.9, 10.75}, {48.85, 2.35}, {-33.9, 151.2}});
+        view.SetProjection(TMapProjection(QSizeF(720, 360), 0, 0, 2));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy clicked(&view, &TMapView::PlaceClicked);
+        QSignalSpy hovered(&view, &TMapView::PlaceHovered);
+        const QPoint sydney = view.Projection().ToPixel(-33.9, 151.2).toPoint();
+        QTest::mouseMove(&view, sydney);
+        QTRY_COMPARE(hovered.count(), 1);
+        QCOMPARE(hovered.at(0).at(0).toInt(), 2);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, sydney);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 2);
+        // A drag pans and selects nothing.
+        const QPoint paris = view.Projection().ToPixel(48.85, 2.35).toPoint();
+        QTest::mousePress(&view, Qt::LeftButton, {}, paris);
+        QMouseEvent move(QEvent::MouseMove, QPointF(paris + QPoint(40, 10)),
+                         view.mapToGlobal(QPointF(paris + QPoint(40, 10))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, paris + QPoint(40, 10));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(view.Projection().CentreLongitude(), -20.0);
+    }
+
+    // The dots land on their pixels, flagged ones in their own colour, and a pan within the
+    // drawn layer shows the copy of a dot from the next turn of the earth.
+    void DrawsTheDotsOnEveryCopyOfTheEarth() {
+        const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160), flagged = qRgb(220, 40, 30);
+        TMapView view;
+        view.resize(900, 500);
+        view.SetPlaces({{0, -170}, {20, 10}, {-20, 170}});
+        view.SetFlagged({false, true, false});
+        // 2.5 pixels a degree: one turn of the earth is the width of the view.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, 2.5));
+        QImage image(900, 500, QImage::Format_RGB32);
+        view.render(&image);
+        QCOMPARE(image.pixel(25, 250), dot);
+        QCOMPARE(image.pixel(24, 251), dot);
+        QCOMPARE(image.pixel(475, 200), flagged);
+        QCOMPARE(image.pixel(22, 250), sea);
+        QCOMPARE(image.pixel(825, 250), sea);
+        // 100 pixels to the left: -170 leaves on the left and comes back from the right.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 40, 2.5));
+        view.render(&image);
+        QCOMPARE(image.pixel(825, 250), dot);
+        QCOMPARE(image.pixel(375, 200), flagged);
+        QCOMPARE(image.pixel(25, 250), sea);
+        // And 100 pixels to the right: 170 comes in from the left.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, -40, 2.5));
+        view.render(&image);
+        QCOMPARE(image.pixel(75, 300), dot);
+        QCOMPARE(image.pixel(875, 300), sea);
+    }
+
+    // A pan past the drawn layer shows the old layer at once and the new one when it is done.
+    void APanPastTheLayerDrawsTheNextOneMeanwhile() {
+        const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160);
+        TMapView view;
+        view.resize(900, 500);
+        view.SetPlaces({{0, 5}, {0, 95}});
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, 10));
+        QImage image(900, 500, QImage::Format_RGB32);
+        view.render(&image);
+        QCOMPARE(image.pixel(500, 250), dot);
+        // 600 pixels east: beyond the layer's margin of 450, which reaches longitude 90.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 60, 10));
+        view.render(&image);
+        QCOMPARE(image.pixel(800, 250), sea);
+        QTRY_VERIFY((view.render(&image), image.pixel(800, 250) == dot));
+        QCOMPARE(image.pixel(0, 250), sea);
+    }
+
+    void TheWindowMarksPlacesThatLookWrong() {
+        TPlaceMapWindow window;
+        std::vector<TLocationRecord> records;
+        for (int k = 0; k < 6; ++k) {
+            TLocationRecord r;
+            r.PlaceName = "Place " + std::to_string(k);
+            r.Latitude = 59.9f + 0.1f * k;
+            r.Longitude = 10.75f;
+            r.TimeZone = 1;
+            r.CoolingDryBulb = 26;
+            r.CoolingWetBulb = 18;
+            r.HeatingTemperature = k == 3 ? -3 : -15;
+            r.WindSpeed = 5;
+            r.MaxDryBulb = 29;
+            r.MinDryBulb = -18;
+            r.DryBulbRange = 9;
+            records.push_back(r);
+        }
+        window.SetRecords(records, 0);
+        window.WaitForCheck();
+        QCOMPARE(window.StatusText(), QStringLiteral("6 places, 1 in red look wrong"));
+    }
+
+    void TheWorldMapIsReadAndDamageRefused() {
+        QVERIFY(!WorldMap().Land.isEmpty());
+        QVERIFY(!WorldMap().Borders.isEmpty());
+        QFile file(QStringLiteral(":/map/world.bin"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        TWorldMap map;
+        QVERIFY(ReadWorldMap(bytes, map));
+        for (const QByteArray& damaged :
+             {bytes.left(3), bytes.left(bytes.size() - 1), QByteArray("NVWM\x02\0\0\0", 8),
+              QByteArray("XXXX") + bytes.mid(4),
+              QByteArray("NVWM\x01\0\0\0\x01\0\0\0\xff\xff\xff\x7f", 16)}) {
+            QVERIFY(!ReadWorldMap(damaged, map));
+            QVERIFY(map.Land.isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(PlaceMapTest)
+#include "PlaceMap_qtest.moc"
