@@ -35,7 +35,7 @@ const char* const Source = "1,1,Alpha,59.9,10.7,1,94,26.5,18.2,-19.8,4.6,33,-24,
                            "1,2,Gamma,60.4,5.3,1,12,24,17,-12,5,29,-16,8\r\n";
 // "Skåne" in Windows-1252: program text that becomes a file name.
 const char* const Regions = "[+All]\r\nNorway=1\r\nSk\xE5ne=2\r\n\r\n"
-                            "[Norway]\r\n+All=0\r\nEastern=1\r\n\r\n"
+                            "[Norway]\r\n+All=0\r\nEastern=1\r\nWestern=2\r\n\r\n"
                             "[Sk\xE5ne]\r\n+All=0\r\nSouth=1\r\n";
 
 // A user-dirs.dirs value: inside double quotes, with '"' and '\' escaped.

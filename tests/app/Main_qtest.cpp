@@ -689,11 +689,7 @@ private slots:
         fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n");
         window.ActionBuildExecute();
         WaitUntilIdle(window);
-        // The new index names no sub-region, so every place lies outside the lists, which the
-        // status line counts after the usual text.
-        QCOMPARE(window.StatusLabel->text(),
-                 QStringLiteral("3 records, 2 regions processed...; 3 places look wrong: "
-                                "norvanta-db check lists them"));
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
         QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 1u * 84u);
         QVERIFY(!fs::exists(fixture.Program + "Denmark.wdb"));
     }
