@@ -1,7 +1,6 @@
 // The program's entry: the command line, the program folder, the suite start-up, the main window,
 // the Select Location dialog (hidden), then the event loop until the main window closes.
 #include "app/DesktopServices.h"
-#include "suite/ErrorReport.h"
 #include "app/Main.h"
 #include "app/Version.h"
 #include "app/WindowSlot.h"
@@ -9,6 +8,7 @@
 #include "data/Errors.h"
 #include "platform/StandardDescriptors.h"
 #include "suite/AfterFirstPaint.h"
+#include "suite/ErrorReport.h"
 #include "suite/MakerInfo.h"
 #include "suite/ProgramFolder.h"
 #include "suite/QtText.h"
