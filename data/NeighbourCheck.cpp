@@ -281,7 +281,7 @@ private:
                                      std::vector<TNeighbour>& found, size_t rank = 1) {
         found = index.Nearest(lat, lon, rank + 1);
         std::erase_if(found, [&](const TNeighbour& n) { return members[n.Index] == self; });
-        return found.size() >= rank ? &found[rank - 1] : nullptr;
+        return rank > 0 && found.size() >= rank ? &found[rank - 1] : nullptr;
     }
 
     // Coordinates judged against the other places of the sub-region: a mirrored latitude or
