@@ -1,5 +1,6 @@
 // The Select Location dialog's find line, driven by keys: a name or a point typed, the place
 // picked landing in the dialog's lists as if chosen by hand, Escape leaving everything as it was.
+#include "DatabaseFixture.h"
 #include "browser/PlaceFinder.h"
 #include "browser/QvSelectLocation.h"
 
@@ -31,13 +32,6 @@ TLocationRecord Rec(const std::string& name, int32_t region, int32_t sub, float 
     r.Longitude = longitude;
     r.Altitude = altitude;
     return r;
-}
-
-void WriteWdb(const std::string& path, const std::vector<TLocationRecord>& records) {
-    TLocationFile file = TLocationFile::Create(path);
-    for (const auto& r : records)
-        file.Append(r);
-    file.Close();
 }
 
 // Norway (3) and Sweden (4) with sub-regions; St. Helena (7), whose file is St.wdb, without.

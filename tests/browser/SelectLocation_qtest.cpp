@@ -1,6 +1,7 @@
 // Drives the real Select Location dialog over small installed databases in a temporary shared
 // folder. Each case gets a fresh HOME (so a fresh registry) and empty name caches; message boxes
 // are recorded instead of shown.
+#include "DatabaseFixture.h"
 #include "browser/QvSelectLocation.h"
 
 #include "TempHome.h"
@@ -36,13 +37,6 @@ TLocationRecord Rec(const std::string& name, int32_t region, int32_t sub, float 
     r.SubRegionNumber = sub;
     r.Latitude = latitude;
     return r;
-}
-
-void WriteWdb(const std::string& path, const std::vector<TLocationRecord>& records) {
-    TLocationFile file = TLocationFile::Create(path);
-    for (const auto& r : records)
-        file.Append(r);
-    file.Close();
 }
 
 // The standard fixture: regions Norway (3) and Sweden (4), a region St. Helena (7) whose file is
