@@ -96,13 +96,13 @@ void ParseDiffThresholds(std::string_view text, TDiffThresholds& thresholds) {
 }
 
 std::pair<TPlaceTable, TPlaceTable> LoadForDiff(const TPath& oldPath, const TPath& newPath) {
-    auto load = [](const TPath& path) {
-        TPlaceTable table = TPlaceTable::Load(path);
+    // Only the new table is looked up in; its index is built beside the reading of the old one.
+    std::future<TPlaceTable> second = std::async(std::launch::async, [&newPath] {
+        TPlaceTable table = TPlaceTable::Load(newPath);
         table.BuildIndex();
         return table;
-    };
-    std::future<TPlaceTable> second = std::async(std::launch::async, load, newPath);
-    TPlaceTable first = load(oldPath);
+    });
+    TPlaceTable first = TPlaceTable::Load(oldPath);
     return {std::move(first), second.get()};
 }
 
@@ -115,8 +115,12 @@ TDatabaseDiff DiffPlaces(const TPlaceTable& oldTable, const TPlaceTable& newTabl
     // matched: a place twice in a file is matched occurrence by occurrence, and two files in much
     // the same order are read in much the same order.
     std::vector<bool> taken(newPlaces.size(), false);
+    newTable.BuildIndex();
+    const std::vector<uint64_t> hashes = oldTable.KeyHashes();
     for (size_t i = 0; i < oldPlaces.size(); ++i) {
-        const int64_t match = newTable.Find(oldPlaces[i].Record, &taken);
+        if (i + TPlaceTable::kLookAhead < oldPlaces.size())
+            newTable.PrefetchSlot(hashes[i + TPlaceTable::kLookAhead]);
+        const int64_t match = newTable.Find(oldPlaces[i].Record, hashes[i], &taken);
         if (match < 0) {
             diff.Removed.push_back(i);
             continue;

@@ -46,7 +46,8 @@ struct TDatabaseDiff {
 };
 
 // Reads the two files to compare (as TPlaceTable::Load does) at the same time, the second on a
-// thread of its own, with their indexes built. Raises what Load raises, for the first file first.
+// thread of its own, with the index of the second built. Raises what Load raises, for the first
+// file first.
 std::pair<TPlaceTable, TPlaceTable> LoadForDiff(const TPath& oldPath, const TPath& newPath);
 
 // Compares two tables. A matched place whose changes all stay below their thresholds counts as

@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "data/HugePages.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
@@ -129,7 +130,7 @@ TPlaceTable TPlaceTable::FromSource(std::string text, std::string fileName, TSou
     table.FFileName = std::move(fileName);
     table.FText = std::move(text);
     table.FKeysOnly = read == TSourceRead::Keys;
-    table.FPlaces.reserve(table.FText.size() / 64 + 1);
+    ReserveLarge(table.FPlaces, table.FText.size() / 64 + 1);
     TStrings fields;
     const std::string_view all = table.FText;
     ForEachLine(all, [&](size_t begin, size_t end, int64_t number) {
@@ -202,6 +203,18 @@ std::string TPlaceTable::FieldText(size_t place, int field) const {
                                                       : std::string();
 }
 
+std::vector<uint64_t> TPlaceTable::KeyHashes() const {
+    std::vector<uint64_t> hashes;
+    ReserveLarge(hashes, FPlaces.size());
+    std::string key;
+    for (const TPlaceEntry& place : FPlaces) {
+        const TLocationRecord& r = place.Record;
+        PlaceKey(r.RegionNumber, r.SubRegionNumber, r.PlaceName, key);
+        hashes.push_back(PlaceKeyHash(key));
+    }
+    return hashes;
+}
+
 void TPlaceTable::BuildIndex() const {
     if (!FSlots.empty())
         return;
@@ -209,24 +222,35 @@ void TPlaceTable::BuildIndex() const {
     size_t size = 1024;
     while (size < FPlaces.size() * 2)
         size *= 2;
+    ReserveLarge(FSlots, size);
     FSlots.assign(size, 0);
-    std::string key;
-    for (size_t i = 0; i < FPlaces.size(); ++i) {
-        const TLocationRecord& r = FPlaces[i].Record;
-        PlaceKey(r.RegionNumber, r.SubRegionNumber, r.PlaceName, key);
-        const uint64_t hash = PlaceKeyHash(key);
-        size_t slot = hash & (size - 1);
+    const size_t mask = size - 1;
+    const std::vector<uint64_t> hashes = KeyHashes();
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        // The slots are read at random: asking for a later place's slot now hides most of the
+        // wait for memory.
+        if (i + kLookAhead < hashes.size())
+            PrefetchSlot(hashes[i + kLookAhead]);
+        size_t slot = hashes[i] & mask;
         while (FSlots[slot] != 0)
-            slot = (slot + 1) & (size - 1);
-        FSlots[slot] = (hash & kSlotHash) | (i + 1);
+            slot = (slot + 1) & mask;
+        FSlots[slot] = (hashes[i] & kSlotHash) | (i + 1);
     }
 }
 
+void TPlaceTable::PrefetchSlot(uint64_t hash) const {
+    __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+}
+
 int64_t TPlaceTable::Find(const TLocationRecord& record, const std::vector<bool>* skip) const {
-    BuildIndex();
     std::string key;
     PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
-    const uint64_t hash = PlaceKeyHash(key);
+    return Find(record, PlaceKeyHash(key), skip);
+}
+
+int64_t TPlaceTable::Find(const TLocationRecord& record, uint64_t hash,
+                          const std::vector<bool>* skip) const {
+    BuildIndex();
     const size_t mask = FSlots.size() - 1;
     // The places of one key were put in file order, so the probe meets them in file order.
     for (size_t slot = hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {

@@ -55,6 +55,16 @@ public:
     // one slot of 8 bytes per half place, so a million places cost 16 MB and, as a rule, one
     // memory read per lookup. At most 4,294,967,295 places.
     int64_t Find(const TLocationRecord& record, const std::vector<bool>* skip = nullptr) const;
+    // The same with the hash of the record's key given (from KeyHashes or PlaceKeyHash).
+    int64_t Find(const TLocationRecord& record, uint64_t hash,
+                 const std::vector<bool>* skip = nullptr) const;
+
+    // The key hash of every place, in file order.
+    std::vector<uint64_t> KeyHashes() const;
+    // Starts reading the index slot where the key of `hash` is looked up first. Looking up many
+    // places, asking for the slot kLookAhead places early hides most of the wait for memory.
+    void PrefetchSlot(uint64_t hash) const;
+    static constexpr size_t kLookAhead = 16;
 
     // Builds the index Find works with (Find builds it on first use otherwise).
     void BuildIndex() const;

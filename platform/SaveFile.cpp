@@ -2,6 +2,7 @@
 
 #include "FileCopy.h"
 #include "StagedFile.h"
+#include "data/HugePages.h"
 #include "data/Path.h"
 
 #include <algorithm>
@@ -62,6 +63,8 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     // Asking for one byte more than the size tells in the same call whether the file ended there.
     size_t capacity = static_cast<size_t>(st.st_size) + 1;
     size_t used = 0;
+    bytes.reserve(capacity);
+    PreferHugePages(bytes.data(), bytes.capacity());
     bytes.resize(capacity);
     for (;;) {
         ssize_t n = ::read(fd, bytes.data() + used, capacity - used);
