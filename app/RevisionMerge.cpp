@@ -6,6 +6,7 @@
 #include "data/RegionIndex.h"
 #include "platform/FileCopy.h"
 #include "platform/SaveFile.h"
+#include "platform/TestStop.h"
 #include "suite/QvIniFiles.h"
 
 #include <algorithm>
@@ -273,6 +274,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     const TPlaceTable master =
         TPlaceTable::FromSource(ReadFileOrRaise(sourcePath, false), sourcePath, TSourceRead::Keys);
     const std::string oldIndex = ReadFileOrRaise(indexPath, true);
+    TestStop("merge-read");
     std::string newIndex = oldIndex;
     std::optional<TPlaceTable> base;
     if (!settings.Base.empty())

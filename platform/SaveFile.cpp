@@ -2,6 +2,7 @@
 
 #include "FileCopy.h"
 #include "StagedFile.h"
+#include "TestStop.h"
 #include "data/HugePages.h"
 #include "data/Path.h"
 
@@ -129,6 +130,8 @@ int SaveFilesAtomic(const std::vector<std::pair<std::string, std::string_view>>&
         staged[i].File.Placed();
         if (replaced)
             *replaced = i + 1;
+        if (i == 0 && staged.size() > 1)
+            TestStop("between-renames");
         // Make the rename itself durable; a failure here does not undo the replacement.
         int dir = ::open(FolderOf(staged[i].Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {

@@ -183,23 +183,81 @@ TEST(TwoWriters, ABuildDuringAnImportWaitsAndBuildsTheImportedPlace) {
               TFolders::BuildOf(TempHome::Read(f.Program + "Norvanta.csv")));
 }
 
-TEST(TwoWriters, AnEditorsSaveDuringAnImportIsKept) {
+// A revision for merge in its own folder: one changed place and a region the master lacks.
+std::string MergeRevision(const TFolders& f) {
+    f.Home.Write("revision/MyRegions.idx", "[+All]\r\nNOR=3\r\nSweden=4\r\nDenmark=5\r\n\r\n"
+                                           "[NOR]\r\nWest=1\r\nAkershus=7\r\n\r\n[Sweden]\r\n"
+                                           "South=1\r\n\r\n[Denmark]\r\nZealand=1\r\n");
+    return f.Home.Write("revision/MyLocations.csv", "5,1,Roskilde,55.6,12.1,1,40,25,18,-12,5,"
+                                                    "29,-16,8\r\n3,1,P0,1.5,10.25,1,94,26.5,"
+                                                    "18.2,-19.8,4.6,33,-24,9\r\n");
+}
+
+// Editors take no lock: a save while a command that reads, changes and writes Norvanta.csv is
+// between its read and its write wins, and the command says so and writes nothing.
+TEST(TwoWriters, AnEditorsSaveDuringAReadChangeWriteIsKept) {
+    struct TCase {
+        const char* Name;
+        std::function<std::vector<std::string>(const TFolders&)> Args;
+        const char* Stop;
+        std::string Error;
+    };
+    const TCase cases[] = {
+        {"import",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"import", "--program-folder", f.Program,
+                     std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"};
+         },
+         "import-read", "Norvanta.csv was changed while importing; nothing was added.\n"},
+        {"merge",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"merge", "--program-folder", f.Program, MergeRevision(f)};
+         },
+         "merge-read", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFolders f;
+        f.Source(Places(10, 1));
+        TChild child = f.Start(c.Args(f), c.Stop);
+        ASSERT_TRUE(child.WaitForStop());
+        // The editor saves as editors do: a new file renamed over the old one.
+        f.Home.Write("Quorvane/Norvanta/.Norvanta.csv.swp", Places(11, 3));
+        fs::rename(f.Program + ".Norvanta.csv.swp", f.Program + "Norvanta.csv");
+        const TFolderSnapshot afterSave = SnapshotFolder(f.Program);
+        EXPECT_EQ(child.Finish(), 1);
+        const std::string err = TempHome::Read(child.Err);
+        if (!c.Error.empty())
+            EXPECT_EQ(err, c.Error);
+        else
+            EXPECT_NE(err.find("changed while the merge ran; nothing was written"),
+                      std::string::npos)
+                << err;
+        EXPECT_EQ(TempHome::Read(child.Out), "");
+        EXPECT_EQ(SnapshotFolder(f.Program), afterSave);
+    }
+}
+
+// A merge writes the index first; when Norvanta.csv then cannot be replaced, the index goes back
+// to what it was, so the pair never names regions that the places do not match.
+TEST(TwoWriters, AMergeWhoseSecondRenameFailsPutsTheIndexBack) {
     TFolders f;
-    f.Source(Places(10, 1));
-    TChild import = f.Start({"import", "--program-folder", f.Program,
-                             std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"},
-                            "import-read");
-    ASSERT_TRUE(import.WaitForStop());
-    // The editor saves as editors do: a new file renamed over the old one.
-    const std::string saved = Places(11, 3);
-    f.Home.Write("Quorvane/Norvanta/.Norvanta.csv.swp", saved);
-    fs::rename(f.Program + ".Norvanta.csv.swp", f.Program + "Norvanta.csv");
-    const TFolderSnapshot afterSave = SnapshotFolder(f.Program);
-    EXPECT_EQ(import.Finish(), 1);
-    EXPECT_EQ(TempHome::Read(import.Err),
-              "Norvanta.csv was changed while importing; nothing was added.\n");
-    EXPECT_EQ(TempHome::Read(import.Out), "");
-    EXPECT_EQ(SnapshotFolder(f.Program), afterSave);
+    const std::string csv = Places(10, 1);
+    f.Source(csv);
+    TChild merge =
+        f.Start({"merge", "--program-folder", f.Program, MergeRevision(f)}, "between-renames");
+    ASSERT_TRUE(merge.WaitForStop());
+    ASSERT_NE(TempHome::Read(f.Program + "Regions.idx"), kIndex); // the new index is in place
+    // Norvanta.csv turned into a folder: the rename of the new source over it fails.
+    fs::remove(f.Program + "Norvanta.csv");
+    fs::create_directory(f.Program + "Norvanta.csv");
+    EXPECT_EQ(merge.Finish(), 1);
+    EXPECT_NE(TempHome::Read(merge.Err).find("Norvanta.csv"), std::string::npos)
+        << TempHome::Read(merge.Err);
+    EXPECT_EQ(TempHome::Read(f.Program + "Regions.idx"), kIndex);
+    EXPECT_EQ(TempHome::Read(f.Program + "Norvanta.csv.before-merge"), csv);
+    for (const auto& entry : fs::directory_iterator(f.Program))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 // A build killed between two renames of its install leaves a mixed set only until the folder is
