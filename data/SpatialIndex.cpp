@@ -1,5 +1,7 @@
 #include "data/SpatialIndex.h"
 
+#include "data/HugePages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -84,7 +86,7 @@ TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& point
     if (points.size() > UINT32_MAX) {
         throw std::length_error("too many points for a spatial index");
     }
-    FNodes.reserve(points.size());
+    ReserveLarge(FNodes, points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         const auto [latitude, longitude] = points[i];
         if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
@@ -98,11 +100,17 @@ TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& point
               static_cast<float>(cosPhi * std::sin(lambda)), static_cast<float>(std::sin(phi))},
              static_cast<uint32_t>(i)});
     }
+    ReserveLarge(FAxes, FNodes.size());
     FAxes.resize(FNodes.size());
     Build(0, FNodes.size());
-    FExact.reserve(FNodes.size());
-    for (const TNode& node : FNodes) {
-        const auto [latitude, longitude] = points[node.Index];
+    ReserveLarge(FExact, FNodes.size());
+    // The points are read in tree order, at random: asking for a later one early hides most of
+    // the wait for memory.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t k = 0; k < FNodes.size(); ++k) {
+        if (k + kAhead < FNodes.size())
+            __builtin_prefetch(&points[FNodes[k + kAhead].Index]);
+        const auto [latitude, longitude] = points[FNodes[k].Index];
         const double phi = latitude * RadiansPerDegree;
         FExact.push_back({phi, std::cos(phi), longitude});
     }
