@@ -114,6 +114,35 @@ TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& point
         const double phi = latitude * RadiansPerDegree;
         FExact.push_back({phi, std::cos(phi), longitude});
     }
+    MarkRuns();
+}
+
+bool TSpatialIndex::SamePoints(std::size_t lo, std::size_t hi) const {
+    const float* first = FNodes[lo].Xyz;
+    return std::all_of(FNodes.begin() + lo + 1, FNodes.begin() + hi, [first](const TNode& n) {
+        return n.Xyz[0] == first[0] && n.Xyz[1] == first[1] && n.Xyz[2] == first[2];
+    });
+}
+
+void TSpatialIndex::MarkRuns() {
+    for (const auto& [lo, hi] : FRuns) {
+        const TExact& first = FExact[lo];
+        const bool same =
+            std::all_of(FExact.begin() + lo + 1, FExact.begin() + hi, [&first](const TExact& e) {
+                return e.Phi == first.Phi && e.Longitude == first.Longitude;
+            });
+        if (same) {
+            // One distance for all: the first `count` by position are the answers.
+            std::sort(FNodes.begin() + lo, FNodes.begin() + hi,
+                      [](const TNode& a, const TNode& b) { return a.Index < b.Index; });
+            FAxes[lo + (hi - lo) / 2] = SameRun;
+        } else {
+            // Points one single-precision vector cannot tell apart: looked at one by one.
+            FAxes[lo + (hi - lo) / 2] = ScanRun;
+        }
+    }
+    FRuns.clear();
+    FRuns.shrink_to_fit();
 }
 
 std::size_t TSpatialIndex::Size() const {
@@ -122,6 +151,10 @@ std::size_t TSpatialIndex::Size() const {
 
 void TSpatialIndex::Build(std::size_t lo, std::size_t hi) {
     while (hi - lo > LeafSize) {
+        if (SamePoints(lo, hi)) {
+            FRuns.push_back({static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)});
+            return;
+        }
         float low[3] = {2, 2, 2};
         float high[3] = {-2, -2, -2};
         // The extent of a sample is enough to choose the axis; a full pass per level would
@@ -163,13 +196,21 @@ void TSpatialIndex::Search(TSearch& search, std::size_t lo, std::size_t hi) cons
                                                  exact.Phi, exact.CosPhi, exact.Longitude));
         }
     };
-    if (hi - lo <= LeafSize) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (hi - lo <= LeafSize || FAxes[mid] == ScanRun) {
         for (std::size_t i = lo; i < hi; ++i) {
             offer(i);
         }
         return;
     }
-    const std::size_t mid = lo + (hi - lo) / 2;
+    if (FAxes[mid] == SameRun) {
+        // Ties go to the lower index, and the run is in the order of its indexes.
+        const std::size_t end = lo + std::min(hi - lo, search.Count);
+        for (std::size_t i = lo; i < end; ++i) {
+            offer(i);
+        }
+        return;
+    }
     const TNode& node = FNodes[mid];
     const uint8_t axis = FAxes[mid];
     const double diff = search.Xyz[axis] - double(node.Xyz[axis]);

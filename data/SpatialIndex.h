@@ -62,13 +62,23 @@ private:
     struct TSearch;
 
     void Build(std::size_t lo, std::size_t hi);
+    // Whether the nodes [lo, hi) lie at one point (as single-precision vectors).
+    bool SamePoints(std::size_t lo, std::size_t hi) const;
+    // Marks the runs of one point that Build left unsplit, once the exact coordinates are known.
+    void MarkRuns();
     void Search(TSearch& search, std::size_t lo, std::size_t hi) const;
 
     std::size_t FSize = 0;
     // The points in tree order: the node of a range [lo, hi) is its middle, splitting the range
-    // on the axis FAxes holds at the same position.
+    // on the axis FAxes holds at the same position. A range of more than a leaf's points at one
+    // point is not split (a thousand copies of one point would make a search visit them all):
+    // FAxes at its middle says SameRun when their exact coordinates are one too, the
+    // run then in the order of the points' indexes, or ScanRun when they are not.
     std::vector<TNode> FNodes;
     std::vector<uint8_t> FAxes;
+    static constexpr uint8_t SameRun = 3;
+    static constexpr uint8_t ScanRun = 4;
+    std::vector<std::pair<uint32_t, uint32_t>> FRuns; // while building
     // What the exact distance of a candidate needs, by position in FNodes: its latitude in
     // radians, that latitude's cosine and its longitude in degrees.
     struct TExact {

@@ -148,6 +148,36 @@ TEST(SpatialIndex, NearestEqualsComparingEveryPoint) {
     }
 }
 
+// Thousands of places at one point (a generated source, places given 0, 0 for "unknown"): the
+// answers there are the lowest indexes, and points that differ below single precision are still
+// told apart by their exact distance.
+TEST(SpatialIndex, CrowdsAtOnePoint) {
+    std::mt19937 random(7);
+    const double oslo = 59.9, justNorth = 59.9 + 1e-9; // one point in single precision
+    std::vector<std::pair<double, double>> points = RandomPoints(random, 3000);
+    // The points just north come first: a search at Oslo must pass over their lower indexes.
+    for (int i = 0; i < 6000; ++i) {
+        points.push_back(i < 3000 ? std::pair(justNorth, 10.7) : std::pair(oslo, 10.7));
+        if (i % 7 == 0)
+            points.push_back({0, 0});
+    }
+    const TSpatialIndex index(points);
+    const std::pair<double, double> queries[] = {
+        {oslo, 10.7}, {justNorth, 10.7}, {90, 0},    {59.8, 10.6},
+        {0, 0},       {0.001, -0.001},   {-60, -170}};
+    for (const auto& [latitude, lon] : queries)
+        for (const std::size_t count : {1, 9, 100, 2500, 5000}) {
+            SCOPED_TRACE(testing::Message() << latitude << ", " << lon << ", count " << count);
+            const auto expected = BruteForce(points, latitude, lon, count, 1e9);
+            const auto actual = index.Nearest(latitude, lon, count);
+            ASSERT_EQ(actual.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(actual[i].Index, expected[i].Index) << "answer " << i;
+                ASSERT_EQ(actual[i].Km, expected[i].Km) << "answer " << i;
+            }
+        }
+}
+
 TEST(SpatialIndex, AllPointsWhenAskedForMore) {
     const std::vector<std::pair<double, double>> points = {{0, 0},   {0, 1},  {0, 1},
                                                            {-90, 0}, {90, 0}, {0, 180}};
