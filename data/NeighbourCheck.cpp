@@ -1,6 +1,7 @@
 #include "data/NeighbourCheck.h"
 
 #include "data/Ansi.h"
+#include "data/HugePages.h"
 #include "data/NumberText.h"
 #include "data/SpatialIndex.h"
 #include "data/Strings.h"
@@ -88,6 +89,43 @@ struct TClimate {
     int32_t RegionNumber;
     int32_t SubRegionNumber;
 };
+
+// Every bit of `v`'s lower 16 at every second place: 0b1011 gives 0b1000101.
+uint32_t SpreadBits(uint32_t v) {
+    v &= 0xFFFF;
+    v = (v | (v << 8)) & 0x00FF00FF;
+    v = (v | (v << 4)) & 0x0F0F0F0F;
+    v = (v | (v << 2)) & 0x33333333;
+    return (v | (v << 1)) & 0x55555555;
+}
+
+// The places ordered by a Z-curve over latitude and longitude, places not on the globe last and
+// places at one point in line order. A source is mostly in the order of its regions, not of the
+// map; the comparison reads each place's neighbours, and with near places near in memory a
+// million of them are read from the cache instead of one at a time from memory.
+std::vector<TCheckedPlace> InMapOrder(const std::vector<TCheckedPlace>& places) {
+    std::vector<uint64_t> keys(places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        const TLocationRecord& r = places[i].Record;
+        uint64_t cell = 0xFFFFFFFF;
+        if (OnGlobe(r)) {
+            const auto y = static_cast<uint32_t>((r.Latitude + 90.0) / 180.0 * 65535.0);
+            const auto x = static_cast<uint32_t>((r.Longitude + 180.0) / 360.0 * 65535.0);
+            cell = SpreadBits(y) << 1 | SpreadBits(x);
+        }
+        keys[i] = cell << 32 | i;
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<TCheckedPlace> ordered;
+    ReserveLarge(ordered, places.size());
+    constexpr size_t kAhead = 8; // places asked for ahead of their copy
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (k + kAhead < keys.size())
+            __builtin_prefetch(&places[keys[k + kAhead] & 0xFFFFFFFF]);
+        ordered.push_back(places[keys[k] & 0xFFFFFFFF]);
+    }
+    return ordered;
+}
 
 class TNeighbourChecker {
 public:
@@ -455,7 +493,7 @@ private:
 void CheckNeighbours(const std::vector<TCheckedPlace>& places,
                      const std::function<void(int64_t line, std::string text)>& warn,
                      const TNeighbourLimits& limits) {
-    for (TWarning& w : TNeighbourChecker(places, limits).Run())
+    for (TWarning& w : TNeighbourChecker(InMapOrder(places), limits).Run())
         warn(w.Line, std::move(w.Text));
 }
 
