@@ -668,6 +668,10 @@ void TLocationDlg::ActionBuildExecute() {
                 progress.Installing = [&control] { control.Progress("Installing..."); };
                 progress.Stop = &control.StopRequested();
                 *status = BuildDatabase(locked, *regionIndex, progress);
+                // Installed as built; what the check finds wrong is only told, after the usual
+                // text.
+                control.Progress("Checking the places...");
+                *status += LookWrongStatus(PlacesThatLookWrong(settings.ProgramFolder));
             },
             [this, status](std::exception_ptr failure, bool) {
                 if (!failure) {

@@ -186,11 +186,17 @@ void DropFiles(TLocationDlg& window, const std::vector<std::string>& files) {
 }
 
 // A source of `count` places in one region: large enough that a build takes a while.
+// `count` sound places of one sub-region on a grid 2 km apart, from 50 N 5 E.
 std::string ManyPlaces(int region, int count) {
+    const auto degrees = [](int hundredths) {
+        const std::string fraction = std::to_string(100 + hundredths % 100);
+        return std::to_string(hundredths / 100) + "." + fraction.substr(1);
+    };
     std::string source;
     for (int i = 0; i < count; ++i)
-        source += std::to_string(region) + ",1,Place " + std::to_string(i) +
-                  ",59.9,10.7,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n";
+        source += std::to_string(region) + ",1,Place " + std::to_string(i) + "," +
+                  degrees(5000 + i % 400 * 2) + "," + degrees(500 + i / 400 * 2) +
+                  ",1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n";
     return source;
 }
 
@@ -689,7 +695,11 @@ private slots:
         fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n");
         window.ActionBuildExecute();
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        // The new index names no sub-region, so every place lies outside the lists, which the
+        // status line counts after the usual text.
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("3 records, 2 regions processed...; 3 places look wrong: "
+                                "norvanta-db check lists them"));
         QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 1u * 84u);
         QVERIFY(!fs::exists(fixture.Program + "Denmark.wdb"));
     }
