@@ -496,6 +496,10 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     context.Launcher = FLauncher;
     if (!FServices.EditorSearchRoot.empty())
         context.EditorSearchRoot = FServices.EditorSearchRoot;
+    context.Environment = FServices.Environment;
+    context.ShowStatus = [this](const std::string& text) {
+        StatusLabel->setText(Utf8ToQString(text));
+    };
     context.ShowBrowseDlg = FServices.ShowBrowseDlg
                                 ? FServices.ShowBrowseDlg
                                 : [this](TBrowseDlg& dlg) { return ShowOpenFileDialog(dlg); };
@@ -616,6 +620,8 @@ void TLocationDlg::ActionEditExecute() {
             FEditorPath = norvanta::ActionEdit(context, FEditorPath, {});
             return;
         }
+        if (EditInOtherEditor(context))
+            return;
         // A cold /usr takes seconds: the search runs aside, and the action goes on when it ends.
         const auto search = FServices.FindEditorFiles
                                 ? FServices.FindEditorFiles

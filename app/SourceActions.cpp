@@ -141,9 +141,19 @@ bool EditorMissing(const TPath& editorPath) {
     return !IsExecutableFile(editorPath);
 }
 
+bool EditInOtherEditor(const TSourceActionContext& context) {
+    const std::optional<std::string> status = StartOtherEditor(
+        *context.Launcher, context.Environment, context.ProgramFolder + "Norvanta.csv");
+    if (status && context.ShowStatus)
+        context.ShowStatus(*status);
+    return status.has_value();
+}
+
 TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
     if (!EditorMissing(editorPath))
         return ActionEdit(context, editorPath, {});
+    if (EditInOtherEditor(context))
+        return editorPath;
     const std::atomic<bool> never{false};
     return ActionEdit(context, editorPath,
                       *FindEditorFiles(context.EditorSearchRoot, FileNameOf(editorPath), never));

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -88,6 +89,10 @@ struct TFixture {
                 Questions.push_back(text);
                 return CloseChoice;
             };
+            services.Environment = [this](const std::string& name) -> std::optional<std::string> {
+                const auto it = Variables.find(name);
+                return it == Variables.end() ? std::nullopt : std::optional(it->second);
+            };
             if (Customize)
                 Customize(services);
             FWindow = std::make_unique<TLocationDlg>(std::move(services));
@@ -118,6 +123,8 @@ struct TFixture {
     std::vector<std::string> Questions;
     bool ConfirmAnswer = false;
     TCloseChoice CloseChoice = TCloseChoice::KeepOpen;
+    // The environment the window sees: none of the test runner's variables.
+    std::map<std::string, std::string> Variables;
     static inline int Count = 0;
 
 private:
@@ -545,6 +552,51 @@ private slots:
         QCOMPARE(fixture.Launcher.Launches.size(), 1u);
         QCOMPARE(fixture.Launcher.Launches[0].Path, found);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    // With the editor gone, Alt+E opens the source in the user's $EDITOR, in a terminal, or else
+    // in the desktop's text editor, says which on the status line, and searches nothing.
+    void EditOpensTheUsersOrTheDesktopsEditorFirst() {
+        TFixture fixture(FHome);
+        bool searched = false;
+        fixture.Customize = [&](TLocationDlgServices& services) {
+            services.FindEditorFiles = [&](const std::string&, const std::string&,
+                                           const std::atomic<bool>&) {
+                searched = true;
+                return std::optional<TStrings>(TStrings{});
+            };
+        };
+        const std::string nano = fixture.Program + "bin/nano";
+        fs::create_directories(fixture.Program + "bin");
+        fixture.Write("bin/nano", "#!/bin/sh\n");
+        fs::permissions(nano, fs::perms::owner_all);
+        fixture.Variables = {{"EDITOR", "nano -w"}, {"PATH", fixture.Program + "bin"}};
+        fixture.Launcher.EditorName = "Text Editor";
+        TLocationDlg& window = fixture.ActiveWindow();
+        const std::string editor = fixture.Program + "gone/ed";
+        window.SetEditorPath(editor);
+
+        QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("Opened Norvanta.csv in nano (from $EDITOR)..."));
+        QCOMPARE(fixture.Launcher.Launches.size(), size_t(1));
+        QVERIFY(fixture.Launcher.Launches[0].Kind == TRecordingLauncher::TKind::Terminal);
+        QCOMPARE(fixture.Launcher.Launches[0].Path, nano);
+        QCOMPARE(fixture.Launcher.Launches[0].Args,
+                 (std::vector<std::string>{"-w", fixture.Program + "Norvanta.csv"}));
+
+        fixture.Variables.clear();
+        QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+        QCOMPARE(
+            window.StatusLabel->text(),
+            QStringLiteral("Opened Norvanta.csv in Text Editor (the desktop's text editor)..."));
+        QCOMPARE(fixture.Launcher.Launches.size(), size_t(2));
+        QVERIFY(fixture.Launcher.Launches[1].Kind == TRecordingLauncher::TKind::TextEditor);
+        QVERIFY(!window.Busy());
+        QVERIFY(!searched);
+        // Not chosen by the user: the next start looks again.
+        QCOMPARE(window.EditorPath(), editor);
         QVERIFY(fixture.Errors.empty());
     }
 
