@@ -72,6 +72,9 @@ public:
         return FModule.Load() ? FModule.FModuleMailSender->SendMail(message, flags)
                               : MAPI_USER_ABORT;
     }
+    std::string ErrorText() const override {
+        return FModule.FModuleMailSender ? FModule.FModuleMailSender->ErrorText() : std::string();
+    }
 
 private:
     TDesktopModule& FModule;

@@ -960,7 +960,7 @@ bool TLocationDlg::Confirm(const std::string& question) {
     return box.exec() == QMessageBox::Yes;
 }
 
-void TLocationDlg::MapiControl1MapiError(TMapiControl&, int32_t errCode) {
+void TLocationDlg::MapiControl1MapiError(TMapiControl& sender, int32_t errCode) {
     FSoundPlayer->PlayAlias("Program Error");
     SetStatusText("Error sending email...");
     // The status line alone would leave the user with revisions and no way to send them.
@@ -969,9 +969,12 @@ void TLocationDlg::MapiControl1MapiError(TMapiControl&, int32_t errCode) {
         : errCode == MAPI_E_ATTACHMENT_NOT_FOUND || errCode == MAPI_E_ATTACHMENT_OPEN_FAILURE
             ? "a revisions file could not be attached"
             : "the mail system refused the message";
+    // The mail program's own words say what to mend (a missing configuration, a refused
+    // address).
+    const std::string said = sender.ErrorText().empty() ? "" : sender.ErrorText() + "\n";
     ReportError("Error sending email: " + std::string(reason) + " (code " +
-                std::to_string(errCode) +
-                ").\nYour revisions are in MyLocations.csv and "
+                std::to_string(errCode) + ").\n" + said +
+                "Your revisions are in MyLocations.csv and "
                 "MyRegions.idx in the program folder\n" +
                 PathDisplayText(FProgramFolder) + "\nPlease send these two files to " +
                 AnsiToUtf8(MakerInfo().email) + ".");

@@ -1167,18 +1167,34 @@ private slots:
                  report.c_str());
     }
 
-    // A send that the mail system refuses says why and where the revisions are.
+    void FailedSendIsReported_data() {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("reportLines");
+        QTest::newRow("nothing said") << ""
+                                      << "";
+        QTest::newRow("sendmail's reason")
+            << "/usr/sbin/sendmail exited with status 78:\nsendmail: no configuration"
+            << "/usr/sbin/sendmail exited with status 78:\nsendmail: no configuration\n";
+    }
+
+    // A send that the mail system refuses says why, in the mail program's own words when it
+    // gave some, and where the revisions are.
     void FailedSendIsReported() {
+        QFETCH(QString, said);
+        QFETCH(QString, reportLines);
         TFixture fixture(FHome, std::string(ThreeLines) + "9,9,Added,1,2,3,4,5,6,7,8,9,10,11\r\n");
         TLocationDlg& window = fixture.Window();
         fixture.Mail.Code = 2;
+        fixture.Mail.Error = said.toStdString();
         window.ActionPostExecute();
         WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Error sending email..."));
         QCOMPARE(fixture.Errors.size(), size_t(1));
         QCOMPARE(fixture.Errors[0],
-                 "Error sending email: the mail system refused the message (code 2).\nYour "
-                 "revisions are in MyLocations.csv and MyRegions.idx in the program folder\n" +
+                 "Error sending email: the mail system refused the message (code 2).\n" +
+                     reportLines.toStdString() +
+                     "Your revisions are in MyLocations.csv and MyRegions.idx in the program "
+                     "folder\n" +
                      fixture.Program + "\nPlease send these two files to " + MakerInfo().email +
                      ".");
     }
