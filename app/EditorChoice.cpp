@@ -38,19 +38,32 @@ std::vector<TEditorCommand> EnvironmentEditors(const TEnvironmentLookup& environ
     return commands;
 }
 
-std::optional<std::string>
-StartOtherEditor(ILauncher& launcher, const TEnvironmentLookup& environment, const TPath& file) {
-    const std::string opened = "Opened " + PathDisplayText(FileNameOf(file)) + " in ";
+TOtherEditor StartOtherEditor(ILauncher& launcher, const TEnvironmentLookup& environment,
+                              const TPath& file) {
+    TOtherEditor outcome;
+    auto tried = [&](const TLaunchResult& result, const std::string& editor) {
+        if (result.Ok()) {
+            outcome = {true,
+                       "Opened " + PathDisplayText(FileNameOf(file)) + " in " + editor + "..."};
+        } else if (outcome.Status.empty()) {
+            std::string reason = result.Message;
+            while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n'))
+                reason.pop_back();
+            outcome.Status = editor + " did not start: " + reason + "...";
+        }
+        return result.Ok();
+    };
     for (TEditorCommand& command : EnvironmentEditors(environment)) {
         const std::string program = PathDisplayText(FileNameOf(command.Words.front()));
         command.Words.push_back(file);
-        if (launcher.StartInTerminal(command.Words).Ok())
-            return opened + program + " (from $" + command.Variable + ")...";
+        if (tried(launcher.StartInTerminal(command.Words),
+                  program + " (from $" + command.Variable + ")"))
+            return outcome;
     }
     const std::string editor = launcher.TextEditorName();
-    if (!editor.empty() && launcher.OpenInTextEditor(file).Ok())
-        return opened + editor + " (the desktop's text editor)...";
-    return std::nullopt;
+    if (!editor.empty())
+        tried(launcher.OpenInTextEditor(file), editor + " (the desktop's text editor)");
+    return outcome;
 }
 
 } // namespace norvanta

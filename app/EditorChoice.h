@@ -32,12 +32,20 @@ struct TEditorCommand {
 // `environment` empty: the process's own.
 std::vector<TEditorCommand> EnvironmentEditors(const TEnvironmentLookup& environment);
 
+// What StartOtherEditor did.
+struct TOtherEditor {
+    bool Started = false;
+    // UTF-8 text for the status line, naming the editor that started ("Opened Norvanta.csv in
+    // vim (from $EDITOR)...", "Opened Norvanta.csv in Text Editor (the desktop's text
+    // editor)..."), or else the first that failed and why ("vim (from $EDITOR) did not start:
+    // Unable to find terminal required for application..."); empty when there was none to try.
+    std::string Status;
+};
+
 // Opens `file` in the first of these editors that starts: each command of EnvironmentEditors in
 // a terminal, with the file as its last argument, then the desktop's text editor when one is
-// registered. Gives the status text that names the editor (UTF-8): "Opened Norvanta.csv in vim
-// (from $EDITOR)...", "Opened Norvanta.csv in Text Editor (the desktop's text editor)..."; nothing
-// when none started. A failed start only moves on to the next editor.
-std::optional<std::string>
-StartOtherEditor(ILauncher& launcher, const TEnvironmentLookup& environment, const TPath& file);
+// registered. A failed start only moves on to the next editor.
+TOtherEditor StartOtherEditor(ILauncher& launcher, const TEnvironmentLookup& environment,
+                              const TPath& file);
 
 } // namespace norvanta

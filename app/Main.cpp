@@ -620,6 +620,8 @@ void TLocationDlg::ActionEditExecute() {
             FEditorPath = norvanta::ActionEdit(context, FEditorPath, {});
             return;
         }
+        // An editor that failed to start says so on the status line, which shows it again once
+        // the search has run, while the user is asked for a choice.
         if (EditInOtherEditor(context))
             return;
         // A cold /usr takes seconds: the search runs aside, and the action goes on when it ends.
@@ -629,7 +631,7 @@ void TLocationDlg::ActionEditExecute() {
         const TPath root = context.EditorSearchRoot;
         const std::string name = FileNameOf(FEditorPath);
         auto hits = std::make_shared<std::optional<TStrings>>();
-        const std::string status = StatusText();
+        const QString status = StatusLabel->text();
         // The folder and name are paths: shown as they are, not through the program's code page.
         RunInBackground(
             Utf8ToQString("Searching " + root + " for " + name + ", Esc to stop..."), {},
@@ -637,7 +639,7 @@ void TLocationDlg::ActionEditExecute() {
                 *hits = search(root, name, control.StopRequested());
             },
             [this, hits, status](std::exception_ptr failure, bool stopped) {
-                SetStatusText(status);
+                StatusLabel->setText(status);
                 if (failure)
                     std::rethrow_exception(failure);
                 // A stopped search ends the action: nothing starts, the old path stays.

@@ -142,11 +142,11 @@ bool EditorMissing(const TPath& editorPath) {
 }
 
 bool EditInOtherEditor(const TSourceActionContext& context) {
-    const std::optional<std::string> status = StartOtherEditor(
-        *context.Launcher, context.Environment, context.ProgramFolder + "Norvanta.csv");
-    if (status && context.ShowStatus)
-        context.ShowStatus(*status);
-    return status.has_value();
+    const TOtherEditor outcome = StartOtherEditor(*context.Launcher, context.Environment,
+                                                  context.ProgramFolder + "Norvanta.csv");
+    if (!outcome.Status.empty() && context.ShowStatus)
+        context.ShowStatus(outcome.Status);
+    return outcome.Started;
 }
 
 TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {

@@ -80,8 +80,8 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath,
                  const TStrings& hits);
 
 // Opens the program folder's Norvanta.csv in the editor of $VISUAL or $EDITOR or the desktop's
-// text editor (StartOtherEditor, with context.Environment) and says which through
-// context.ShowStatus; false when none of them started.
+// text editor (StartOtherEditor, with context.Environment) and says through context.ShowStatus
+// which one, or which failed and why; false when none of them started.
 bool EditInOtherEditor(const TSourceActionContext& context);
 
 // Opens the program folder's index.htm with the desktop's browser. A page that no program can

@@ -99,32 +99,36 @@ TEST_F(EditorChoiceTest, LooksForTheProgramInTheEnvironmentsPath) {
 
 TEST_F(EditorChoiceTest, OpensTheFileInTheFirstEditorThatStarts) {
     const std::string file = Home.Path("My Folder/Norvanta.csv");
-    const TLaunchResult failed = TLaunchResult::Failure(ENOENT);
+    const TLaunchResult failed{ENOENT, "Unable to find terminal required for application."};
     const struct {
         const char* name;
         std::map<std::string, std::string> variables;
         std::string desktopEditor;
         std::vector<Kind> failing;                    // what fails to start
         std::vector<std::pair<Kind, Words>> launches; // program (or file) first, then the rest
-        std::optional<std::string> status;
+        bool started;
+        std::string status;
     } cases[] = {
         {"editor",
          {{"EDITOR", "vim -f"}},
          "Text Editor",
          {},
          {{Kind::Terminal, {Bin + "vim", "-f", file}}},
+         true,
          "Opened Norvanta.csv in vim (from $EDITOR)..."},
         {"visual before editor",
          {{"VISUAL", "code -w"}, {"EDITOR", "vim"}},
          "",
          {},
          {{Kind::Terminal, {Bin + "code", "-w", file}}},
+         true,
          "Opened Norvanta.csv in code (from $VISUAL)..."},
         {"the desktop's editor when no variable is set",
          {},
          "Text Editor",
          {},
          {{Kind::TextEditor, {file}}},
+         true,
          "Opened Norvanta.csv in Text Editor (the desktop's text editor)..."},
         {"the desktop's editor when no terminal can be found",
          {{"VISUAL", "code -w"}, {"EDITOR", "vim"}},
@@ -133,14 +137,24 @@ TEST_F(EditorChoiceTest, OpensTheFileInTheFirstEditorThatStarts) {
          {{Kind::Terminal, {Bin + "code", "-w", file}},
           {Kind::Terminal, {Bin + "vim", file}},
           {Kind::TextEditor, {file}}},
+         true,
          "Opened Norvanta.csv in Text Editor (the desktop's text editor)..."},
-        {"nothing to try", {}, "", {}, {}, std::nullopt},
+        {"nothing to try", {}, "", {}, {}, false, ""},
         {"nothing starts",
          {{"EDITOR", "vim"}},
          "Text Editor",
          {Kind::Terminal, Kind::TextEditor},
          {{Kind::Terminal, {Bin + "vim", file}}, {Kind::TextEditor, {file}}},
-         std::nullopt},
+         false,
+         "vim (from $EDITOR) did not start: Unable to find terminal required for application..."},
+        {"only the desktop's editor, which does not start",
+         {},
+         "Vim",
+         {Kind::TextEditor},
+         {{Kind::TextEditor, {file}}},
+         false,
+         "Vim (the desktop's text editor) did not start: Unable to find terminal required for "
+         "application..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +167,9 @@ TEST_F(EditorChoiceTest, OpensTheFileInTheFirstEditorThatStarts) {
         };
         auto variables = c.variables;
         variables["PATH"] = SearchPath;
-        EXPECT_EQ(StartOtherEditor(launcher, Variables(variables), file), c.status);
+        const TOtherEditor outcome = StartOtherEditor(launcher, Variables(variables), file);
+        EXPECT_EQ(outcome.Started, c.started);
+        EXPECT_EQ(outcome.Status, c.status);
         std::vector<std::pair<Kind, Words>> got;
         for (const auto& launch : launcher.Launches) {
             Words words{launch.Path};

@@ -560,11 +560,16 @@ private slots:
     void EditOpensTheUsersOrTheDesktopsEditorFirst() {
         TFixture fixture(FHome);
         bool searched = false;
+        int browsed = 0;
         fixture.Customize = [&](TLocationDlgServices& services) {
             services.FindEditorFiles = [&](const std::string&, const std::string&,
                                            const std::atomic<bool>&) {
                 searched = true;
                 return std::optional<TStrings>(TStrings{});
+            };
+            services.ShowBrowseDlg = [&](TBrowseDlg&) {
+                ++browsed;
+                return false;
             };
         };
         const std::string nano = fixture.Program + "bin/nano";
@@ -598,6 +603,19 @@ private slots:
         // Not chosen by the user: the next start looks again.
         QCOMPARE(window.EditorPath(), editor);
         QVERIFY(fixture.Errors.empty());
+
+        // When neither starts, the search follows, and the status line says why $EDITOR was
+        // passed over while the user chooses.
+        fixture.Variables = {{"EDITOR", "nano"}, {"PATH", fixture.Program + "bin"}};
+        fixture.Launcher.Result =
+            TLaunchResult{ENOENT, "Unable to find terminal required for application"};
+        QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+        WaitUntilIdle(window);
+        QVERIFY(searched);
+        QCOMPARE(browsed, 1);
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("nano (from $EDITOR) did not start: Unable to find terminal "
+                                "required for application..."));
     }
 
     // The open-file dialog for a missing editor says in its body what is wrong, under a short
