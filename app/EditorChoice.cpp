@@ -49,7 +49,7 @@ TOtherEditor StartOtherEditor(ILauncher& launcher, const TEnvironmentLookup& env
             std::string reason = result.Message;
             while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n'))
                 reason.pop_back();
-            outcome.Status = editor + " did not start: " + reason + "...";
+            outcome.Status = editor + ": " + reason + "...";
         }
         return result.Ok();
     };

@@ -37,7 +37,7 @@ struct TOtherEditor {
     bool Started = false;
     // UTF-8 text for the status line, naming the editor that started ("Opened Norvanta.csv in
     // vim (from $EDITOR)...", "Opened Norvanta.csv in Text Editor (the desktop's text
-    // editor)..."), or else the first that failed and why ("vim (from $EDITOR) did not start:
+    // editor)..."), or else the first that failed and why ("vim (from $EDITOR):
     // Unable to find terminal required for application..."); empty when there was none to try.
     std::string Status;
 };

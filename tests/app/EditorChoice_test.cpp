@@ -146,14 +146,14 @@ TEST_F(EditorChoiceTest, OpensTheFileInTheFirstEditorThatStarts) {
          {Kind::Terminal, Kind::TextEditor},
          {{Kind::Terminal, {Bin + "vim", file}}, {Kind::TextEditor, {file}}},
          false,
-         "vim (from $EDITOR) did not start: Unable to find terminal required for application..."},
+         "vim (from $EDITOR): Unable to find terminal required for application..."},
         {"only the desktop's editor, which does not start",
          {},
          "Vim",
          {Kind::TextEditor},
          {{Kind::TextEditor, {file}}},
          false,
-         "Vim (the desktop's text editor) did not start: Unable to find terminal required for "
+         "Vim (the desktop's text editor): Unable to find terminal required for "
          "application..."},
     };
     for (const auto& c : cases) {

@@ -614,7 +614,7 @@ private slots:
         QVERIFY(searched);
         QCOMPARE(browsed, 1);
         QCOMPARE(window.StatusLabel->text(),
-                 QStringLiteral("nano (from $EDITOR) did not start: Unable to find terminal "
+                 QStringLiteral("nano (from $EDITOR): Unable to find terminal "
                                 "required for application..."));
     }
 
