@@ -20,14 +20,6 @@ namespace {
 
 const char* const EditorPrompt = "Please select the Editor program you want to use...";
 
-// An editor that is there and is not a folder counts as found; whether it can be run is the
-// launcher's to report, with the system's own reason, so no search starts for a file the user
-// named.
-bool FileExists(const TPath& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 // The launcher's failure as the finished error report: the system's message, and the program
 // that failed to start on a second line when it is known.
 TFileRun::TErrorReporter LaunchReporter(const TSourceActionContext& context,
