@@ -52,6 +52,12 @@ public:
     TLaunchResult OpenInTextEditor(const std::string& path) override {
         return FModule.Load() ? FModule.FModuleLauncher->OpenInTextEditor(path) : Unavailable();
     }
+    std::string TextEditorName() override {
+        return FModule.Load() ? FModule.FModuleLauncher->TextEditorName() : std::string();
+    }
+    TLaunchResult StartInTerminal(const std::vector<std::string>& argv) override {
+        return FModule.Load() ? FModule.FModuleLauncher->StartInTerminal(argv) : Unavailable();
+    }
 
 private:
     TLaunchResult Unavailable() const { return {ELIBACC, FModule.Error()}; }
@@ -65,6 +71,9 @@ public:
     int32_t SendMail(const MapiMessage& message, uint32_t flags) override {
         return FModule.Load() ? FModule.FModuleMailSender->SendMail(message, flags)
                               : MAPI_USER_ABORT;
+    }
+    std::string ErrorText() const override {
+        return FModule.FModuleMailSender ? FModule.FModuleMailSender->ErrorText() : std::string();
     }
 
 private:

@@ -496,6 +496,10 @@ TSourceActionContext TLocationDlg::SourceActionContext() {
     context.Launcher = FLauncher;
     if (!FServices.EditorSearchRoot.empty())
         context.EditorSearchRoot = FServices.EditorSearchRoot;
+    context.Environment = FServices.Environment;
+    context.ShowStatus = [this](const std::string& text) {
+        StatusLabel->setText(Utf8ToQString(text));
+    };
     context.ShowBrowseDlg = FServices.ShowBrowseDlg
                                 ? FServices.ShowBrowseDlg
                                 : [this](TBrowseDlg& dlg) { return ShowOpenFileDialog(dlg); };
@@ -616,6 +620,10 @@ void TLocationDlg::ActionEditExecute() {
             FEditorPath = norvanta::ActionEdit(context, FEditorPath, {});
             return;
         }
+        // An editor that failed to start says so on the status line, which shows it again once
+        // the search has run, while the user is asked for a choice.
+        if (EditInOtherEditor(context))
+            return;
         // A cold /usr takes seconds: the search runs aside, and the action goes on when it ends.
         const auto search = FServices.FindEditorFiles
                                 ? FServices.FindEditorFiles
@@ -623,7 +631,7 @@ void TLocationDlg::ActionEditExecute() {
         const TPath root = context.EditorSearchRoot;
         const std::string name = FileNameOf(FEditorPath);
         auto hits = std::make_shared<std::optional<TStrings>>();
-        const std::string status = StatusText();
+        const QString status = StatusLabel->text();
         // The folder and name are paths: shown as they are, not through the program's code page.
         RunInBackground(
             Utf8ToQString("Searching " + root + " for " + name + ", Esc to stop..."), {},
@@ -631,7 +639,7 @@ void TLocationDlg::ActionEditExecute() {
                 *hits = search(root, name, control.StopRequested());
             },
             [this, hits, status](std::exception_ptr failure, bool stopped) {
-                SetStatusText(status);
+                StatusLabel->setText(status);
                 if (failure)
                     std::rethrow_exception(failure);
                 // A stopped search ends the action: nothing starts, the old path stays.
@@ -958,7 +966,7 @@ bool TLocationDlg::Confirm(const std::string& question) {
     return box.exec() == QMessageBox::Yes;
 }
 
-void TLocationDlg::MapiControl1MapiError(TMapiControl&, int32_t errCode) {
+void TLocationDlg::MapiControl1MapiError(TMapiControl& sender, int32_t errCode) {
     FSoundPlayer->PlayAlias("Program Error");
     SetStatusText("Error sending email...");
     // The status line alone would leave the user with revisions and no way to send them.
@@ -967,9 +975,12 @@ void TLocationDlg::MapiControl1MapiError(TMapiControl&, int32_t errCode) {
         : errCode == MAPI_E_ATTACHMENT_NOT_FOUND || errCode == MAPI_E_ATTACHMENT_OPEN_FAILURE
             ? "a revisions file could not be attached"
             : "the mail system refused the message";
+    // The mail program's own words say what to mend (a missing configuration, a refused
+    // address).
+    const std::string said = sender.ErrorText().empty() ? "" : sender.ErrorText() + "\n";
     ReportError("Error sending email: " + std::string(reason) + " (code " +
-                std::to_string(errCode) +
-                ").\nYour revisions are in MyLocations.csv and "
+                std::to_string(errCode) + ").\n" + said +
+                "Your revisions are in MyLocations.csv and "
                 "MyRegions.idx in the program folder\n" +
                 PathDisplayText(FProgramFolder) + "\nPlease send these two files to " +
                 AnsiToUtf8(MakerInfo().email) + ".");

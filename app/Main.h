@@ -67,6 +67,8 @@ struct TLocationDlgServices {
     std::function<void(const std::string& text)> ShowMessage;
     // Where the Edit action looks for a missing editor; empty: /usr.
     TPath EditorSearchRoot;
+    // Where the Edit action reads $VISUAL, $EDITOR and PATH; empty: the process's environment.
+    TEnvironmentLookup Environment;
     // The search itself, run off the window's thread (FindEditorFiles when empty).
     std::function<std::optional<TStrings>(const TPath& root, const std::string& name,
                                           const std::atomic<bool>& cancel)>

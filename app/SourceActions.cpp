@@ -20,14 +20,6 @@ namespace {
 
 const char* const EditorPrompt = "Please select the Editor program you want to use...";
 
-// An editor that is there and is not a folder counts as found; whether it can be run is the
-// launcher's to report, with the system's own reason, so no search starts for a file the user
-// named.
-bool FileExists(const TPath& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 // The launcher's failure as the finished error report: the system's message, and the program
 // that failed to start on a second line when it is known.
 TFileRun::TErrorReporter LaunchReporter(const TSourceActionContext& context,
@@ -141,9 +133,19 @@ bool EditorMissing(const TPath& editorPath) {
     return !IsExecutableFile(editorPath);
 }
 
+bool EditInOtherEditor(const TSourceActionContext& context) {
+    const TOtherEditor outcome = StartOtherEditor(*context.Launcher, context.Environment,
+                                                  context.ProgramFolder + "Norvanta.csv");
+    if (!outcome.Status.empty() && context.ShowStatus)
+        context.ShowStatus(outcome.Status);
+    return outcome.Started;
+}
+
 TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath) {
     if (!EditorMissing(editorPath))
         return ActionEdit(context, editorPath, {});
+    if (EditInOtherEditor(context))
+        return editorPath;
     const std::atomic<bool> never{false};
     return ActionEdit(context, editorPath,
                       *FindEditorFiles(context.EditorSearchRoot, FileNameOf(editorPath), never));

@@ -8,6 +8,7 @@
 // editor path followed by the fixed text).
 #pragma once
 
+#include "app/EditorChoice.h"
 #include "data/Path.h"
 #include "data/Strings.h"
 #include "platform/FileRun.h"
@@ -37,6 +38,10 @@ struct TSourceActionContext {
         SelectFromList;
     // Where the editor is searched for, recursively, when its path no longer exists.
     TPath EditorSearchRoot = "/usr";
+    // Where ActionEdit reads $VISUAL, $EDITOR and PATH; empty: the process's environment.
+    TEnvironmentLookup Environment;
+    // The status line, for ActionEdit's word on the editor it found (UTF-8); may be empty.
+    std::function<void(const std::string& text)> ShowStatus;
 };
 
 // The full paths of the programs named `name` (a FindFiles mask) under `root` and all its
@@ -57,19 +62,27 @@ void ActionIndex(const TSourceActionContext& context);
 // looks for the editor by its file name.
 bool EditorMissing(const TPath& editorPath);
 
-// Opens the program folder's Norvanta.csv in the editor at `editorPath`, finding the editor first
-// when no program is there (EditorMissing): by its file name under context.EditorSearchRoot,
+// Opens the program folder's Norvanta.csv in the editor at `editorPath`. When no program is there
+// (EditorMissing), the user's and the desktop's editors come first (EditInOtherEditor); only when
+// none of them starts is the editor found by its file name under context.EditorSearchRoot,
 // through the selection list when several files have that name, or through the open-file dialog
 // when none does. The editor starts with the quoted source path as its one parameter and its own
-// folder as working folder. Returns the editor path to keep (the one found or chosen, or the old
-// one); a failed launch goes to context.ReportError and the path is still returned. Raises nothing
-// of its own; whatever the window's dialogs raise passes through.
+// folder as working folder. Returns the editor path to keep: the one found or chosen, else the
+// old one (also when another editor was used, which is not remembered, so that a changed
+// $EDITOR or desktop choice counts next time). A failed launch goes to context.ReportError and
+// the path is still returned. Raises nothing of its own; whatever the window's dialogs raise
+// passes through.
 TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath);
-// The same with the search already made (FindEditorFiles under context.EditorSearchRoot for the
-// missing editor's file name, as the window runs it off its thread): `hits` are its results,
-// not looked at when the editor exists.
+// The search's half of it, once EditInOtherEditor has started nothing and the search has been
+// made (FindEditorFiles under context.EditorSearchRoot for the missing editor's file name, as the
+// window runs it off its thread): `hits` are its results, not looked at when the editor exists.
 TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath,
                  const TStrings& hits);
+
+// Opens the program folder's Norvanta.csv in the editor of $VISUAL or $EDITOR or the desktop's
+// text editor (StartOtherEditor, with context.Environment) and says through context.ShowStatus
+// which one, or which failed and why; false when none of them started.
+bool EditInOtherEditor(const TSourceActionContext& context);
 
 // Opens the program folder's index.htm with the desktop's browser. A page that no program can
 // show goes to context.ReportError: the system's reason, then what the user can do.

@@ -1,12 +1,16 @@
 #include "mail/MailSender.h"
 
 #include "data/Ansi.h"
+#include "data/Errors.h"
 #include "platform/Launcher.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -77,15 +81,49 @@ int32_t ReadAttachments(const MapiMessage& message, std::vector<TMailAttachment>
     return SUCCESS_SUCCESS;
 }
 
-// Runs `args[0]` with `args` as its argument vector, no shell, `input` on its standard input.
-// Gives the program's exit code, or -1 when it could not be started, could not take the whole
-// input or did not exit normally.
-int RunProgram(const std::vector<std::string>& args, const std::string& input) {
+// How a run of the mail program went.
+struct TProgramRun {
+    int ExitCode = -1;   // its exit status; -1 when it did not exit normally having taken its input
+    std::string Failure; // why not, when ExitCode is -1
+    std::string Errors;  // the first MaxErrorBytes of what it wrote to its standard error
+    bool MoreErrors = false;
+};
+
+// Reads what is waiting on `fd` into `run`'s errors, keeping the first MaxErrorBytes. False once
+// the program's side is closed (or cannot be read any more).
+bool ReadErrors(int fd, TProgramRun& run) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno == EAGAIN;
+        if (n == 0)
+            return false;
+        const size_t room = MaxErrorBytes - std::min(run.Errors.size(), MaxErrorBytes);
+        run.Errors.append(buffer, std::min(static_cast<size_t>(n), room));
+        run.MoreErrors = run.MoreErrors || static_cast<size_t>(n) > room;
+    }
+}
+
+// Runs `args[0]` with `args` as its argument vector, no shell, `input` on its standard input and
+// its standard error read meanwhile, so that neither side waits for the other.
+TProgramRun RunProgram(const std::vector<std::string>& args, const std::string& input) {
+    TProgramRun run;
     // A socket rather than a pipe: a program that exits without reading its input then fails the
     // send (MSG_NOSIGNAL) instead of killing this process with SIGPIPE.
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        return -1;
+    int in[2], err[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+        run.Failure = SysErrorMessage(errno);
+        return run;
+    }
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        run.Failure = SysErrorMessage(errno);
+        ::close(in[0]);
+        ::close(in[1]);
+        return run;
+    }
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -95,37 +133,102 @@ int RunProgram(const std::vector<std::string>& args, const std::string& input) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, in[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
+    ::close(in[1]);
+    ::close(err[1]);
     if (spawned != 0) {
-        ::close(fds[0]);
-        return -1;
+        ::close(in[0]);
+        ::close(err[0]);
+        run.Failure = "could not be started: " + SysErrorMessage(spawned);
+        return run;
     }
+    ::fcntl(in[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
 
-    bool written = true;
-    for (size_t done = 0; done < input.size();) {
-        const ssize_t n = ::send(fds[0], input.data() + done, input.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            written = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::close(fds[0]);
-
+    bool writing = true, reading = true, written = true, exited = false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
+    size_t done = 0;
+    while (writing || reading) {
+        if (writing && done == input.size()) {
+            writing = false;
+            ::close(in[0]);
+            continue;
+        }
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (writing)
+            fds[count++] = {in[0], POLLOUT, 0};
+        if (reading)
+            fds[count++] = {err[0], POLLIN, 0};
+        // Once the input is written, the error output ends with the program, unless a process it
+        // left behind holds it open: then the program's exit ends the wait.
+        const int ready = ::poll(fds, count, writing ? -1 : 100);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (writing && fds[0].revents != 0) {
+            const ssize_t n = ::send(in[0], input.data() + done, input.size() - done, MSG_NOSIGNAL);
+            if (n >= 0) {
+                done += static_cast<size_t>(n);
+            } else if (errno != EINTR && errno != EAGAIN) {
+                written = writing = false;
+                ::close(in[0]);
+            }
+        }
+        if (reading && fds[count - 1].revents != 0)
+            reading = ReadErrors(err[0], run);
+        if (!writing && reading && ready == 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            ReadErrors(err[0], run);
+            reading = false;
+        }
     }
-    if (!written || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    if (writing)
+        ::close(in[0]);
+    ::close(err[0]);
+
+    while (!exited && ::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            run.Failure = SysErrorMessage(errno);
+            return run;
+        }
+    }
+    if (!written)
+        run.Failure = "did not take the whole message";
+    else if (WIFSIGNALED(status))
+        run.Failure = "was ended by signal " + std::to_string(WTERMSIG(status));
+    else
+        run.ExitCode = WEXITSTATUS(status);
+    return run;
+}
+
+// What the user is shown of a failed run: the program, how it ended and what it said, as UTF-8
+// text (a byte that is no UTF-8 shows as U+FFFD) without control characters but line feeds and
+// tabs, and without blank lines at its end.
+std::string RunFailureText(const std::string& program, const TProgramRun& run) {
+    std::string text = PathDisplayText(program) +
+                       (run.ExitCode >= 0 ? " exited with status " + std::to_string(run.ExitCode)
+                                          : " " + run.Failure);
+    std::string said;
+    for (char c : PathDisplayText(run.Errors)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F)
+            said += c;
+        else if (c == '\n' || c == '\t')
+            said += c;
+        else if (c != '\r')
+            said += ' ';
+    }
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
+        said.pop_back();
+    if (said.empty())
+        return text + ".";
+    return text + ":\n" + said + (run.MoreErrors ? " [...]" : "");
 }
 
 // An attachment's name for its header parameter: the file name as UTF-8 text (a byte that is no
@@ -241,6 +344,7 @@ TMailSender::TMailSender(std::string sendmailPath, std::string xdgEmailPath,
       FXdgEmailPath(std::move(xdgEmailPath)) {}
 
 int32_t TMailSender::SendMail(const MapiMessage& message, uint32_t flags) {
+    FErrorText.clear();
     const bool dialog = (flags & MAPI_DIALOG) != 0;
     auto& available = dialog ? FXdgEmailAvailable : FSendmailAvailable;
     if (!available)
@@ -278,9 +382,12 @@ int32_t TMailSender::SendMail(const MapiMessage& message, uint32_t flags) {
             if (recip.ulRecipClass == MAPI_TO)
                 args.emplace_back(AddressOf(recip));
         }
-        const int exitCode = RunProgram(args, {});
+        const TProgramRun run = RunProgram(args, {});
         // xdg-email exits with 3 when no mail client is set up.
-        return exitCode == 0 ? SUCCESS_SUCCESS : exitCode == 3 ? MAPI_USER_ABORT : MAPI_E_FAILURE;
+        if (run.ExitCode == 0 || run.ExitCode == 3)
+            return run.ExitCode == 0 ? SUCCESS_SUCCESS : MAPI_USER_ABORT;
+        FErrorText = RunFailureText(FXdgEmailPath, run);
+        return MAPI_E_FAILURE;
     }
 
     if (message.lpRecips.empty())
@@ -288,8 +395,11 @@ int32_t TMailSender::SendMail(const MapiMessage& message, uint32_t flags) {
     std::vector<std::string> args{FSendmailPath, "-oi", "--"};
     for (const auto& recip : message.lpRecips)
         args.emplace_back(AddressOf(recip));
-    return RunProgram(args, BuildMimeMessage(message, attachments, FCalls)) == 0 ? SUCCESS_SUCCESS
-                                                                                 : MAPI_E_FAILURE;
+    const TProgramRun run = RunProgram(args, BuildMimeMessage(message, attachments, FCalls));
+    if (run.ExitCode == 0)
+        return SUCCESS_SUCCESS;
+    FErrorText = RunFailureText(FSendmailPath, run);
+    return MAPI_E_FAILURE;
 }
 
 } // namespace norvanta

@@ -32,13 +32,23 @@ public:
     // or exits with a code other than 0. Raises only when out of memory.
     int32_t SendMail(const MapiMessage& message, uint32_t flags) override;
 
+    // After a send that the mail program failed (code 2 from a run of sendmail or xdg-email):
+    // the program's path, how it ended ("exited with status 75", "could not be started: ...")
+    // and, on the lines after a colon, the first MaxErrorBytes of what it wrote to its standard
+    // error, as text to show (see IMapiSender::ErrorText). Empty after any other outcome.
+    std::string ErrorText() const override { return FErrorText; }
+
 private:
     const TDesktopCalls& FCalls;
     std::string FSendmailPath;
     std::string FXdgEmailPath;
     std::optional<bool> FSendmailAvailable;
     std::optional<bool> FXdgEmailAvailable;
+    std::string FErrorText;
 };
+
+// How much of a mail program's error output a failed send keeps.
+inline constexpr size_t MaxErrorBytes = 2048;
 
 // True for a plain address "local@domain" that nothing can read as a header, a list or an option:
 // ASCII only; no blanks, controls, quotes, commas, brackets or angle brackets; not starting with

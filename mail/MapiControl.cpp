@@ -43,6 +43,7 @@ void TMapiControl::SendMail() {
 
     const uint32_t flags = ShowDialog ? (MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG) : 0;
     const int32_t code = FSender->SendMail(message, flags);
+    FErrorText = code == SUCCESS_SUCCESS ? std::string() : FSender->ErrorText();
 
     if (code == SUCCESS_SUCCESS) {
         if (OnSuccess)

@@ -47,6 +47,10 @@ public:
     // The file-name part of each attachment path of the last send that had attachments.
     const std::vector<TPath>& DisplayFileName() const { return FDisplayFileName; }
 
+    // The mail system's own account of why the last send failed (IMapiSender::ErrorText), for
+    // OnMapiError's handler to show; empty when it gave none.
+    const std::string& ErrorText() const { return FErrorText; }
+
     // Builds the message from the properties, hands it to the mail system and raises OnSuccess
     // (code 0), OnUserAbort (code 1, also when no mail system is available) or OnMapiError (any
     // other code) if assigned. Raises nothing for a failed send; an exception from an event handler
@@ -56,6 +60,7 @@ public:
 private:
     IMapiSender* FSender;
     std::vector<TPath> FDisplayFileName;
+    std::string FErrorText;
 };
 
 // The file-name part of a path: the text after the last "/", the whole path when it has none.

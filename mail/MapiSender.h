@@ -61,6 +61,9 @@ class IMapiSender {
 public:
     virtual ~IMapiSender() = default;
     virtual int32_t SendMail(const MapiMessage& message, uint32_t flags) = 0;
+    // The mail system's own account of why the last send failed, as UTF-8 text to show (line
+    // feeds between its lines, no other control characters); empty when it gave none.
+    virtual std::string ErrorText() const { return {}; }
 };
 
 } // namespace norvanta

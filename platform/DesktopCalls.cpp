@@ -137,6 +137,45 @@ int OpenInTextEditor(const char* path, char** message) {
     return ok ? 0 : GioFailure(error, message);
 }
 
+char* TextEditorName() {
+    GAppInfo* editor = g_app_info_get_default_for_type("text/plain", FALSE);
+    if (!editor)
+        return nullptr;
+    char* name = CopyText(g_app_info_get_display_name(editor));
+    g_object_unref(editor);
+    return name;
+}
+
+// GIO takes a command line, which it splits as a shell would after it has replaced its field
+// codes: each word goes in single quotes, and a "%" is written "%%" so that none is read as a
+// field code. The file list GIO adds ("%f") stays empty.
+int SpawnInTerminal(char* const* argv, char** message) {
+    *message = nullptr;
+    GString* line = g_string_new(nullptr);
+    for (char* const* word = argv; *word; ++word) {
+        char* quoted = g_shell_quote(*word);
+        if (word != argv)
+            g_string_append_c(line, ' ');
+        for (const char* c = quoted; *c; ++c) {
+            if (*c == '%')
+                g_string_append_c(line, '%');
+            g_string_append_c(line, *c);
+        }
+        g_free(quoted);
+    }
+    char* name = g_path_get_basename(argv[0]);
+    GError* error = nullptr;
+    GAppInfo* program = g_app_info_create_from_commandline(
+        line->str, name, G_APP_INFO_CREATE_NEEDS_TERMINAL, &error);
+    g_free(name);
+    g_string_free(line, TRUE);
+    if (!program)
+        return GioFailure(error, message);
+    const bool ok = g_app_info_launch(program, nullptr, nullptr, &error);
+    g_object_unref(program);
+    return ok ? 0 : GioFailure(error, message);
+}
+
 char* FileUri(const char* path) {
     GFile* file = g_file_new_for_path(path);
     char* text = g_file_get_uri(file);
@@ -223,8 +262,9 @@ char* BuildMimeMessage(const TDesktopMailMessage* message, size_t* size) {
     return copy;
 }
 
-const TDesktopCalls Calls{SoundOpen, SoundPlayEvent,   SoundPlayFile, SpawnDetached,
-                          OpenUri,   OpenInTextEditor, FileUri,       BuildMimeMessage};
+const TDesktopCalls Calls{SoundOpen,      SoundPlayEvent,   SoundPlayFile, SpawnDetached,
+                          OpenUri,        OpenInTextEditor, FileUri,       BuildMimeMessage,
+                          TextEditorName, SpawnInTerminal};
 
 } // namespace
 

@@ -67,6 +67,14 @@ struct TDesktopCalls {
 
     // The message `message` as MIME text, lines ending in LF, `*size` bytes.
     char* (*BuildMimeMessage)(const TDesktopMailMessage* message, size_t* size);
+
+    // The name (UTF-8) of the desktop's default application for plain text; null when no such
+    // application is registered.
+    char* (*TextEditorName)();
+    // Starts `argv` (`argv[0]` an absolute path, ending in a null) in a terminal emulator, as the
+    // desktop starts an application whose entry says Terminal=true; the words reach the program
+    // unchanged, never through a shell.
+    int (*SpawnInTerminal)(char* const* argv, char** message);
 };
 
 // libcanberra's code for a sound that cannot be found.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace norvanta {
 
@@ -35,7 +36,10 @@ bool LooksLikeAddress(const std::string& text) {
 
 std::string FindOnPath(const std::string& name) {
     const char* env = std::getenv("PATH");
-    std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
+    return FindOnPath(name, env ? env : DefaultSearchPath);
+}
+
+std::string FindOnPath(const std::string& name, const std::string& path) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(':', start);
@@ -51,21 +55,30 @@ std::string FindOnPath(const std::string& name) {
     return {};
 }
 
+TLaunchResult TRecordingLauncher::Record(TLaunch launch) {
+    Launches.push_back(std::move(launch));
+    return Answer ? Answer(Launches.back()) : Result;
+}
+
 TLaunchResult TRecordingLauncher::StartProgram(const std::string& path,
                                                const std::vector<std::string>& args,
                                                const std::string& workingDir) {
-    Launches.push_back({TKind::Program, path, args, workingDir});
-    return Result;
+    return Record({TKind::Program, path, args, workingDir});
 }
 
 TLaunchResult TRecordingLauncher::OpenDocument(const std::string& pathOrUrl) {
-    Launches.push_back({TKind::Document, pathOrUrl, {}, {}});
-    return Result;
+    return Record({TKind::Document, pathOrUrl, {}, {}});
 }
 
 TLaunchResult TRecordingLauncher::OpenInTextEditor(const std::string& path) {
-    Launches.push_back({TKind::TextEditor, path, {}, {}});
-    return Result;
+    return Record({TKind::TextEditor, path, {}, {}});
+}
+
+TLaunchResult TRecordingLauncher::StartInTerminal(const std::vector<std::string>& argv) {
+    return Record({TKind::Terminal,
+                   argv.empty() ? std::string() : argv.front(),
+                   argv.empty() ? argv : std::vector<std::string>(argv.begin() + 1, argv.end()),
+                   {}});
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& params) {
@@ -115,6 +128,77 @@ std::vector<std::string> SplitCommandLine(const std::string& params) {
         }
         args.push_back(std::move(arg));
     }
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Characters that mean more than themselves to a shell outside quotes: operators, expansions and
+// patterns.
+bool NeedsShell(char c) {
+    return std::string_view("|&;<>()$`*?[").find(c) != std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> SplitShellWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsBlank(c)) {
+            if (inWord)
+                words.push_back(std::exchange(word, {}));
+            inWord = false;
+            continue;
+        }
+        if (!inWord && (c == '~' || c == '#'))
+            return std::nullopt;
+        if (NeedsShell(c))
+            return std::nullopt;
+        if (c == '\\') {
+            if (++i == text.size())
+                return std::nullopt;
+            if (text[i] != '\n') {
+                word += text[i];
+                inWord = true;
+            }
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const size_t end = text.find('\'', i + 1);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            word.append(text.substr(i + 1, end - i - 1));
+            i = end;
+        } else if (c == '"') {
+            for (++i;; ++i) {
+                if (i == text.size() || text[i] == '$' || text[i] == '`')
+                    return std::nullopt;
+                if (text[i] == '"')
+                    break;
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    std::string_view("$`\"\\\n").find(text[i + 1]) != std::string_view::npos) {
+                    if (text[++i] != '\n')
+                        word += text[i];
+                    continue;
+                }
+                word += text[i];
+            }
+        } else {
+            word += c;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    if (words.empty())
+        return std::nullopt;
+    return words;
 }
 
 } // namespace norvanta

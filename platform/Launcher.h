@@ -5,7 +5,10 @@
 // system unchanged.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvanta {
@@ -49,13 +52,23 @@ public:
     // Without such an application the file is opened as a document. An empty path starts the
     // editor without a file.
     virtual TLaunchResult OpenInTextEditor(const std::string& path) = 0;
+
+    // The name of the desktop's default application for plain text, as the desktop shows it
+    // (UTF-8); empty when none is registered.
+    virtual std::string TextEditorName() = 0;
+
+    // Starts `argv` (argv[0] the program's absolute path, then its arguments) in a new terminal
+    // emulator, as the desktop starts an application whose entry says Terminal=true; detached,
+    // never through a shell. Fails with ENOENT when argv[0] is no program, and with GIO's message
+    // when no terminal emulator can be found.
+    virtual TLaunchResult StartInTerminal(const std::vector<std::string>& argv) = 0;
 };
 
 // A launcher for tests: records every request instead of starting anything, and answers with
 // Result (success unless a test sets a failure).
 class TRecordingLauncher : public ILauncher {
 public:
-    enum class TKind { Program, Document, TextEditor };
+    enum class TKind { Program, Document, TextEditor, Terminal };
     struct TLaunch {
         TKind Kind;
         std::string Path; // the program, the document or address, or the text file
@@ -67,14 +80,28 @@ public:
                                const std::string& workingDir) override;
     TLaunchResult OpenDocument(const std::string& pathOrUrl) override;
     TLaunchResult OpenInTextEditor(const std::string& path) override;
+    std::string TextEditorName() override { return EditorName; }
+    TLaunchResult StartInTerminal(const std::vector<std::string>& argv) override;
 
     std::vector<TLaunch> Launches;
+    // The answer to every launch; Answer, when set, answers each one instead.
     TLaunchResult Result;
+    std::function<TLaunchResult(const TLaunch&)> Answer;
+    // What TextEditorName gives: none unless a test names one.
+    std::string EditorName;
+
+private:
+    TLaunchResult Record(TLaunch launch);
 };
 
 // The full path of the first executable regular file called `name` in the folders of PATH
 // (empty entries, which would mean the current folder, are skipped); empty when there is none.
 std::string FindOnPath(const std::string& name);
+// The same in the folders of `searchPath`, a text in PATH's form ("/usr/bin:/bin").
+std::string FindOnPath(const std::string& name, const std::string& searchPath);
+
+// The folders searched when PATH is not set.
+inline constexpr const char* DefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
 
 // True when `text` begins with an address scheme of two or more characters and a colon
 // ("https:", "mailto:"), as opposed to a file path (a one-letter scheme would be a drive).
@@ -88,5 +115,14 @@ bool LooksLikeAddress(const std::string& text);
 // meaning, 2n+1 give n backslashes and a literal double quote; other backslashes are literal.
 // An empty quoted part ("") is an empty argument.
 std::vector<std::string> SplitCommandLine(const std::string& params);
+
+// Splits a command text into words as a POSIX shell does, without running one: blanks, tabs and
+// line feeds separate words; a backslash outside quotes takes the next character literally (a
+// line feed after it is dropped); single quotes keep everything up to the next single quote;
+// inside double quotes a backslash escapes only $ ` " \ and a line feed. Nothing is expanded, so
+// a text that a shell would give more meaning to (an unquoted | & ; < > ( ) $ ` * ? [, a $ or `
+// inside double quotes, a ~ or # that begins a word) or that ends inside quotes or after a
+// backslash gives nothing; so does a text of blanks alone.
+std::optional<std::vector<std::string>> SplitShellWords(std::string_view text);
 
 } // namespace norvanta

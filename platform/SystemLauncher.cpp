@@ -123,4 +123,27 @@ TLaunchResult TSystemLauncher::OpenInTextEditor(const std::string& path) {
     return file.empty() ? TLaunchResult::Failure(ENOENT) : OpenDocument(file);
 }
 
+std::string TSystemLauncher::TextEditorName() {
+    char* text = FCalls.TextEditorName();
+    if (!text)
+        return {};
+    std::string name = text;
+    std::free(text);
+    return name;
+}
+
+TLaunchResult TSystemLauncher::StartInTerminal(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty() || argv.front().front() != '/' ||
+        !IsExecutableFile(argv.front()))
+        return TLaunchResult::Failure(ENOENT);
+    std::vector<char*> words;
+    words.reserve(argv.size() + 1);
+    for (const auto& word : argv)
+        words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
+    char* message = nullptr;
+    const int error = FCalls.SpawnInTerminal(words.data(), &message);
+    return LaunchOutcome(error, message);
+}
+
 } // namespace norvanta

@@ -18,6 +18,8 @@ public:
                                const std::string& workingDir) override;
     TLaunchResult OpenDocument(const std::string& pathOrUrl) override;
     TLaunchResult OpenInTextEditor(const std::string& path) override;
+    std::string TextEditorName() override;
+    TLaunchResult StartInTerminal(const std::vector<std::string>& argv) override;
 
 private:
     const TDesktopCalls& FCalls;

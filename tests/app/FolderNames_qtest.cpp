@@ -187,6 +187,7 @@ private slots:
         context.ProgramFolder = program;
         context.Launcher = &launcher;
         context.EditorSearchRoot = root + "nothing here";
+        context.Environment = [](const std::string&) { return std::nullopt; };
         QString title;
         context.ShowBrowseDlg = [&title](TBrowseDlg& dlg) {
             title = Utf8ToQString(dlg.Title());

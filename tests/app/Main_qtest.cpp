@@ -35,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -88,6 +89,10 @@ struct TFixture {
                 Questions.push_back(text);
                 return CloseChoice;
             };
+            services.Environment = [this](const std::string& name) -> std::optional<std::string> {
+                const auto it = Variables.find(name);
+                return it == Variables.end() ? std::nullopt : std::optional(it->second);
+            };
             if (Customize)
                 Customize(services);
             FWindow = std::make_unique<TLocationDlg>(std::move(services));
@@ -118,6 +123,8 @@ struct TFixture {
     std::vector<std::string> Questions;
     bool ConfirmAnswer = false;
     TCloseChoice CloseChoice = TCloseChoice::KeepOpen;
+    // The environment the window sees: none of the test runner's variables.
+    std::map<std::string, std::string> Variables;
     static inline int Count = 0;
 
 private:
@@ -552,6 +559,69 @@ private slots:
         QCOMPARE(fixture.Launcher.Launches[0].Path, found);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
         QVERIFY(fixture.Errors.empty());
+    }
+
+    // With the editor gone, Alt+E opens the source in the user's $EDITOR, in a terminal, or else
+    // in the desktop's text editor, says which on the status line, and searches nothing.
+    void EditOpensTheUsersOrTheDesktopsEditorFirst() {
+        TFixture fixture(FHome);
+        bool searched = false;
+        int browsed = 0;
+        fixture.Customize = [&](TLocationDlgServices& services) {
+            services.FindEditorFiles = [&](const std::string&, const std::string&,
+                                           const std::atomic<bool>&) {
+                searched = true;
+                return std::optional<TStrings>(TStrings{});
+            };
+            services.ShowBrowseDlg = [&](TBrowseDlg&) {
+                ++browsed;
+                return false;
+            };
+        };
+        const std::string nano = fixture.Program + "bin/nano";
+        fs::create_directories(fixture.Program + "bin");
+        fixture.Write("bin/nano", "#!/bin/sh\n");
+        fs::permissions(nano, fs::perms::owner_all);
+        fixture.Variables = {{"EDITOR", "nano -w"}, {"PATH", fixture.Program + "bin"}};
+        fixture.Launcher.EditorName = "Text Editor";
+        TLocationDlg& window = fixture.ActiveWindow();
+        const std::string editor = fixture.Program + "gone/ed";
+        window.SetEditorPath(editor);
+
+        QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("Opened Norvanta.csv in nano (from $EDITOR)..."));
+        QCOMPARE(fixture.Launcher.Launches.size(), size_t(1));
+        QVERIFY(fixture.Launcher.Launches[0].Kind == TRecordingLauncher::TKind::Terminal);
+        QCOMPARE(fixture.Launcher.Launches[0].Path, nano);
+        QCOMPARE(fixture.Launcher.Launches[0].Args,
+                 (std::vector<std::string>{"-w", fixture.Program + "Norvanta.csv"}));
+
+        fixture.Variables.clear();
+        QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+        QCOMPARE(
+            window.StatusLabel->text(),
+            QStringLiteral("Opened Norvanta.csv in Text Editor (the desktop's text editor)..."));
+        QCOMPARE(fixture.Launcher.Launches.size(), size_t(2));
+        QVERIFY(fixture.Launcher.Launches[1].Kind == TRecordingLauncher::TKind::TextEditor);
+        QVERIFY(!window.Busy());
+        QVERIFY(!searched);
+        // Not chosen by the user: the next start looks again.
+        QCOMPARE(window.EditorPath(), editor);
+        QVERIFY(fixture.Errors.empty());
+
+        // When neither starts, the search follows, and the status line says why $EDITOR was
+        // passed over while the user chooses.
+        fixture.Variables = {{"EDITOR", "nano"}, {"PATH", fixture.Program + "bin"}};
+        fixture.Launcher.Result =
+            TLaunchResult{ENOENT, "Unable to find terminal required for application"};
+        QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+        WaitUntilIdle(window);
+        QVERIFY(searched);
+        QCOMPARE(browsed, 1);
+        QCOMPARE(window.StatusLabel->text(),
+                 QStringLiteral("nano (from $EDITOR): Unable to find terminal "
+                                "required for application..."));
     }
 
     // The open-file dialog for a missing editor says in its body what is wrong, under a short
@@ -1125,18 +1195,34 @@ private slots:
                  report.c_str());
     }
 
-    // A send that the mail system refuses says why and where the revisions are.
+    void FailedSendIsReported_data() {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("reportLines");
+        QTest::newRow("nothing said") << ""
+                                      << "";
+        QTest::newRow("sendmail's reason")
+            << "/usr/sbin/sendmail exited with status 78:\nsendmail: no configuration"
+            << "/usr/sbin/sendmail exited with status 78:\nsendmail: no configuration\n";
+    }
+
+    // A send that the mail system refuses says why, in the mail program's own words when it
+    // gave some, and where the revisions are.
     void FailedSendIsReported() {
+        QFETCH(QString, said);
+        QFETCH(QString, reportLines);
         TFixture fixture(FHome, std::string(ThreeLines) + "9,9,Added,1,2,3,4,5,6,7,8,9,10,11\r\n");
         TLocationDlg& window = fixture.Window();
         fixture.Mail.Code = 2;
+        fixture.Mail.Error = said.toStdString();
         window.ActionPostExecute();
         WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Error sending email..."));
         QCOMPARE(fixture.Errors.size(), size_t(1));
         QCOMPARE(fixture.Errors[0],
-                 "Error sending email: the mail system refused the message (code 2).\nYour "
-                 "revisions are in MyLocations.csv and MyRegions.idx in the program folder\n" +
+                 "Error sending email: the mail system refused the message (code 2).\n" +
+                     reportLines.toStdString() +
+                     "Your revisions are in MyLocations.csv and MyRegions.idx in the program "
+                     "folder\n" +
                      fixture.Program + "\nPlease send these two files to " + MakerInfo().email +
                      ".");
     }

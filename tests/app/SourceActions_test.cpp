@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -86,6 +87,11 @@ protected:
             return List(prompt, items, selected);
         };
         context.EditorSearchRoot = SearchRoot;
+        context.Environment = [this](const std::string& name) -> std::optional<std::string> {
+            const auto it = Variables.find(name);
+            return it == Variables.end() ? std::nullopt : std::optional(it->second);
+        };
+        context.ShowStatus = [this](const std::string& text) { Statuses.push_back(text); };
         return context;
     }
 
@@ -103,6 +109,9 @@ protected:
     std::vector<std::string> Reports;
     std::string ProgramFolder;
     std::string SearchRoot;
+    // The environment the action sees (none of the test runner's), and its status lines.
+    std::map<std::string, std::string> Variables;
+    std::vector<std::string> Statuses;
 };
 
 // The one launch of an editor started as a program, with the source file as its one argument.
@@ -275,6 +284,43 @@ TEST_F(SourceActionsTest, EditTakesOnlyProgramsForTheEditor) {
     EXPECT_EQ(ActionEdit(Context(), data), program);
     ExpectEditorStarted(Launcher, program, ProgramFolder);
     EXPECT_TRUE(List.Shown.empty());
+}
+
+// With the editor gone, the user's own command and then the desktop's text editor come before
+// the search: a file of the editor's name is neither looked for nor offered, and the editor path
+// stays, since neither was chosen here.
+TEST_F(SourceActionsTest, EditTriesTheUsersAndTheDesktopsEditorsBeforeSearching) {
+    Program("search root/ed");
+    Program("search root/x/ed");
+    const std::string vim = Program("bin/vim");
+    Variables = {{"EDITOR", "vim -f"}, {"PATH", Home.Path("bin")}};
+    Launcher.EditorName = "Text Editor";
+    const std::string old = Home.Path("gone/ed");
+    const std::string source = ProgramFolder + "Norvanta.csv";
+
+    EXPECT_EQ(ActionEdit(Context(), old), old);
+    ASSERT_EQ(Launcher.Launches.size(), 1u);
+    EXPECT_EQ(Launcher.Launches[0].Kind, Kind::Terminal);
+    EXPECT_EQ(Launcher.Launches[0].Path, vim);
+    EXPECT_EQ(Launcher.Launches[0].Args, (Args{"-f", source}));
+    EXPECT_EQ(Statuses, Args{"Opened Norvanta.csv in vim (from $EDITOR)..."});
+
+    Launcher.Launches.clear();
+    Variables.clear();
+    EXPECT_EQ(ActionEdit(Context(), old), old);
+    ASSERT_EQ(Launcher.Launches.size(), 1u);
+    EXPECT_EQ(Launcher.Launches[0].Kind, Kind::TextEditor);
+    EXPECT_EQ(Launcher.Launches[0].Path, source);
+    EXPECT_TRUE(List.Shown.empty());
+    EXPECT_TRUE(Browse.Shown.empty());
+    EXPECT_TRUE(Reports.empty());
+
+    // An editor that is there is started as it is, whatever the environment says.
+    Launcher.Launches.clear();
+    Variables = {{"EDITOR", "vim"}, {"PATH", Home.Path("bin")}};
+    const std::string editor = Program("My Apps/ed");
+    EXPECT_EQ(ActionEdit(Context(), editor), editor);
+    ExpectEditorStarted(Launcher, editor, ProgramFolder);
 }
 
 TEST_F(SourceActionsTest, EditAsksForTheEditorWhenNoneIsFound) {

@@ -6,6 +6,7 @@
 #include "MimeReader.h"
 #include "TempHome.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -213,6 +214,67 @@ TEST_F(MailSenderTest, ResultCodes) {
         EXPECT_EQ(code, c.code) << c.name;
         EXPECT_EQ(Ran("sendmail"), c.runs) << c.name;
     }
+}
+
+// A failed send keeps what the mail program said on its standard error, bounded and as text to
+// show, with how the program ended; the message goes on its input meanwhile, however much the
+// program writes before it reads.
+TEST_F(MailSenderTest, AFailedSendKeepsWhatTheProgramSaid) {
+    const std::string bigMessage(4 << 20, 'm');
+    const struct {
+        const char* name;
+        std::string script; // after "#!/bin/sh\n"
+        std::string said;   // after the program's path
+    } cases[] = {
+        {"its reason", "cat > /dev/null\necho 'sendmail: account default not found' >&2\nexit 78\n",
+         " exited with status 78:\nsendmail: account default not found"},
+        {"nothing said", "cat > /dev/null\nexit 1\n", " exited with status 1."},
+        {"lines kept, control characters and a byte of no UTF-8 not",
+         "cat > /dev/null\nprintf 'bad \\377 byte\\r\\n\\033[31mred\\tend\\n\\n\\n' >&2\nexit 1\n",
+         " exited with status 1:\nbad \xEF\xBF\xBD byte\n [31mred\tend"},
+        {"much said before the message is read: only the start is kept",
+         "head -c 300000 /dev/zero | tr '\\0' x >&2\ncat > /dev/null\nexit 75\n",
+         " exited with status 75:\n" + std::string(MaxErrorBytes, 'x') + " [...]"},
+        {"exactly as much as is kept",
+         "cat > /dev/null\nhead -c " + std::to_string(MaxErrorBytes) +
+             " /dev/zero | tr '\\0' y >&2\nexit 75\n",
+         " exited with status 75:\n" + std::string(MaxErrorBytes, 'y')},
+        {"one byte more",
+         "cat > /dev/null\nhead -c " + std::to_string(MaxErrorBytes + 1) +
+             " /dev/zero | tr '\\0' y >&2\nexit 75\n",
+         " exited with status 75:\n" + std::string(MaxErrorBytes, 'y') + " [...]"},
+        {"ended by a signal", "cat > /dev/null\nkill -9 $$\n", " was ended by signal 9."},
+        {"did not read the message", "echo 'no input wanted' >&2\nexit 0\n",
+         " did not take the whole message:\nno input wanted"},
+        // A process the program leaves behind keeps its standard error open: the program's
+        // exit ends the send all the same.
+        {"a process left behind",
+         "cat > /dev/null\necho 'queued elsewhere' >&2\nsleep 20 > /dev/null &\nexit 1\n",
+         " exited with status 1:\nqueued elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = Home.Write("sendmail", "#!/bin/sh\n" + c.script);
+        ::chmod(program.c_str(), 0755);
+        TMailSender sender(program);
+        MapiMessage message;
+        message.lpRecips = {{MAPI_TO, "a@example.org", "SMTP:a@example.org"}};
+        message.lpFiles = {{0, 0xFFFFFFFF, Home.Write("big.bin", bigMessage), "big"}};
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(sender.ErrorText(), program + c.said);
+    }
+    // A send that works leaves nothing of the last failure.
+    const std::string program = Home.Write("sendmail", "#!/bin/sh\necho no >&2\nexit 1\n");
+    TMailSender sender(program);
+    MapiMessage message;
+    message.lpRecips = {{MAPI_TO, "a@example.org", "SMTP:a@example.org"}};
+    EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
+    EXPECT_EQ(sender.ErrorText(), program + " exited with status 1:\nno");
+    Home.Write("sendmail", "#!/bin/sh\ncat > /dev/null\n");
+    EXPECT_EQ(sender.SendMail(message, 0), SUCCESS_SUCCESS);
+    EXPECT_EQ(sender.ErrorText(), "");
 }
 
 TEST_F(MailSenderTest, ProgramThatStopsReadingFailsTheSendWithoutHarm) {

@@ -166,6 +166,20 @@ TEST_F(MapiControlTest, ExactlyOneEventPerCode) {
     }
 }
 
+// The error handler can show the mail system's own words on the send that failed; a send that
+// works leaves none behind.
+TEST_F(MapiControlTest, TheMailSystemsWordsReachTheErrorHandler) {
+    std::string seen;
+    Mapi.OnMapiError = [&](TMapiControl& sender, int32_t) { seen = sender.ErrorText(); };
+    Sender.Code = 2;
+    Sender.Error = "sendmail: no configuration";
+    Mapi.SendMail();
+    EXPECT_EQ(seen, "sendmail: no configuration");
+    Sender.Code = 0;
+    Mapi.SendMail();
+    EXPECT_EQ(Mapi.ErrorText(), "");
+}
+
 TEST_F(MapiControlTest, UnassignedEventsAreSkipped) {
     for (int32_t code : {0, 1, 2})
         Sender.Code = code, Mapi.SendMail();

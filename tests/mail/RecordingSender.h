@@ -4,11 +4,13 @@
 
 #include "mail/MapiSender.h"
 
+#include <string>
 #include <vector>
 
 class RecordingSender : public norvanta::IMapiSender {
 public:
     int32_t Code = norvanta::SUCCESS_SUCCESS;
+    std::string Error; // what ErrorText gives
     std::vector<norvanta::MapiMessage> Messages;
     std::vector<uint32_t> Flags;
 
@@ -17,4 +19,5 @@ public:
         Flags.push_back(flags);
         return Code;
     }
+    std::string ErrorText() const override { return Error; }
 };

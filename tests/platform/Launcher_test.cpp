@@ -72,6 +72,43 @@ TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
     }
 }
 
+TEST(SplitShellWords, SplitsAsAShellWouldWithoutExpandingAnything) {
+    const SplitCase cases[] = {
+        {"vim", {"vim"}},
+        {"  code   -w  ", {"code", "-w"}},
+        {"a\tb\nc", {"a", "b", "c"}},
+        {"'my editor' --flag", {"my editor", "--flag"}},
+        {R"("my editor" "a b")", {"my editor", "a b"}},
+        {"a'b c'd", {"ab cd"}},
+        {"'' x", {"", "x"}},
+        {R"(a\ b)", {"a b"}},
+        {"a\\\nb", {"ab"}},
+        {"vim \\\n -f", {"vim", "-f"}},
+        // Inside double quotes a backslash escapes only $ ` " \ and a line feed.
+        {R"("\"q\\" "\$\`")", {R"("q\)", "$`"}},
+        {R"("a\b")", {R"(a\b)"}},
+        {"\"a\\\nb\"", {"ab"}},
+        // Quoted, what a shell would expand or take as an operator is plain text.
+        {R"x('$(x)' '`y`' '*?[' "a;b|c&d<e>f(g)")x", {"$(x)", "`y`", "*?[", "a;b|c&d<e>f(g)"}},
+        {"a#b x~", {"a#b", "x~"}},
+        {R"(\~ \#)", {"~", "#"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        const auto words = SplitShellWords(c.params);
+        ASSERT_TRUE(words.has_value());
+        EXPECT_EQ(*words, c.args);
+    }
+    // Nothing to run, or what only a shell could run.
+    for (const char* text :
+         {"",    "   ", "\t\n", "'a",       "\"a", "a\\",     "\"a\\",       "a;b",
+          "a|b", "a &", "a>b",  "a<b",      "(a)", "$VISUAL", "vim $HOME/x", "`x`",
+          "a*",  "a?",  "[a]",  "~/bin/ed", "#c",  "\"$x\"",  "\"`x`\"",     "vim; rm -rf ~"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(SplitShellWords(text).has_value());
+    }
+}
+
 // GIO reads the applications and the MIME associations once per process, so each of these tests
 // needs a process of its own, as ctest runs them.
 class SystemLauncherTest : public ::testing::Test {
@@ -222,6 +259,58 @@ TEST_F(SystemLauncherTest, ATerminalEditorWithoutATerminalIsReported) {
     ::setenv("PATH", oldPath.c_str(), 1);
     EXPECT_FALSE(result.Ok());
     EXPECT_NE(result.Message.find("terminal"), std::string::npos) << result.Message;
+}
+
+TEST_F(SystemLauncherTest, NamesTheDesktopsTextEditor) {
+    SetTextEditor("norvanta-test.desktop",
+                  std::string("[Desktop Entry]\nType=Application\nName=Test editor\nExec=") +
+                      ARGDUMP_PATH + " %F\n");
+    EXPECT_EQ(Launcher.TextEditorName(), "Test editor");
+}
+
+TEST_F(SystemLauncherTest, NamesNoTextEditorWhenTheDesktopHasNone) {
+    EXPECT_EQ(Launcher.TextEditorName(), "");
+}
+
+// A command of the user's own runs in a terminal: the terminal emulator (a stand-in that runs
+// what follows its "-e") starts the program with every word as it was, none read by a shell or
+// as one of GIO's field codes.
+TEST_F(SystemLauncherTest, StartsACommandInATerminalWithItsWordsUnchanged) {
+    const std::string terminal = Home.Write("bin/xterm", "#!/bin/sh\n[ \"$1\" = -e ] && shift\n"
+                                                         "exec \"$@\"\n");
+    ::chmod(terminal.c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", Home.Path("bin").c_str(), 1);
+    const Args words = {ARGDUMP_PATH,
+                        "-c",
+                        "set ft=csv",
+                        "50% %f %U %%",
+                        "$(touch pwned); `x` 'q' \"d\" \\",
+                        "",
+                        Home.Path("My Folder/Norvanta.csv")};
+    TLaunchResult result = Launcher.StartInTerminal(words);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(result.Ok()) << result.Error << " " << result.Message;
+    Args dump = WaitForDump(Dump);
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(Args(dump.begin() + 1, dump.end()), Args(words.begin() + 1, words.end()));
+    EXPECT_FALSE(fs::exists(Home.Path("pwned")));
+}
+
+TEST_F(SystemLauncherTest, ACommandThatCannotRunInATerminalIsReported) {
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", Home.Path("no-bin").c_str(), 1);
+    TLaunchResult noTerminal = Launcher.StartInTerminal({ARGDUMP_PATH, "file"});
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_FALSE(noTerminal.Ok());
+    EXPECT_NE(noTerminal.Message.find("terminal"), std::string::npos) << noTerminal.Message;
+    // Only a program named by its full path is started.
+    for (const Args& argv : {Args{}, Args{""}, Args{"argdump"}, Args{Home.Path("gone")}}) {
+        TLaunchResult result = Launcher.StartInTerminal(argv);
+        EXPECT_EQ(result.Error, ENOENT);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(Dump));
 }
 
 TEST_F(SystemLauncherTest, OpensADocumentInTheApplicationForItsType) {
