@@ -209,10 +209,13 @@ private:
             FNearGroup[i] = group >= 3;
             FNearAny[i] = any >= 3;
             if (near.size() >= FLimits.MinNeighbours) {
-                CheckTemperatures(i, near, work);
+                // One fault, one warning: a heating or minimum figure far off its neighbours'
+                // says already what their difference would.
+                if (!CheckTemperatures(i, near, work))
+                    CheckHeatingAboveMinimum(i, near, work);
                 CheckWind(i, near, work);
-                CheckTimeZone(i, near, work);
             }
+            CheckTimeZone(i, near, work);
         }
     }
 
@@ -255,10 +258,12 @@ private:
                Fixed(median, decimals) + "; " + NeighbourList(near) + ")";
     }
 
-    void CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
+    // Whether the heating or the minimum dry bulb was warned of.
+    bool CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
         const TLocationRecord& r = FPlaces[i].Record;
         std::vector<double>& values = work.Values;
         values.resize(near.size());
+        bool coldest = false;
         for (size_t f = 0; f < std::size(kTemperatures); ++f) {
             const TField& field = kTemperatures[f];
             // Every temperature brought to sea level, the median then to this place's altitude.
@@ -270,12 +275,16 @@ private:
             const double spread = kMadToSigma * Median(values);
             const double expected = median - FLimits.LapseRate * r.Altitude;
             const double off = r.*field.Member - expected;
-            if (std::fabs(off) > std::max(FLimits.TemperatureFloorK, FLimits.Spread * spread))
-                Warn(work, i,
-                     std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
-                         Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
-                         Against(near, expected, 1));
+            if (std::fabs(off) <= std::max(FLimits.TemperatureFloorK, FLimits.Spread * spread))
+                continue;
+            Warn(work, i,
+                 std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
+                     Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
+                     Against(near, expected, 1));
+            coldest |= field.Member == &TLocationRecord::HeatingTemperature ||
+                       field.Member == &TLocationRecord::MinDryBulb;
         }
+        return coldest;
     }
 
     void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
@@ -295,21 +304,53 @@ private:
     void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
         const TLocationRecord& r = FPlaces[i].Record;
         const double solar = r.Longitude / 15;
-        if (std::fabs(ZoneOffset(r.TimeZone, r.Longitude)) <= FLimits.ZoneFromLongitude)
+        const double offset = std::fabs(ZoneOffset(r.TimeZone, r.Longitude));
+        if (offset <= FLimits.ZoneFromLongitude)
             return;
+        const std::string fromLongitude =
+            Fixed(offset, 1) + " h from longitude / 15 (" + Fixed(solar, 1) + ")";
         std::vector<double> zones;
+        if (near.size() >= FLimits.MinNeighbours)
+            for (const TNeighbour& n : near)
+                zones.push_back(FClimates[n.Index].TimeZone);
+        // A neighbour that keeps the same zone makes it a zone of the area.
+        const bool shared = std::any_of(zones.begin(), zones.end(), [&r](double zone) {
+            return std::fabs(zone - r.TimeZone) < 0.5;
+        });
+        if (!zones.empty() && !shared)
+            Warn(work, i,
+                 "time zone " + Value(r.TimeZone) + " is unlike that of " +
+                     Against(near, Median(zones), 2) + " and " + fromLongitude);
+        // No place keeps a zone so far from its sun's time, whatever its neighbours keep. (A
+        // value that is no zone at all is the line check's to name.)
+        else if (offset > FLimits.ZoneAnywhere && r.TimeZone >= -12 && r.TimeZone <= 14 &&
+                 r.TimeZone * 4 == std::round(r.TimeZone * 4))
+            Warn(work, i, "time zone " + Value(r.TimeZone) + " is " + fromLongitude);
+    }
+
+    // The heating temperature against the coldest temperature of the record: how far the one
+    // lies above the other is a matter of the climate, and so much the same for neighbours. A
+    // heating figure with digits swapped or a minimum with its minus sign lost stands out here
+    // where each alone would still be plausible.
+    void CheckHeatingAboveMinimum(size_t i, const std::vector<TNeighbour>& near,
+                                  TWork& work) const {
+        const TLocationRecord& r = FPlaces[i].Record;
+        std::vector<double>& values = work.Values;
+        values.clear();
         for (const TNeighbour& n : near) {
-            const double zone = FClimates[n.Index].TimeZone;
-            // A neighbour that keeps the same zone makes it a zone of the area.
-            if (std::fabs(zone - r.TimeZone) < 0.5)
-                return;
-            zones.push_back(zone);
+            const TLocationRecord& o = FPlaces[n.Index].Record;
+            values.push_back(o.HeatingTemperature - o.MinDryBulb);
         }
-        Warn(work, i,
-             "time zone " + Value(r.TimeZone) + " is unlike that of " +
-                 Against(near, Median(zones), 2) + " and " +
-                 Fixed(std::fabs(ZoneOffset(r.TimeZone, r.Longitude)), 1) +
-                 " h from longitude / 15 (" + Fixed(solar, 1) + ")");
+        const double median = Median(values);
+        for (double& v : values)
+            v = std::fabs(v - median);
+        const double spread = kMadToSigma * Median(values);
+        const double gap = r.HeatingTemperature - r.MinDryBulb;
+        if (gap - median > std::max(FLimits.GapFloorK, FLimits.Spread * spread))
+            Warn(work, i,
+                 "heating " + Value(r.HeatingTemperature) + " is " + Fixed(gap, 1) +
+                     " K above the minimum dry bulb " + Value(r.MinDryBulb) + ", " +
+                     Fixed(gap - median, 1) + " K more than for " + Against(near, median, 1));
     }
 
     // The `rank`th nearest place (1: the nearest) of `index` to a point, the place `self` of the

@@ -31,6 +31,8 @@ struct TNeighbourLimits {
     double WindRatio = 6;         // a wind speed this many times their median at the least
     double WindFloor = 15;        // and this many m/s above it
     double ZoneFromLongitude = 2; // hours between time zone and longitude / 15 before a zone is odd
+    double ZoneAnywhere = 3.5;    // hours no zone on earth lies from longitude / 15
+    double GapFloorK = 3.5;       // heating above minimum dry bulb by this much more than around
     double FarKm = 250;           // a place this far from its sub-region ...
     double MirrorNearKm = 300;    // ... whose mirrored coordinates lie this close to it
 };

@@ -39,7 +39,7 @@ TEST(SourceCheck, APlausibleSourceHasNoWarnings) {
     TCheckCounts counts;
     // The design values may pass the mean extremes by a few kelvin (the second line).
     EXPECT_EQ(Check(Line("59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5") +
-                        Line("59.95,10.8,5.75,94,26.5,26.5,-19.8,0,23.6,-15.9,40", "Other"),
+                        Line("59.95,10.8,1,94,26.5,26.5,-19.8,0,23.6,-15.9,40", "Other"),
                     &kIndex, &counts),
               "");
     EXPECT_EQ(counts.Lines, 2);

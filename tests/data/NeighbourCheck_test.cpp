@@ -170,6 +170,19 @@ TEST(NeighbourCheck, EachPlantedFaultIsNamed) {
          "sub-region, at 59.9, 10.75 it would lie 23 km from Place 1\n"},
         {"longitude digits swapped", [](TLocationRecord& r) { r.Longitude = 17.05f; },
          "1: longitude digits look swapped: the place lies "},
+        {"heating digits swapped, plausible alone",
+         [](TLocationRecord& r) { r.HeatingTemperature = -10; },
+         "1: heating -10 is 8.0 K above the minimum dry bulb -18, 5.0 K more than for its 8 "
+         "neighbours (median 3.0; Place 1 23 km, Place 2 24 km, Place 5 30 km, ...)\n"},
+        {"minimum 5 K too cold", [](TLocationRecord& r) { r.MinDryBulb = -23; },
+         "1: heating -15 is 8.0 K above the minimum dry bulb -23, 5.0 K more than for its 8 "},
+        {"time zone hours off where no neighbour is",
+         [](TLocationRecord& r) {
+             r.Latitude = -23.8f;
+             r.Longitude = 133.88f;
+             r.TimeZone = 4.5f;
+         },
+         "1: time zone 4.5 is 4.4 h from longitude / 15 (8.9)\n"},
     };
     for (const TCase& c : cases) {
         std::vector<TCheckedPlace> places = Valley();
