@@ -887,7 +887,8 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files) {
         regions.insert(regions.begin(), kByCountry);
     if (regions.empty())
         throw EWeatherImportError("Regions.idx names no region to file the places under");
-    TImportSettings settings{FProgramFolder, "", "", false};
+    TImportSettings settings;
+    settings.ProgramFolder = FProgramFolder;
     if (!SelectFromList("Region of the dropped places", regions, settings.Region) ||
         settings.Region.empty())
         return;

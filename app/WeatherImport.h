@@ -41,7 +41,7 @@ struct TImportSettings {
     bool AddRegions = false;
     // Called after each file with the files done and the files in all (folders expanded);
     // may be empty.
-    std::function<void(size_t done, size_t total)> Progress;
+    std::function<void(size_t done, size_t total)> Progress = {};
 };
 
 struct TImportResult {
