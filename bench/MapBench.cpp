@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     QApplication::sendEvent(view, &release);
     Print("frame while panning", pan);
 
-    std::vector<double> zoom;
+    std::vector<double> zoom, sharp;
     for (int i = 0; i < 8; ++i) {
         start = std::chrono::steady_clock::now();
         QWheelEvent wheel(QPointF(450, 250), view->mapToGlobal(QPointF(450, 250)), QPoint(),
@@ -94,8 +94,14 @@ int main(int argc, char** argv) {
         QApplication::sendEvent(view, &wheel);
         view->render(&frame);
         zoom.push_back(Ms(start));
+        // The layer of the new scale, drawn off the GUI thread, taken and shown.
+        view->WaitForLayer();
+        QApplication::processEvents();
+        view->render(&frame);
+        sharp.push_back(Ms(start));
     }
-    Print("frame after a zoom step (layer drawn anew)", zoom);
+    Print("frame after a zoom step (the last layer stretched)", zoom);
+    Print("zoom step until the new layer is shown (drawn off the GUI thread)", sharp);
 
     std::vector<double> hover;
     for (int i = 0; i < 200; ++i) {

@@ -46,6 +46,13 @@ TMapView::TMapView(QWidget* parent)
 
 TMapView::~TMapView() {
     FNextLayer.waitForFinished();
+    WaitForIndex();
+}
+
+void TMapView::WaitForIndex() {
+    // An empty future counts as cancelled, not finished: waiting for it would never end.
+    if (FNextIndex.isValid())
+        FNextIndex.waitForFinished();
 }
 
 void TMapView::WaitForLayer() {
@@ -73,9 +80,11 @@ void TMapView::LayerDrawn() {
     }
     // The image is shared with the watcher's copy, not copied.
     TLayer layer = FNextLayer.result();
-    // A zoom since it was begun has drawn a layer of its own.
-    if (layer.View.PixelsPerDegree() != FView.PixelsPerDegree())
+    // A zoom since it was begun: the layer for the new scale is drawn next.
+    if (layer.View.PixelsPerDegree() != FView.PixelsPerDegree()) {
+        StartLayer();
         return;
+    }
     FLayer = std::move(layer.Image);
     FLayerView = layer.View;
     update();
@@ -83,10 +92,10 @@ void TMapView::LayerDrawn() {
 
 void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
     WaitForLayer();
+    WaitForIndex();
     FPoints = std::move(points);
-    // The index is made at the first question of what lies under the pointer, so that the map
-    // opens without waiting for it.
     FIndex = TSpatialIndex();
+    FNextIndex = {};
     FFlagged.clear();
     FCurrent = -1;
     FHovered = -1;
@@ -134,12 +143,22 @@ double TMapView::MinScale() const {
     return std::max(TMapProjection::MinScale, width() / 360.0);
 }
 
+void TMapView::StartIndex() {
+    // FPoints stays as it is until the index is done (SetPlaces waits for it).
+    if (FIndex.Size() != FPoints.size() && !FNextIndex.isValid())
+        FNextIndex = QtConcurrent::run([this] { return TSpatialIndex(FPoints); });
+}
+
 int TMapView::PlaceAt(QPointF pixel) {
     double latitude, longitude;
     FView.ToPoint(pixel, latitude, longitude);
     latitude = std::clamp(latitude, -90.0, 90.0);
-    if (FIndex.Size() != FPoints.size())
-        FIndex = TSpatialIndex(FPoints);
+    if (FIndex.Size() != FPoints.size()) {
+        // Begun after the first frame: as a rule done before the pointer first moves.
+        StartIndex();
+        WaitForIndex();
+        FIndex = FNextIndex.takeResult();
+    }
     // The nearest places on the ground are the candidates; the nearest on the screen among them
     // wins (away from the equator a degree of longitude is shorter on the ground than on the map).
     int best = -1;
@@ -230,17 +249,32 @@ TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSiz
 void TMapView::paintEvent(QPaintEvent*) {
     QPointF offset;
     bool covered = LayerOffset(offset);
-    if (!covered && (FLayer.isNull() || FLayerView.PixelsPerDegree() != FView.PixelsPerDegree())) {
-        // The first frame or a new scale: no layer to show meanwhile, so it is drawn here (once
-        // one being drawn off the GUI thread is done: the base map is not drawn by two at once).
+    if (FLayer.isNull()) {
+        // The first frame: nothing to show meanwhile, so it is drawn here (once one being drawn
+        // off the GUI thread is done: the base map is not drawn by two at once).
         WaitForLayer();
         TLayer layer = DrawLayer(FView, size());
         FLayer = std::move(layer.Image);
         FLayerView = layer.View;
         covered = LayerOffset(offset);
     } else if (!covered && !FPending) {
-        // A pan past the margin: the old layer is shown until the new one is done.
+        // A pan past the margin or a zoom: the old layer is shown until the new one is done.
         StartLayer();
+    }
+    // The index of what lies under the pointer is made beside the next frames, so that the map
+    // opens without waiting for it.
+    StartIndex();
+    if (FLayerView.PixelsPerDegree() != FView.PixelsPerDegree()) {
+        // A zoom step: the layer of the old scale, stretched about where its centre now lies.
+        const double factor = FView.PixelsPerDegree() / FLayerView.PixelsPerDegree();
+        const QPointF centre =
+            FView.ToPixel(FLayerView.CentreLatitude(), FLayerView.CentreLongitude());
+        const QSizeF stretched = QSizeF(FLayer.size()) * factor;
+        QPainter painter(this);
+        painter.fillRect(rect(), kSea);
+        painter.drawImage(
+            QRectF(centre - QPointF(stretched.width(), stretched.height()) / 2, stretched), FLayer);
+        return;
     }
     QPainter painter(this);
     if (!covered)

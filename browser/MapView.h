@@ -53,6 +53,8 @@ public:
 
     // Draws the layer anew at the next paint (for benchmarks and after a change of data).
     void Invalidate();
+    // Waits until a layer being drawn off the GUI thread is done (its result comes as an event).
+    void WaitForLayer();
 
 signals:
     void PlaceHovered(int index);
@@ -82,12 +84,15 @@ private:
     TLayer DrawLayer(const TMapProjection& view, QSize size) const;
     // Draws the layer for the view as it is now off the GUI thread; LayerDrawn takes it.
     void StartLayer();
-    void WaitForLayer();
+    // Begins FIndex off the GUI thread unless it is there or on its way.
+    void StartIndex();
+    void WaitForIndex();
     void LayerDrawn();
 
     std::vector<std::pair<double, double>> FPoints;
     std::vector<bool> FFlagged;
     TSpatialIndex FIndex;
+    QFuture<TSpatialIndex> FNextIndex; // FIndex being made off the GUI thread
     const TWorldMap* FBaseMap = nullptr;
     int FCurrent = -1;
     int FHovered = -1;

@@ -156,6 +156,38 @@ private slots:
         QCOMPARE(image.pixel(0, 250), sea);
     }
 
+    // A zoom step shows the last layer stretched to the new scale at once, and the layer drawn
+    // for that scale when it is done.
+    void AZoomStretchesTheLastLayerUntilTheNewOneIsDone() {
+        const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160);
+        TMapView view;
+        view.resize(900, 500);
+        view.SetPlaces({{0, 5}, {0, 30}});
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, 10));
+        QImage image(900, 500, QImage::Format_RGB32);
+        view.render(&image);
+        QCOMPARE(image.pixel(500, 250), dot);
+        // Four steps at once about a point east of the centre: 1.25^4 = 2.44 times the scale.
+        QWheelEvent wheel(QPointF(700, 250), view.mapToGlobal(QPointF(700, 250)), QPoint(),
+                          QPoint(0, 480), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        QCOMPARE(view.Projection().PixelsPerDegree(), 24.4140625);
+        const QPoint east = view.Projection().ToPixel(0, 5).toPoint();
+        const QPoint west = view.Projection().ToPixel(0, 30).toPoint();
+        QCOMPARE(east, QPoint(212, 250));
+        // The stretched layer: each dot where the new scale puts it, and 7 pixels wide.
+        view.render(&image);
+        QCOMPARE(image.pixel(east), dot);
+        QCOMPARE(image.pixel(west), dot);
+        QCOMPARE(image.pixel(east + QPoint(3, 0)), dot);
+        QCOMPARE(image.pixel(500, 250), sea);
+        // The layer drawn for the new scale: dots of 3 pixels again.
+        view.WaitForLayer();
+        QTRY_COMPARE((view.render(&image), image.pixel(east + QPoint(3, 0))), sea);
+        QCOMPARE(image.pixel(east), dot);
+        QCOMPARE(image.pixel(west), dot);
+    }
+
     void TheWindowMarksPlacesThatLookWrong() {
         TPlaceMapWindow window;
         std::vector<TLocationRecord> records;
