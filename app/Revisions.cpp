@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "data/LineSplitter.h"
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
 #include "platform/FolderLock.h"
@@ -27,31 +28,6 @@ constexpr uint32_t kNone = UINT32_MAX;
 // Installation lines are read this many ahead of their lookup, so that the table's memory for all
 // of them is fetched at once instead of one miss after another.
 constexpr size_t kLookAhead = 16;
-
-// The lines of `text`: each ends at CR LF, at CR or at LF; a break after the last line adds none.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    // The next LF is remembered: a file of CR-only lines would otherwise be searched to its end
-    // for every line.
-    const char* lf = nullptr;
-    const char* p = begin;
-    while (p < end) {
-        if (!lf || lf < p) {
-            lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            if (!lf)
-                lf = end;
-        }
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf - p));
-        const char* stop = cr ? cr : lf;
-        lines.emplace_back(p, stop - p);
-        p = stop + (stop == end ? 0 : 1);
-        if (cr && p < end && *p == '\n')
-            ++p;
-    }
-    return lines;
-}
 
 // Windows-1252 upper case of every byte, by table: the fold runs over every byte of both files.
 class TCaseFolder {

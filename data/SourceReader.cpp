@@ -1,6 +1,7 @@
 #include "SourceReader.h"
 
 #include "Errors.h"
+#include "LineSplitter.h"
 
 #include <cerrno>
 #include <cstring>
@@ -95,8 +96,9 @@ bool TSourceReader::ReadLine(std::string& line) {
             FEnded = true;
             return any;
         }
-        size_t nl = FChunk.find('\n');
-        std::string_view part = FChunk.substr(0, nl);
+        TLineSplitter lines(FChunk, TLineBreaks::Lf);
+        std::string_view part;
+        lines.Next(part);
         size_t z = part.find(kCtrlZ);
         if (z != std::string_view::npos) {
             part = part.substr(0, z);
@@ -107,14 +109,11 @@ bool TSourceReader::ReadLine(std::string& line) {
             return any || !part.empty();
         }
         AppendWithoutCR(line, part);
-        if (nl != std::string_view::npos) {
-            FConsumed += nl + 1;
-            FChunk.remove_prefix(nl + 1);
+        FConsumed += lines.Position();
+        FChunk.remove_prefix(lines.Position());
+        if (lines.Broken())
             return true;
-        }
-        FConsumed += part.size();
-        FChunk = {};
-        any = any || !part.empty();
+        any = true; // the rest of the chunk, not empty, begins the line
     }
 }
 
