@@ -227,6 +227,8 @@ TEST_F(IniFileTest, WriteChangesOnlyWhatItMust) {
          "A=1\r\n[S]\r\nA=2\r\n"},
         {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nA=1\r\n", "S", "A", "2",
          "\xEF\xBB\xBF[S]\r\nA=2\r\n"},
+        {"byte-order mark kept, new entry", "\xEF\xBB\xBF[S]\r\nA=1\r\n", "S", "B", "2",
+         "\xEF\xBB\xBF[S]\r\nA=1\r\nB=2\r\n"},
         {"empty value", "[S]\r\nA=1\r\n", "S", "A", "", "[S]\r\nA=\r\n"},
         {"empty file gets CR LF", "", "S", "A", "1", "[S]\r\nA=1\r\n"},
         {"Windows-1252 case", "[\xC9t\xE9]\r\n\xC5=1\r\n", "\xE9T\xC9", "\xE5", "2",
