@@ -1,5 +1,6 @@
 // Arbitrary bytes as an INI file read by the private-profile store: sections, entries, values,
 // and a write into them.
+#include "data/Errors.h"
 #include "suite/QvIniFiles.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!sections.empty() && !names.empty() && !names[0].empty()) {
         try {
             ini->WriteString(sections[0], names[0], "v");
-        } catch (...) {
+        } catch (const norvanta::EIniFileException&) {
             // a name the rules refuse to write
         }
     }
