@@ -9,6 +9,7 @@
 #include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
+#include "data/UniqueFd.h"
 #include "data/WeatherFile.h"
 #include "data/WeatherText.h"
 #include "platform/FolderLock.h"
@@ -49,14 +50,12 @@ class EFileFault : public Exception {
 // The start of a file: up to the end of its header lines for an .epw, else the whole file.
 std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     // Non-blocking, so that a pipe named like a weather file cannot hold the import up.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid())
         RaiseErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFileFault("not a file that can be read");
-    }
     std::string bytes;
     const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
     // A whole file is read in one go (as a rule one read); an .epw a chunk at a time, since its
@@ -69,7 +68,7 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     while (bytes.size() < limit) {
         const size_t old = bytes.size();
         bytes.resize(old + chunk);
-        ssize_t got = ::read(fd, bytes.data() + old, chunk);
+        ssize_t got = ::read(fd.Get(), bytes.data() + old, chunk);
         if (got < 0 && errno == EINTR) {
             bytes.resize(old);
             continue;
@@ -82,7 +81,6 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
         if (kind == TWeatherFileKind::Epw && EpwHeaderEnd(bytes) > 0)
             break;
     }
-    ::close(fd);
     if (err)
         RaiseErrno(err, path);
     if (kind != TWeatherFileKind::Epw && bytes.size() >= limit)

@@ -1,6 +1,7 @@
 #include "mail/MailSender.h"
 
 #include "data/Ansi.h"
+#include "data/UniqueFd.h"
 #include "platform/Launcher.h"
 
 #include <cerrno>
@@ -55,23 +56,20 @@ template <class Pred> bool IsDottedLabels(std::string_view text, Pred valid) {
 // Reads every attachment whole. Gives 0, or 11 for a missing file, 12 for one that cannot be read.
 int32_t ReadAttachments(const MapiMessage& message, std::vector<TMailAttachment>& attachments) {
     for (const auto& file : message.lpFiles) {
-        const int fd = ::open(file.lpszPathName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        const TUniqueFd fd(::open(file.lpszPathName.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.Valid())
             return errno == ENOENT || errno == ENOTDIR ? MAPI_E_ATTACHMENT_NOT_FOUND
                                                        : MAPI_E_ATTACHMENT_OPEN_FAILURE;
         TMailAttachment attachment{file.lpszFileName, {}};
         char buffer[65536];
         ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        while ((got = ::read(fd.Get(), buffer, sizeof buffer)) != 0) {
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0) {
-                ::close(fd);
+            if (got < 0)
                 return MAPI_E_ATTACHMENT_OPEN_FAILURE;
-            }
             attachment.Bytes.append(buffer, static_cast<size_t>(got));
         }
-        ::close(fd);
         attachments.push_back(std::move(attachment));
     }
     return SUCCESS_SUCCESS;
@@ -83,9 +81,10 @@ int32_t ReadAttachments(const MapiMessage& message, std::vector<TMailAttachment>
 int RunProgram(const std::vector<std::string>& args, const std::string& input) {
     // A socket rather than a pipe: a program that exits without reading its input then fails the
     // send (MSG_NOSIGNAL) instead of killing this process with SIGPIPE.
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return -1;
+    TUniqueFd ours(pair[0]), childs(pair[1]);
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -95,19 +94,18 @@ int RunProgram(const std::vector<std::string>& args, const std::string& input) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, childs.Get(), STDIN_FILENO);
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
+    childs.Reset();
+    if (spawned != 0)
         return -1;
-    }
 
     bool written = true;
     for (size_t done = 0; done < input.size();) {
-        const ssize_t n = ::send(fds[0], input.data() + done, input.size() - done, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(ours.Get(), input.data() + done, input.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -116,7 +114,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& input) {
         }
         done += static_cast<size_t>(n);
     }
-    ::close(fds[0]);
+    ours.Reset(); // the program sees the end of its input
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
