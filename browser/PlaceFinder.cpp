@@ -135,7 +135,7 @@ void TPlaceFinder::Open() {
 
 void TPlaceFinder::Close() {
     hide();
-    FForm->ListBox1->setFocus();
+    FForm->FocusPlaceList();
 }
 
 void TPlaceFinder::Search() {

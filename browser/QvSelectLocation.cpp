@@ -44,51 +44,6 @@ namespace {
 constexpr const char* FormSection = "SelectLocationForm";
 constexpr int FileNotOpen = 103;
 
-// What the unit holds for every use of the dialog during the whole run.
-struct TUnitState {
-    std::string ProgramKey;
-    std::optional<TLocationFile> LocationFile;
-    std::unique_ptr<TCustomIniFile> RegionIndex;
-    int32_t RegionCacheNumber = -1;
-    std::string RegionCacheName;
-    std::string SubRegionCacheRegion;
-    int32_t SubRegionCacheNumber = -1;
-    std::string SubRegionCacheName;
-};
-
-TUnitState& Unit() {
-    static TUnitState state;
-    return state;
-}
-
-// The region index as it stands; an empty one when none was loaded (a failed load included), so
-// a handler after a failed showing finds no names instead of nothing at all.
-TCustomIniFile& RegionIndex() {
-    auto& index = Unit().RegionIndex;
-    if (!index)
-        index = TMemIniFile::FromBytes({}, {});
-    return *index;
-}
-
-TLocationFile& LocationFile() {
-    auto& file = Unit().LocationFile;
-    if (!file)
-        throw EInOutError(FileNotOpen);
-    return *file;
-}
-
-void CloseLocationFile() {
-    auto& file = Unit().LocationFile;
-    if (!file)
-        return;
-    try {
-        file->Close();
-    } catch (const Exception&) {
-        // Closing a file that was only read cannot lose anything.
-    }
-    file.reset();
-}
-
 // The name with the text from its last "." replaced by `extension`, or with `extension` added.
 std::string ChangeFileExt(const std::string& name, const std::string& extension) {
     size_t dot = name.rfind('.');
@@ -168,6 +123,7 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     ComboBox2->setGeometry(2, 39, 181, 21);
 
     PlaceList = new TPlaceListModel(this);
+    PlaceList->setObjectName(QStringLiteral("PlaceList"));
     ListBox1 = new QListView(Panel2);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(0, 68, 185, 195);
@@ -262,7 +218,7 @@ void TSelectLocationForm::ShowRecordAt(int32_t index) {
             if (const TLocRec* rec = PlaceList->Rec(row); rec && rec->RecordIndex == index)
                 listed = row;
         SelectPlaceRow(listed);
-        LocationFile().Read(index, CurrentRecord);
+        LocationFile().Read(index, FCurrentRecord);
         FRecordPosition = int64_t{index} + 1;
         ShowRecord();
     });
@@ -270,8 +226,8 @@ void TSelectLocationForm::ShowRecordAt(int32_t index) {
 
 void TSelectLocationForm::SetLocationText(const std::string& text) {
     FLocationText = text;
-    SelectedPlace = NthField(1, ',', text);
-    SelectedRegion = NthField(2, ',', text);
+    FSelectedPlace = NthField(1, ',', text);
+    FSelectedRegion = NthField(2, ',', text);
 }
 
 TPath TSelectLocationForm::SharedDataFolder() const {
@@ -279,24 +235,41 @@ TPath TSelectLocationForm::SharedDataFolder() const {
                                      : AddBackslash(FSharedDataFolder);
 }
 
-void TSelectLocationForm::ResetNameCaches() {
-    auto& unit = Unit();
-    unit.RegionCacheNumber = -1;
-    unit.RegionCacheName.clear();
-    unit.SubRegionCacheRegion.clear();
-    unit.SubRegionCacheNumber = -1;
-    unit.SubRegionCacheName.clear();
+TCustomIniFile& TSelectLocationForm::RegionIndex() {
+    if (!FRegionIndex)
+        FRegionIndex = TMemIniFile::FromBytes({}, {});
+    return *FRegionIndex;
+}
+
+TLocationFile& TSelectLocationForm::LocationFile() {
+    if (!FLocationFile)
+        throw EInOutError(FileNotOpen);
+    return *FLocationFile;
+}
+
+void TSelectLocationForm::CloseLocationFile() {
+    if (!FLocationFile)
+        return;
+    try {
+        FLocationFile->Close();
+    } catch (const Exception&) {
+        // Closing a file that was only read cannot lose anything.
+    }
+    FLocationFile.reset();
+}
+
+void TSelectLocationForm::FocusPlaceList() {
+    ListBox1->setFocus();
 }
 
 void TSelectLocationForm::FormCreate() {
-    auto& unit = Unit();
-    unit.ProgramKey = GetProgramKey({});
+    FProgramKey = GetProgramKey({});
     TQtFormPlacement placement(*this);
-    RestoreFormPlacement(placement, false, false, TQtScreen(), unit.ProgramKey);
+    RestoreFormPlacement(placement, false, false, TQtScreen(), FProgramKey);
     // The rule above keeps a corner on the screen; the whole dialog should be, also scaled up.
     KeepOnScreen(*this);
     {
-        TRegistryIniFile store(unit.ProgramKey);
+        TRegistryIniFile store(FProgramKey);
         // A remembered choice that is no text (edited by hand) is no choice: the dialog opens on
         // its defaults.
         auto read = [&store](const char* name) {
@@ -306,9 +279,9 @@ void TSelectLocationForm::FormCreate() {
                 return std::string();
             }
         };
-        SelectedDatabase = read("Database");
-        SelectedRegion = read("Region");
-        SelectedPlace = read("Place");
+        FSelectedDatabase = read("Database");
+        FSelectedRegion = read("Region");
+        FSelectedPlace = read("Place");
     }
     // The third column lies beyond the visible width, so its focus highlight never shows; the
     // grid must not scroll to it.
@@ -320,17 +293,16 @@ void TSelectLocationForm::FormCreate() {
 }
 
 void TSelectLocationForm::FormActivate() {
-    auto& unit = Unit();
-    unit.RegionIndex.reset();
+    FRegionIndex.reset();
     const TPath folder = SharedDataFolder();
-    unit.RegionIndex = std::make_unique<TMemIniFile>(folder + "Regions.idx");
-    FillComboBox(ComboBox1, ReadRegionSections(*unit.RegionIndex));
-    RegionNames = ReadRegionEntries(*unit.RegionIndex, AllRegionsSection);
-    if (!SelectedDatabase.empty())
-        SelectComboBoxText(ComboBox1, SelectedDatabase, -1);
+    FRegionIndex = std::make_unique<TMemIniFile>(folder + "Regions.idx");
+    FillComboBox(ComboBox1, ReadRegionSections(*FRegionIndex));
+    RegionNames = ReadRegionEntries(*FRegionIndex, AllRegionsSection);
+    if (!FSelectedDatabase.empty())
+        SelectComboBoxText(ComboBox1, FSelectedDatabase, -1);
     else
         ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-    SelectedDatabase = ComboBox1Text();
+    FSelectedDatabase = ComboBox1Text();
     OpenDatabase();
     ShowSelectedPlace();
 }
@@ -346,14 +318,14 @@ void TSelectLocationForm::OpenDatabase() {
         return;
     }
     CloseLocationFile();
-    Unit().LocationFile = TLocationFile::OpenReadOnly(DatabaseFileName);
+    FLocationFile = TLocationFile::OpenReadOnly(DatabaseFileName);
 
     FillComboBox(ComboBox2, ReadRegionEntries(RegionIndex(), database));
-    if (SelectedRegion.empty())
+    if (FSelectedRegion.empty())
         ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
     else
-        SelectComboBoxText(ComboBox2, SelectedRegion, 0);
-    SelectedRegion = ComboBox2Text();
+        SelectComboBoxText(ComboBox2, FSelectedRegion, 0);
+    FSelectedRegion = ComboBox2Text();
     FillPlaces();
 }
 
@@ -377,8 +349,8 @@ void TSelectLocationForm::SelectFoundPlace(const std::string& region, const std:
         AnsiSameText(ComboBox1Text(), region);
     if (!ownDatabase)
         SelectComboBoxText(ComboBox1, AllRegionsSection, -1);
-    SelectedRegion = ownDatabase ? subRegion : region;
-    SelectedPlace = place;
+    FSelectedRegion = ownDatabase ? subRegion : region;
+    FSelectedPlace = place;
     OpenDatabase();
 }
 
@@ -406,7 +378,7 @@ void TSelectLocationForm::FillPlaces() {
     }
     PlaceList->EndFill(ListCollator());
 
-    int row = PlaceList->Find(SelectedPlace);
+    int row = PlaceList->Find(FSelectedPlace);
     if (row < 0 && PlaceList->Count() > 0)
         row = 0;
     SelectPlaceRow(row);
@@ -423,13 +395,13 @@ void TSelectLocationForm::ShowSelectedPlace() {
         return;
     TLocationFile& file = LocationFile();
     file.Seek(0);
-    file.Read(rec->RecordIndex, CurrentRecord);
+    file.Read(rec->RecordIndex, FCurrentRecord);
     FRecordPosition = int64_t{rec->RecordIndex} + 1;
     ShowRecord();
 }
 
 void TSelectLocationForm::ShowRecord() {
-    const TLocationRecord& r = CurrentRecord;
+    const TLocationRecord& r = FCurrentRecord;
     const std::string rows[10][2] = {
         {"Latitude", FormatHemisphere(r.Latitude, "N", "S", "%0.2f")},
         {"Longitude", FormatHemisphere(r.Longitude, "E", "W", "%0.2f")},
@@ -450,7 +422,7 @@ void TSelectLocationForm::ShowRecord() {
     std::string area = RegionName(r.RegionNumber);
     if (r.SubRegionNumber != 0)
         area = SubRegionName(area, r.SubRegionNumber);
-    SelectedRegion = area;
+    FSelectedRegion = area;
     FLocationText = r.PlaceName + ", " + area;
     FPanel[0]->setText(QStringLiteral("Record %1 of %2")
                            .arg(FRecordPosition)
@@ -462,14 +434,13 @@ std::string TSelectLocationForm::RegionName(int32_t regionNumber) {
     const std::string database = ComboBox1Text();
     if (database != AllRegionsSection)
         return database;
-    auto& unit = Unit();
-    if (regionNumber == unit.RegionCacheNumber)
-        return unit.RegionCacheName;
+    if (regionNumber == FRegionCacheNumber)
+        return FRegionCacheName;
     TCustomIniFile& index = RegionIndex();
     for (const std::string& name : RegionNames) {
         if (index.ReadInteger(AllRegionsSection, name, 0) == regionNumber) {
-            unit.RegionCacheNumber = regionNumber;
-            unit.RegionCacheName = name;
+            FRegionCacheNumber = regionNumber;
+            FRegionCacheName = name;
             return name;
         }
     }
@@ -481,16 +452,15 @@ std::string TSelectLocationForm::SubRegionName(const std::string& regionName,
     const std::string subRegion = ComboBox2Text();
     if (subRegion != AllRegionsSection)
         return subRegion;
-    auto& unit = Unit();
-    if (regionName == unit.SubRegionCacheRegion && subRegionNumber == unit.SubRegionCacheNumber)
-        return unit.SubRegionCacheName;
+    if (regionName == FSubRegionCacheRegion && subRegionNumber == FSubRegionCacheNumber)
+        return FSubRegionCacheName;
     TCustomIniFile& index = RegionIndex();
     SubRegionNames = ReadRegionEntries(index, regionName);
     for (const std::string& name : SubRegionNames) {
         if (index.ReadInteger(regionName, name, 0) == subRegionNumber) {
-            unit.SubRegionCacheRegion = regionName;
-            unit.SubRegionCacheNumber = subRegionNumber;
-            unit.SubRegionCacheName = name;
+            FSubRegionCacheRegion = regionName;
+            FSubRegionCacheNumber = subRegionNumber;
+            FSubRegionCacheName = name;
             return name;
         }
     }
@@ -498,28 +468,28 @@ std::string TSelectLocationForm::SubRegionName(const std::string& regionName,
 }
 
 void TSelectLocationForm::FormClose() {
-    SelectedDatabase = ComboBox1Text();
-    SelectedRegion = ComboBox2Text();
-    SelectedPlace = SelectedPlaceText();
+    FSelectedDatabase = ComboBox1Text();
+    FSelectedRegion = ComboBox2Text();
+    FSelectedPlace = SelectedPlaceText();
 
     // The file and the index are released also when the registry refuses the writes.
     struct TRelease {
         TSelectLocationForm& Form;
         ~TRelease() {
-            CloseLocationFile();
-            Unit().RegionIndex.reset();
+            Form.CloseLocationFile();
+            Form.FRegionIndex.reset();
             Form.PlaceList->ReleaseRecords();
             Form.RegionNames.clear();
             Form.SubRegionNames.clear();
         }
     } release{*this};
 
-    const std::string& key = Unit().ProgramKey;
+    const std::string& key = FProgramKey;
     SaveFormPlacement(TQtFormPlacement(*this), key);
     TRegistryIniFile store(key);
-    store.WriteString(FormSection, "Database", SelectedDatabase);
-    store.WriteString(FormSection, "Region", SelectedRegion);
-    store.WriteString(FormSection, "Place", SelectedPlace);
+    store.WriteString(FormSection, "Database", FSelectedDatabase);
+    store.WriteString(FormSection, "Region", FSelectedRegion);
+    store.WriteString(FormSection, "Place", FSelectedPlace);
 }
 
 void TSelectLocationForm::ToolButton1Click() {
