@@ -4,12 +4,12 @@
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/LocationRecord.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
 #include "platform/FolderLock.h"
 #include "platform/StagedFile.h"
+#include "suite/RegionIndex.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include "app/DatabaseDiff.h"
 #include "app/PlaceTable.h"
 #include "data/Ansi.h"
-#include "data/RegionIndex.h"
 #include "platform/FileCopy.h"
 #include "platform/SaveFile.h"
 #include "suite/QvIniFiles.h"
+#include "suite/RegionIndex.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,11 +8,11 @@
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/Strings.h"
 #include "data/WeatherText.h"
 #include "platform/SaveFile.h"
+#include "suite/RegionIndex.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,7 +6,6 @@
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "data/UniqueFd.h"
@@ -16,6 +15,7 @@
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"
 #include "suite/QvIniFiles.h"
+#include "suite/RegionIndex.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "browser/QvSelectLocation.h"
 #include "data/Ansi.h"
 #include "data/PointText.h"
-#include "suite/QtText.h"
+#include "suite/widgets/QtText.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -9,14 +9,14 @@
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
-#include "suite/ErrorReport.h"
 #include "suite/ProgramKey.h"
-#include "suite/QtMessageBox.h"
-#include "suite/QtText.h"
-#include "suite/ScreenFit.h"
+#include "suite/RegionIndex.h"
 #include "suite/StdFolders.h"
+#include "suite/widgets/ErrorReport.h"
+#include "suite/widgets/QtMessageBox.h"
+#include "suite/widgets/QtText.h"
+#include "suite/widgets/ScreenFit.h"
 
 #include <QComboBox>
 #include <QEvent>

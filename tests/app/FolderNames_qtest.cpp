@@ -13,8 +13,8 @@
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
-#include "suite/QtText.h"
 #include "suite/StdFolders.h"
+#include "suite/widgets/QtText.h"
 
 #include <QLabel>
 #include <QtTest>
