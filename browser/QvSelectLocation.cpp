@@ -18,6 +18,7 @@
 #include "suite/widgets/QtText.h"
 #include "suite/widgets/ScreenFit.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -33,9 +34,11 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace norvanta {
 
@@ -74,6 +77,53 @@ struct TCount {
 
 } // namespace
 
+namespace {
+
+// The dialog's controls: object name, parent (null: the dialog), place in the parent, caption.
+// The fonts are the dialog's own. The tool bar's buttons sit side by side below the bar's
+// 2-pixel top edge, placed by hand: the tool bar's own layout would add the style's margins and
+// squeeze them to its height.
+struct TControlRow {
+    const char* Name;
+    const char* Parent;
+    QRect Place;
+    const char* Text;
+};
+
+constexpr int kFormWidth = 383;
+constexpr int kFormHeight = 303;
+
+const TControlRow kControls[] = {
+    {"ToolBar1", nullptr, {0, 0, kFormWidth, 21}, nullptr},
+    {"ToolButton1", "ToolBar1", {0, 2, 52, 19}, "&Accept"},
+    {"ToolButton2", "ToolBar1", {52, 2, 52, 19}, "&Cancel"},
+    {"FindButton", "ToolBar1", {kFormWidth - 40, 2, 40, 19}, "Find"},
+    {"Panel2", nullptr, {0, 21, 185, 263}, nullptr},
+    {"Panel1", "Panel2", {0, 0, 185, 68}, nullptr},
+    {"ComboBox1", "Panel1", {3, 7, 181, 21}, nullptr},
+    {"ComboBox2", "Panel1", {2, 39, 181, 21}, nullptr},
+    {"ListBox1", "Panel2", {0, 68, 185, 195}, nullptr},
+    {"StringGrid1", nullptr, {185, 21, 198, 263}, nullptr},
+    {"StatusBar1", nullptr, {0, 284, kFormWidth, 19}, nullptr},
+};
+
+} // namespace
+
+template <class T> T* TSelectLocationForm::MakeControl(const char* name) {
+    const auto row =
+        std::find_if(std::begin(kControls), std::end(kControls),
+                     [name](const TControlRow& r) { return std::strcmp(r.Name, name) == 0; });
+    Q_ASSERT(row != std::end(kControls));
+    QWidget* parent = row->Parent ? findChild<QWidget*>(QString::fromLatin1(row->Parent))
+                                  : static_cast<QWidget*>(this);
+    T* control = new T(parent);
+    control->setObjectName(QString::fromLatin1(row->Name));
+    control->setGeometry(row->Place);
+    if constexpr (std::is_base_of_v<QAbstractButton, T>)
+        control->setText(QString::fromLatin1(row->Text));
+    return control;
+}
+
 TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
@@ -83,60 +133,59 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
-    setFixedSize(383, 303);
+    setFixedSize(kFormWidth, kFormHeight);
     move(302, 214);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setGeometry(0, 0, 383, 21);
+    CreateControls();
+    SetUpPlaceList();
+    SetUpGrid();
+    SetUpStatusBar();
+    ConnectHandlers();
+    FormCreate();
+    AttachPlaceMap(this);
+}
+
+void TSelectLocationForm::CreateControls() {
+    ToolBar1 = MakeControl<QToolBar>("ToolBar1");
     ToolBar1->setMovable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar1->setContentsMargins(0, 0, 0, 0);
-    // The buttons sit side by side below the bar's 2-pixel top edge. Placed by hand: the tool
-    // bar's own layout would add the style's margins and squeeze them to its height.
-    int buttonLeft = 0;
-    auto makeButton = [this, &buttonLeft](const char* name, const char* caption) {
-        auto* button = new QToolButton(ToolBar1);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(QString::fromLatin1(caption));
+    ToolButton1 = MakeControl<QToolButton>("ToolButton1");
+    ToolButton2 = MakeControl<QToolButton>("ToolButton2");
+    FindButton = MakeControl<QToolButton>("FindButton");
+    for (QToolButton* button : {ToolButton1, ToolButton2, FindButton}) {
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setGeometry(buttonLeft, 2, 52, 19);
         button->setFocusPolicy(Qt::NoFocus);
-        buttonLeft += 52;
-        return button;
-    };
-    ToolButton1 = makeButton("ToolButton1", "&Accept");
-    ToolButton2 = makeButton("ToolButton2", "&Cancel");
+    }
+    FindButton->setToolTip(
+        QStringLiteral("Find a place by name or by latitude and longitude (Ctrl+F)"));
+    Panel2 = MakeControl<QWidget>("Panel2");
+    Panel1 = MakeControl<QWidget>("Panel1");
+    ComboBox1 = MakeControl<QComboBox>("ComboBox1");
+    ComboBox2 = MakeControl<QComboBox>("ComboBox2");
+    ListBox1 = MakeControl<QListView>("ListBox1");
+    StringGrid1 = MakeControl<QTableWidget>("StringGrid1");
+    StatusBar1 = MakeControl<QStatusBar>("StatusBar1");
+    Finder = new TPlaceFinder(this);
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, ListBox1);
+}
 
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 21, 185, 263);
-    Panel1 = new QWidget(Panel2);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 185, 68);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(3, 7, 181, 21);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setGeometry(2, 39, 181, 21);
-
+void TSelectLocationForm::SetUpPlaceList() {
     PlaceList = new TPlaceListModel(this);
     PlaceList->setObjectName(QStringLiteral("PlaceList"));
-    ListBox1 = new QListView(Panel2);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(0, 68, 185, 195);
     // Uniform rows let the view lay out a million places without measuring each one.
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->setModel(PlaceList);
     ListBox1->viewport()->installEventFilter(this);
+}
 
-    StringGrid1 = new QTableWidget(10, 3, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setGeometry(185, 21, 198, 263);
+void TSelectLocationForm::SetUpGrid() {
+    StringGrid1->setRowCount(10);
+    StringGrid1->setColumnCount(3);
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setDefaultSectionSize(90);
@@ -163,10 +212,9 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
         for (int col = 0; col < 3; ++col)
             StringGrid1->setItem(row, col, new QTableWidgetItem);
     StringGrid1->setEnabled(false);
+}
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(0, 284, 383, 19);
+void TSelectLocationForm::SetUpStatusBar() {
     StatusBar1->setSizeGripEnabled(false);
     const int panelWidths[2] = {110, 200};
     for (int i = 0; i < 2; ++i) {
@@ -174,23 +222,12 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
         FPanel[i]->setFixedWidth(panelWidths[i]);
         StatusBar1->addWidget(FPanel[i]);
     }
+}
 
-    Finder = new TPlaceFinder(this);
-    FindButton = new QToolButton(ToolBar1);
-    FindButton->setObjectName(QStringLiteral("FindButton"));
-    FindButton->setText(QStringLiteral("Find"));
-    FindButton->setToolTip(
-        QStringLiteral("Find a place by name or by latitude and longitude (Ctrl+F)"));
-    FindButton->setAutoRaise(true);
-    FindButton->setFocusPolicy(Qt::NoFocus);
-    FindButton->setGeometry(383 - 40, 2, 40, 19);
+void TSelectLocationForm::ConnectHandlers() {
     connect(FindButton, &QToolButton::clicked, Finder, &TPlaceFinder::Open);
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, Finder,
             &TPlaceFinder::Open);
-
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, ListBox1);
-
     connect(ToolButton1, &QToolButton::clicked, this,
             [this] { Guarded([this] { ToolButton1Click(); }); });
     connect(ToolButton2, &QToolButton::clicked, this,
@@ -204,9 +241,6 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
         if (FInternalSelection == 0)
             Guarded([this] { ListBox1Click(); });
     });
-
-    FormCreate();
-    AttachPlaceMap(this);
 }
 
 TSelectLocationForm::~TSelectLocationForm() = default;

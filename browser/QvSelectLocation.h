@@ -145,6 +145,15 @@ private:
     // The map window's button sits in the tool bar and follows the database box.
     friend void AttachPlaceMap(TSelectLocationForm* form);
 
+    // The constructor's steps: the controls where the layout table puts them, then each
+    // control's own settings, then the handlers.
+    template <class T> T* MakeControl(const char* name);
+    void CreateControls();
+    void SetUpPlaceList();
+    void SetUpGrid();
+    void SetUpStatusBar();
+    void ConnectHandlers();
+
     // Controls, named as their objectName.
     QToolBar* ToolBar1;
     QToolButton* ToolButton1;

@@ -171,12 +171,56 @@ private slots:
                     form->findChild<QObject*>(control->objectName()) == control);
         QCOMPARE(ToolButton1Of(*form)->text(), QStringLiteral("&Accept"));
         QCOMPARE(ToolButton2Of(*form)->text(), QStringLiteral("&Cancel"));
-        // Side by side right below the bar's top edge, each as large as its hover frame.
-        QCOMPARE(ToolBar1Of(*form)->geometry(), QRect(0, 0, 383, 21));
-        QCOMPARE(ToolButton1Of(*form)->geometry(), QRect(0, 2, 52, 19));
-        QCOMPARE(ToolButton2Of(*form)->geometry(), QRect(52, 2, 52, 19));
-        QCOMPARE(ListBox1Of(*form)->geometry(), QRect(0, 68, 185, 195));
-        QCOMPARE(StringGrid1Of(*form)->geometry(), QRect(185, 21, 198, 263));
+        QCOMPARE(FindButtonOf(*form)->text(), QStringLiteral("Find"));
+
+        // Every control lies whole inside its parent, and no two controls of one parent overlap.
+        const QList<QWidget*> controls = {
+            ToolBar1Of(*form), ToolButton1Of(*form), ToolButton2Of(*form), FindButtonOf(*form),
+            Panel2Of(*form),   Panel1Of(*form),      ComboBox1Of(*form),   ComboBox2Of(*form),
+            ListBox1Of(*form), StringGrid1Of(*form), StatusBar1Of(*form)};
+        for (QWidget* control : controls) {
+            QVERIFY2(control->parentWidget()->rect().contains(control->geometry()),
+                     qPrintable(control->objectName()));
+            for (QWidget* other : controls)
+                QVERIFY2(other == control || other->parentWidget() != control->parentWidget() ||
+                             !other->geometry().intersects(control->geometry()),
+                         qPrintable(control->objectName() + " overlaps " + other->objectName()));
+        }
+        // The bars span the dialog at its top and bottom; between them the left panel and the
+        // grid share the whole width and height.
+        const QRect bar = ToolBar1Of(*form)->geometry(), status = StatusBar1Of(*form)->geometry();
+        const QRect left = Panel2Of(*form)->geometry(), grid = StringGrid1Of(*form)->geometry();
+        QCOMPARE(bar.topLeft(), QPoint(0, 0));
+        QCOMPARE(bar.width(), form->width());
+        QCOMPARE(status.width(), form->width());
+        QCOMPARE(status.bottom(), form->height() - 1);
+        for (const QRect& middle : {left, grid}) {
+            QCOMPARE(middle.top(), bar.bottom() + 1);
+            QCOMPARE(middle.bottom(), status.top() - 1);
+        }
+        QCOMPARE(left.left(), 0);
+        QCOMPARE(grid.left(), left.right() + 1);
+        QCOMPARE(grid.right(), form->width() - 1);
+        // Accept and Cancel side by side from the left, Find at the right end, each below the
+        // bar's top edge and reaching its bottom.
+        const QRect accept = ToolButton1Of(*form)->geometry();
+        const QRect cancel = ToolButton2Of(*form)->geometry();
+        const QRect find = FindButtonOf(*form)->geometry();
+        QCOMPARE(accept.left(), 0);
+        QCOMPARE(cancel.left(), accept.right() + 1);
+        QCOMPARE(find.right(), bar.width() - 1);
+        for (const QRect& button : {accept, cancel, find}) {
+            QVERIFY(button.top() > 0);
+            QCOMPARE(button.bottom(), bar.height() - 1);
+        }
+        // The two boxes one above the other over the place list, which fills the rest of the
+        // panel.
+        const QRect boxes = Panel1Of(*form)->geometry(), list = ListBox1Of(*form)->geometry();
+        QVERIFY(ComboBox1Of(*form)->geometry().bottom() < ComboBox2Of(*form)->geometry().top());
+        QCOMPARE(boxes.width(), left.width());
+        QCOMPARE(list.top(), boxes.bottom() + 1);
+        QCOMPARE(list.bottom(), left.height() - 1);
+        QCOMPARE(list.width(), left.width());
         QCOMPARE(StringGrid1Of(*form)->columnWidth(0), 100);
         QCOMPARE(StringGrid1Of(*form)->columnWidth(1), 94);
         QCOMPARE(StringGrid1Of(*form)->columnWidth(2), 90);
