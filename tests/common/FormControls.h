@@ -20,43 +20,24 @@ template <class T> T* FormChild(const QObject& form, const char* name) {
     return child;
 }
 
-inline QToolBar* ToolBar1Of(const QObject& form) {
-    return FormChild<QToolBar>(form, "ToolBar1");
-}
-inline QToolButton* ToolButton1Of(const QObject& form) {
-    return FormChild<QToolButton>(form, "ToolButton1");
-}
-inline QToolButton* ToolButton2Of(const QObject& form) {
-    return FormChild<QToolButton>(form, "ToolButton2");
-}
-inline QToolButton* FindButtonOf(const QObject& form) {
-    return FormChild<QToolButton>(form, "FindButton");
-}
-inline QWidget* Panel1Of(const QObject& form) {
-    return FormChild<QWidget>(form, "Panel1");
-}
-inline QWidget* Panel2Of(const QObject& form) {
-    return FormChild<QWidget>(form, "Panel2");
-}
-inline QComboBox* ComboBox1Of(const QObject& form) {
-    return FormChild<QComboBox>(form, "ComboBox1");
-}
-inline QComboBox* ComboBox2Of(const QObject& form) {
-    return FormChild<QComboBox>(form, "ComboBox2");
-}
-inline QListView* ListBox1Of(const QObject& form) {
-    return FormChild<QListView>(form, "ListBox1");
-}
-inline QTableWidget* StringGrid1Of(const QObject& form) {
-    return FormChild<QTableWidget>(form, "StringGrid1");
-}
-inline QStatusBar* StatusBar1Of(const QObject& form) {
-    return FormChild<QStatusBar>(form, "StatusBar1");
-}
-// The place list's model and the find line have one each.
-inline norvanta::TPlaceListModel* PlaceListOf(const QObject& form) {
-    return FormChild<norvanta::TPlaceListModel>(form, "PlaceList");
-}
-inline norvanta::TPlaceFinder* FinderOf(const QObject& form) {
-    return FormChild<norvanta::TPlaceFinder>(form, "PlaceFinder");
-}
+// NameOf(form): the control of that object name, of its own type.
+#define FORM_CONTROL(Type, Name, ObjectName)                                                       \
+    inline Type* Name##Of(const QObject& form) {                                                   \
+        return FormChild<Type>(form, ObjectName);                                                  \
+    }
+
+FORM_CONTROL(QToolBar, ToolBar1, "ToolBar1")
+FORM_CONTROL(QToolButton, ToolButton1, "ToolButton1")
+FORM_CONTROL(QToolButton, ToolButton2, "ToolButton2")
+FORM_CONTROL(QToolButton, FindButton, "FindButton")
+FORM_CONTROL(QWidget, Panel1, "Panel1")
+FORM_CONTROL(QWidget, Panel2, "Panel2")
+FORM_CONTROL(QComboBox, ComboBox1, "ComboBox1")
+FORM_CONTROL(QComboBox, ComboBox2, "ComboBox2")
+FORM_CONTROL(QListView, ListBox1, "ListBox1")
+FORM_CONTROL(QTableWidget, StringGrid1, "StringGrid1")
+FORM_CONTROL(QStatusBar, StatusBar1, "StatusBar1")
+FORM_CONTROL(norvanta::TPlaceListModel, PlaceList, "PlaceList")
+FORM_CONTROL(norvanta::TPlaceFinder, Finder, "PlaceFinder")
+
+#undef FORM_CONTROL
