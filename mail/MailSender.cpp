@@ -81,10 +81,9 @@ int32_t ReadAttachments(const MapiMessage& message, std::vector<TMailAttachment>
 int RunProgram(const std::vector<std::string>& args, const std::string& input) {
     // A socket rather than a pipe: a program that exits without reading its input then fails the
     // send (MSG_NOSIGNAL) instead of killing this process with SIGPIPE.
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return -1;
-    TUniqueFd ours(pair[0]), childs(pair[1]);
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -94,18 +93,19 @@ int RunProgram(const std::vector<std::string>& args, const std::string& input) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, childs.Get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    childs.Reset();
-    if (spawned != 0)
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
         return -1;
+    }
 
     bool written = true;
     for (size_t done = 0; done < input.size();) {
-        const ssize_t n =
-            ::send(ours.Get(), input.data() + done, input.size() - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fds[0], input.data() + done, input.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -114,7 +114,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& input) {
         }
         done += static_cast<size_t>(n);
     }
-    ours.Reset(); // the program sees the end of its input
+    ::close(fds[0]);
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
