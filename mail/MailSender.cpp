@@ -1,7 +1,6 @@
 #include "mail/MailSender.h"
 
 #include "data/Ansi.h"
-#include "data/UniqueFd.h"
 #include "platform/Launcher.h"
 
 #include <cerrno>
@@ -56,20 +55,23 @@ template <class Pred> bool IsDottedLabels(std::string_view text, Pred valid) {
 // Reads every attachment whole. Gives 0, or 11 for a missing file, 12 for one that cannot be read.
 int32_t ReadAttachments(const MapiMessage& message, std::vector<TMailAttachment>& attachments) {
     for (const auto& file : message.lpFiles) {
-        const TUniqueFd fd(::open(file.lpszPathName.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd.Valid())
+        const int fd = ::open(file.lpszPathName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return errno == ENOENT || errno == ENOTDIR ? MAPI_E_ATTACHMENT_NOT_FOUND
                                                        : MAPI_E_ATTACHMENT_OPEN_FAILURE;
         TMailAttachment attachment{file.lpszFileName, {}};
         char buffer[65536];
         ssize_t got;
-        while ((got = ::read(fd.Get(), buffer, sizeof buffer)) != 0) {
+        while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
+            if (got < 0) {
+                ::close(fd);
                 return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+            }
             attachment.Bytes.append(buffer, static_cast<size_t>(got));
         }
+        ::close(fd);
         attachments.push_back(std::move(attachment));
     }
     return SUCCESS_SUCCESS;
