@@ -4,12 +4,12 @@
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/LocationRecord.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
 #include "platform/FolderLock.h"
 #include "platform/StagedFile.h"
+#include "suite/RegionIndex.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -160,30 +160,18 @@ std::vector<TFolderLock> LockFolders(const TBuildSettings& settings) {
     return locks;
 }
 
-} // namespace
+void StopIfAsked(const TBuildProgress& progress) {
+    if (progress.Stop && *progress.Stop)
+        throw EBuildStopped();
+}
 
-std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex,
-                          const TBuildProgress& progress) {
-    const auto stopIfAsked = [&progress] {
-        if (progress.Stop && *progress.Stop)
-            throw EBuildStopped();
-    };
-    const TPath& folder = settings.ProgramFolder;
-    const TPath& shared = settings.SharedDataFolder;
-    const TPath sourcePath = folder + "Norvanta.csv";
-    // One build (or import, or Post) at a time: a second one waits for this one's end.
-    const std::vector<TFolderLock> locks = LockFolders(settings);
-    // What a killed build left in the program folder is finished or removed first.
-    RemoveStaleCopies(FolderOf(sourcePath));
-    auto source = TSourceReader::OpenFile(sourcePath);
-    TBuildFiles files(folder);
+// Converts the source's lines into records: to +All.wdb in line order, in large pieces, and into
+// `encoded` with the region number of each in `regionOf`, for the regions. A failing line still
+// places +All.wdb with the records before it; a stopped build places nothing.
+void ConvertSource(std::unique_ptr<TSourceReader> source, const TPath& sourcePath,
+                   TBuildFiles& files, TRecordBuffer& encoded, std::vector<int32_t>& regionOf,
+                   const TBuildProgress& progress) {
     TLocationFile all = files.Create("+All.wdb");
-
-    // The records go to +All.wdb in line order, in large pieces; a failing line still writes the
-    // ones before it. The encoded records are kept for the regions, which are filled from them
-    // by one grouping pass instead of one pass over the whole database per region.
-    TRecordBuffer encoded(source->Size());
-    std::vector<int32_t> regionOf;
     size_t written = 0; // bytes of `encoded` already handed to +All.wdb
     auto writeAll = [&] {
         all.AppendEncoded(encoded.Data() + written, encoded.Size() - written);
@@ -209,7 +197,7 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
                 writeAll();
                 if (progress.Converted)
                     progress.Converted(static_cast<long long>(regionOf.size()));
-                stopIfAsked();
+                StopIfAsked(progress);
             }
         }
     } catch (const EBuildStopped&) {
@@ -227,56 +215,71 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         throw;
     }
     writeAll();
-    source.reset();
-    const long long records = static_cast<long long>(regionOf.size());
     // +All.wdb is complete and closed before anything copies it, so that the installed copy is
     // byte for byte what this build wrote.
     all.Close();
+}
 
-    // The records of each region number that some region asks for, in file order: the record
-    // numbers grouped by region number (a counting sort), each group in file order.
-    std::vector<int32_t> numbers;
-    std::unordered_map<int32_t, size_t> groupOf;
-    for (const std::string& region : settings.RegionSections) {
-        if (IsAllSection(region))
-            continue;
-        numbers.push_back(ReadRegionNumber(regionIndex, region));
-        groupOf.try_emplace(numbers.back(), groupOf.size());
-    }
-    std::vector<size_t> groupStart(groupOf.size() + 1, 0);
-    std::vector<uint32_t> grouped;
-    if (!groupOf.empty()) {
-        std::vector<uint32_t> groupOfRecord(regionOf.size(), UINT32_MAX);
-        for (size_t i = 0; i < regionOf.size(); ++i) {
-            auto it = groupOf.find(regionOf[i]);
-            if (it != groupOf.end()) {
-                groupOfRecord[i] = static_cast<uint32_t>(it->second);
-                ++groupStart[it->second + 1];
-            }
+// The records of each region number that some region asks for, in file order: the record
+// numbers grouped by region number (a counting sort), each group in file order.
+struct TRegionGroups {
+    std::unordered_map<int32_t, size_t> GroupOf; // region number to its group
+    std::vector<size_t> Start;                   // group g is Records[Start[g], Start[g + 1])
+    std::vector<uint32_t> Records;
+};
+
+TRegionGroups GroupByRegion(const std::vector<int32_t>& numbers,
+                            const std::vector<int32_t>& regionOf) {
+    TRegionGroups groups;
+    for (int32_t number : numbers)
+        groups.GroupOf.try_emplace(number, groups.GroupOf.size());
+    groups.Start.assign(groups.GroupOf.size() + 1, 0);
+    if (groups.GroupOf.empty())
+        return groups;
+    std::vector<uint32_t> groupOfRecord(regionOf.size(), UINT32_MAX);
+    for (size_t i = 0; i < regionOf.size(); ++i) {
+        auto it = groups.GroupOf.find(regionOf[i]);
+        if (it != groups.GroupOf.end()) {
+            groupOfRecord[i] = static_cast<uint32_t>(it->second);
+            ++groups.Start[it->second + 1];
         }
-        for (size_t g = 1; g < groupStart.size(); ++g)
-            groupStart[g] += groupStart[g - 1];
-        grouped.resize(groupStart.back());
-        std::vector<size_t> next(groupStart.begin(), groupStart.end() - 1);
-        for (size_t i = 0; i < groupOfRecord.size(); ++i)
-            if (groupOfRecord[i] != UINT32_MAX)
-                grouped[next[groupOfRecord[i]]++] = static_cast<uint32_t>(i);
     }
+    for (size_t g = 1; g < groups.Start.size(); ++g)
+        groups.Start[g] += groups.Start[g - 1];
+    groups.Records.resize(groups.Start.back());
+    std::vector<size_t> next(groups.Start.begin(), groups.Start.end() - 1);
+    for (size_t i = 0; i < groupOfRecord.size(); ++i)
+        if (groupOfRecord[i] != UINT32_MAX)
+            groups.Records[next[groupOfRecord[i]]++] = static_cast<uint32_t>(i);
+    return groups;
+}
+
+// Partitions the records into one database per region of the index and places every database
+// file of the build. A region that fails keeps the last build's files of the regions; +All.wdb is
+// placed all the same.
+void WriteRegions(const TBuildSettings& settings, TCustomIniFile& regionIndex,
+                  const TRecordBuffer& encoded, std::vector<int32_t>& regionOf,
+                  TBuildFiles& files) {
+    std::vector<int32_t> numbers;
+    for (const std::string& region : settings.RegionSections)
+        if (!IsAllSection(region))
+            numbers.push_back(ReadRegionNumber(regionIndex, region));
+    const TRegionGroups groups = GroupByRegion(numbers, regionOf);
     regionOf = {};
 
-    std::vector<unsigned char> gather;
-    gather.reserve(kWriteChunk + kLocationRecordSize);
+    // Gathered into one piece of a few hundred kilobytes at a time.
+    std::vector<unsigned char> piece;
+    piece.reserve(kWriteChunk + kLocationRecordSize);
     try {
         size_t next = 0;
         for (const std::string& region : settings.RegionSections) {
             if (IsAllSection(region))
                 continue;
             TLocationFile file = files.Create(RegionFileName(region));
-            const size_t group = groupOf.at(numbers[next++]);
-            // Gathered into one piece of a few hundred kilobytes at a time.
-            std::vector<unsigned char>& piece = gather;
-            for (size_t k = groupStart[group]; k < groupStart[group + 1]; ++k) {
-                const unsigned char* r = encoded.Data() + size_t{grouped[k]} * kLocationRecordSize;
+            const size_t group = groups.GroupOf.at(numbers[next++]);
+            for (size_t k = groups.Start[group]; k < groups.Start[group + 1]; ++k) {
+                const unsigned char* r =
+                    encoded.Data() + size_t{groups.Records[k]} * kLocationRecordSize;
                 piece.insert(piece.end(), r, r + kLocationRecordSize);
                 if (piece.size() >= kWriteChunk) {
                     file.AppendEncoded(piece.data(), piece.size());
@@ -288,7 +291,6 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
             file.Close();
         }
     } catch (...) {
-        // +All.wdb is complete; the regions keep the last build's files.
         try {
             files.Put(1);
         } catch (const Exception&) {
@@ -297,6 +299,14 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         throw;
     }
     files.Put();
+}
+
+// Copies the program folder's databases and region index into the shared data folder, as one
+// set; gives the status text of a build of `records` records.
+std::string InstallDatabases(const TBuildSettings& settings, long long records,
+                             const TBuildProgress& progress) {
+    const TPath& folder = settings.ProgramFolder;
+    const TPath& shared = settings.SharedDataFolder;
     // On a file system that heeds case, "+all" names the same database as "+All", as it did where
     // names ignore case: the installed copy keeps the index's spelling. The database of all places
     // is installed even when the index names no "+All" (or there is no index yet).
@@ -322,7 +332,7 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
 
     char status[96];
     std::snprintf(status, sizeof status, "%lld records, %d regions processed...", records, regions);
-    stopIfAsked();
+    StopIfAsked(progress);
     if (progress.Installing)
         progress.Installing();
     const TCopyOutcome outcome = CopyFilesReplace(copies);
@@ -337,6 +347,28 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         throw error;
     }
     return status;
+}
+
+} // namespace
+
+std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex,
+                          const TBuildProgress& progress) {
+    const TPath sourcePath = settings.ProgramFolder + "Norvanta.csv";
+    // One build (or import, or Post) at a time: a second one waits for this one's end.
+    const std::vector<TFolderLock> locks = LockFolders(settings);
+    // What a killed build left in the program folder is finished or removed first.
+    RemoveStaleCopies(FolderOf(sourcePath));
+    // The source opens before any file of the build is made.
+    auto source = TSourceReader::OpenFile(sourcePath);
+    TBuildFiles files(settings.ProgramFolder);
+    // The encoded records are kept for the regions, which are filled from them by one grouping
+    // pass instead of one pass over the whole database per region.
+    TRecordBuffer encoded(source->Size());
+    std::vector<int32_t> regionOf;
+    ConvertSource(std::move(source), sourcePath, files, encoded, regionOf, progress);
+    const long long records = static_cast<long long>(regionOf.size());
+    WriteRegions(settings, regionIndex, encoded, regionOf, files);
+    return InstallDatabases(settings, records, progress);
 }
 
 } // namespace norvanta

@@ -15,17 +15,17 @@
 #include "data/Ansi.h"
 #include "data/DesignTable.h"
 #include "data/Errors.h"
-#include "data/RegionIndex.h"
 #include "data/WeatherFile.h"
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
-#include "suite/AfterFirstPaint.h"
 #include "suite/MakerInfo.h"
-#include "suite/QtMessageBox.h"
-#include "suite/QtText.h"
-#include "suite/ScreenFit.h"
+#include "suite/RegionIndex.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
+#include "suite/widgets/AfterFirstPaint.h"
+#include "suite/widgets/QtMessageBox.h"
+#include "suite/widgets/QtText.h"
+#include "suite/widgets/ScreenFit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,9 +11,9 @@
 #include "app/WeatherImport.h"
 #include "mail/MapiControl.h"
 #include "platform/FileRun.h"
-#include "suite/ErrorReport.h"
 #include "suite/QvIniFiles.h"
-#include "suite/QvUSelect.h"
+#include "suite/widgets/ErrorReport.h"
+#include "suite/widgets/QvUSelect.h"
 
 #include <QWidget>
 #include <atomic>

@@ -7,12 +7,12 @@
 #include "browser/QvSelectLocation.h"
 #include "data/Errors.h"
 #include "platform/StandardDescriptors.h"
-#include "suite/AfterFirstPaint.h"
-#include "suite/ErrorReport.h"
 #include "suite/MakerInfo.h"
 #include "suite/ProgramFolder.h"
-#include "suite/QtText.h"
-#include "suite/ScreenFit.h"
+#include "suite/widgets/AfterFirstPaint.h"
+#include "suite/widgets/ErrorReport.h"
+#include "suite/widgets/QtText.h"
+#include "suite/widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

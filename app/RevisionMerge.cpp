@@ -3,11 +3,11 @@
 #include "app/DatabaseDiff.h"
 #include "app/PlaceTable.h"
 #include "data/Ansi.h"
-#include "data/RegionIndex.h"
 #include "platform/FileCopy.h"
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"
 #include "suite/QvIniFiles.h"
+#include "suite/RegionIndex.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "data/LineSplitter.h"
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
 #include "platform/FolderLock.h"
@@ -27,31 +28,6 @@ constexpr uint32_t kNone = UINT32_MAX;
 // Installation lines are read this many ahead of their lookup, so that the table's memory for all
 // of them is fetched at once instead of one miss after another.
 constexpr size_t kLookAhead = 16;
-
-// The lines of `text`: each ends at CR LF, at CR or at LF; a break after the last line adds none.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    // The next LF is remembered: a file of CR-only lines would otherwise be searched to its end
-    // for every line.
-    const char* lf = nullptr;
-    const char* p = begin;
-    while (p < end) {
-        if (!lf || lf < p) {
-            lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            if (!lf)
-                lf = end;
-        }
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf - p));
-        const char* stop = cr ? cr : lf;
-        lines.emplace_back(p, stop - p);
-        p = stop + (stop == end ? 0 : 1);
-        if (cr && p < end && *p == '\n')
-            ++p;
-    }
-    return lines;
-}
 
 // Windows-1252 upper case of every byte, by table: the fold runs over every byte of both files.
 class TCaseFolder {
@@ -158,16 +134,64 @@ private:
     const TRevisionsProgress& FProgress;
 };
 
-} // namespace
+// Cancels, for each line of the installation copy at `installationPath`, the first line of the
+// source not yet cancelled that folds alike; shows the progress in blocks read.
+void CancelInstalledLines(const TPath& installationPath, const TCaseFolder& folder,
+                          TFoldedLineIndex& index, std::vector<bool>& cancelled,
+                          const TRevisionsProgress& progress) {
+    auto installation = TSourceReader::OpenFile(installationPath);
+    const uint64_t size = installation->Size() >= 0 ? installation->Size() : 0;
+    const int maximum = static_cast<int>(std::min<uint64_t>(size / kBlockSize, INT_MAX));
+    TProgressShown shown(progress, maximum);
+    // A bar cannot show a step finer than a thousandth of its length, and a large copy has
+    // hundreds of thousands of blocks: the bar moves by at least that much, and always to its
+    // last position.
+    const int stride = std::max(1, maximum / 1000);
+    int position = 0, shownPosition = -1;
+    auto show = [&] {
+        shownPosition = position;
+        if (progress.Step)
+            progress.Step(position);
+    };
 
-int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& progress) {
-    // Messages name the files by their paths, shown as they are at the window's edge.
-    const TPath& disk = programFolder;
+    struct TReadLine {
+        std::string Folded;
+        size_t Hash = 0;
+        uint64_t Consumed = 0;
+    };
+    std::vector<TReadLine> ahead(kLookAhead);
+    for (bool more = true; more;) {
+        size_t count = 0;
+        while (count < ahead.size() && (more = installation->ReadLine(ahead[count].Folded))) {
+            TReadLine& read = ahead[count++];
+            folder.Fold(read.Folded.data(), read.Folded.data(), read.Folded.size());
+            read.Hash = TFoldedLineIndex::Hash(read.Folded);
+            read.Consumed = installation->BytesConsumed();
+            index.Prefetch(read.Hash);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t match = index.CancelFirst(ahead[i].Folded, ahead[i].Hash);
+            if (match != kNone)
+                cancelled[match] = true;
+            // Whole blocks were read up to the one that holds the end of this line.
+            const uint64_t read =
+                std::min(size, (ahead[i].Consumed + kBlockSize - 1) / kBlockSize * kBlockSize);
+            position = static_cast<int>(std::min<uint64_t>(read / kBlockSize, maximum));
+            if (shownPosition < 0 || position - shownPosition >= stride)
+                show();
+        }
+    }
+    if (shownPosition >= 0 && position != shownPosition)
+        show();
+}
+
+// The difference: the lines of the folder's source that its installation copy does not cancel,
+// each ended by CR LF, and their number in `count`.
+std::string SourceDifference(const TPath& programFolder, const TRevisionsProgress& progress,
+                             int& count) {
     const TPath sourcePath = programFolder + "Norvanta.csv";
-    // One Post, build or import of the folder at a time.
-    const TFolderLock lock(programFolder);
     std::string source;
-    if (int err = ReadWholeFile(disk + "Norvanta.csv", source))
+    if (int err = ReadWholeFile(sourcePath, source))
         throw EFOpenError("Cannot open file \"" + sourcePath + "\". " + SysErrorMessage(err));
 
     // One folded copy of the whole text: the folded line i sits at the same offset as line i.
@@ -180,56 +204,10 @@ int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& pro
         throw EFOpenError("Cannot open file \"" + sourcePath + "\". " + SysErrorMessage(EFBIG));
     TFoldedLineIndex index(folded);
     std::vector<bool> cancelled(folded.size(), false);
-
-    {
-        auto installation = TSourceReader::OpenFile(disk + "bak/Norvanta.csv");
-        const uint64_t size = installation->Size() >= 0 ? installation->Size() : 0;
-        const int maximum = static_cast<int>(std::min<uint64_t>(size / kBlockSize, INT_MAX));
-        TProgressShown shown(progress, maximum);
-        // A bar cannot show a step finer than a thousandth of its length, and a large copy has
-        // hundreds of thousands of blocks: the bar moves by at least that much, and always to
-        // its last position.
-        const int stride = std::max(1, maximum / 1000);
-        int position = 0, shownPosition = -1;
-        auto show = [&] {
-            shownPosition = position;
-            if (progress.Step)
-                progress.Step(position);
-        };
-
-        struct TReadLine {
-            std::string Folded;
-            size_t Hash = 0;
-            uint64_t Consumed = 0;
-        };
-        std::vector<TReadLine> ahead(kLookAhead);
-        for (bool more = true; more;) {
-            size_t count = 0;
-            while (count < ahead.size() && (more = installation->ReadLine(ahead[count].Folded))) {
-                TReadLine& read = ahead[count++];
-                folder.Fold(read.Folded.data(), read.Folded.data(), read.Folded.size());
-                read.Hash = TFoldedLineIndex::Hash(read.Folded);
-                read.Consumed = installation->BytesConsumed();
-                index.Prefetch(read.Hash);
-            }
-            for (size_t i = 0; i < count; ++i) {
-                const uint32_t match = index.CancelFirst(ahead[i].Folded, ahead[i].Hash);
-                if (match != kNone)
-                    cancelled[match] = true;
-                // Whole blocks were read up to the one that holds the end of this line.
-                const uint64_t read =
-                    std::min(size, (ahead[i].Consumed + kBlockSize - 1) / kBlockSize * kBlockSize);
-                position = static_cast<int>(std::min<uint64_t>(read / kBlockSize, maximum));
-                if (shownPosition < 0 || position - shownPosition >= stride)
-                    show();
-            }
-        }
-        if (shownPosition >= 0 && position != shownPosition)
-            show();
-    }
+    CancelInstalledLines(programFolder + "bak/Norvanta.csv", folder, index, cancelled, progress);
 
     std::string revisions;
-    int count = 0;
+    count = 0;
     for (size_t i = 0; i < folded.size(); ++i) {
         if (cancelled[i])
             continue;
@@ -237,22 +215,36 @@ int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& pro
         revisions.append("\r\n");
         ++count;
     }
+    return revisions;
+}
+
+// The copy of the region index that goes with the revisions. A failed copy leaves no
+// MyRegions.idx: the file of an earlier Post is not this one's and must not be mailed as if it
+// were.
+void CopyRegionIndex(const TPath& programFolder) {
+    const TPath regions = programFolder + "Regions.idx";
+    const TPath mine = programFolder + "MyRegions.idx";
+    int copyError = 0;
+    if (CopyFileReplace(regions, mine, &copyError))
+        return;
+    ::unlink(mine.c_str());
+    if (FailedCopyFile(regions, mine) == regions)
+        throw EInOutError::FromErrno(copyError, regions);
+    throw EFCreateError("Cannot create file \"" + mine + "\". " + SysErrorMessage(copyError));
+}
+
+} // namespace
+
+int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& progress) {
+    // One Post, build or import of the folder at a time.
+    const TFolderLock lock(programFolder);
+    int count = 0;
+    const std::string revisions = SourceDifference(programFolder, progress, count);
     const TPath revisionsPath = programFolder + "MyLocations.csv";
-    if (int err = SaveFileAtomic(disk + "MyLocations.csv", revisions))
+    if (int err = SaveFileAtomic(revisionsPath, revisions))
         throw EFCreateError("Cannot create file \"" + revisionsPath + "\". " +
                             SysErrorMessage(err));
-
-    int copyError = 0;
-    if (!CopyFileReplace(disk + "Regions.idx", disk + "MyRegions.idx", &copyError)) {
-        // The file of an earlier Post is not this one's: it must not be mailed as if it were.
-        ::unlink((disk + "MyRegions.idx").c_str());
-        const std::string regions = disk + "Regions.idx";
-        const std::string mine = disk + "MyRegions.idx";
-        if (FailedCopyFile(regions, mine) == regions)
-            throw EInOutError::FromErrno(copyError, regions);
-        throw EFCreateError("Cannot create file \"" + programFolder + "MyRegions.idx\". " +
-                            SysErrorMessage(copyError));
-    }
+    CopyRegionIndex(programFolder);
     if (progress.ProcessEvents)
         progress.ProcessEvents();
     return count;

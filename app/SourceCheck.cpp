@@ -4,14 +4,15 @@
 
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "data/LineSplitter.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/Strings.h"
 #include "data/WeatherText.h"
 #include "platform/SaveFile.h"
+#include "suite/RegionIndex.h"
 
 #include <algorithm>
 #include <charconv>
@@ -206,24 +207,17 @@ void CheckSectionList(const std::string& bytes, const std::string& fileName,
         std::string Name;
     };
     std::vector<THeader> headers;
-    size_t pos = 0;
     int64_t line = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string::npos)
-            end = bytes.size();
+    TLineSplitter lines(bytes);
+    for (std::string_view text; lines.Next(text);) {
         ++line;
-        std::string_view text = TrimControl(std::string_view(bytes).substr(pos, end - pos));
+        text = TrimControl(text);
         size_t close = text.rfind(']');
         if (!text.empty() && text[0] == '[' && close != std::string_view::npos) {
             std::string_view name = TrimControl(text.substr(1, close - 1));
             if (!name.empty())
                 headers.push_back({line, std::string(name)});
         }
-        pos = end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
-                      bytes[end + 1] == '\n'
-                  ? end + 2
-                  : end + 1;
     }
     // One byte of the buffer ends the list, one follows every name.
     size_t used = 0;

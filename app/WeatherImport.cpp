@@ -6,15 +6,16 @@
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
+#include "data/UniqueFd.h"
 #include "data/WeatherFile.h"
 #include "data/WeatherText.h"
 #include "platform/FolderLock.h"
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"
 #include "suite/QvIniFiles.h"
+#include "suite/RegionIndex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,14 +50,12 @@ class EFileFault : public Exception {
 // The start of a file: up to the end of its header lines for an .epw, else the whole file.
 std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     // Non-blocking, so that a pipe named like a weather file cannot hold the import up.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid())
         RaiseErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFileFault("not a file that can be read");
-    }
     std::string bytes;
     const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
     // A whole file is read in one go (as a rule one read); an .epw a chunk at a time, since its
@@ -69,7 +68,7 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     while (bytes.size() < limit) {
         const size_t old = bytes.size();
         bytes.resize(old + chunk);
-        ssize_t got = ::read(fd, bytes.data() + old, chunk);
+        ssize_t got = ::read(fd.Get(), bytes.data() + old, chunk);
         if (got < 0 && errno == EINTR) {
             bytes.resize(old);
             continue;
@@ -82,7 +81,6 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
         if (kind == TWeatherFileKind::Epw && EpwHeaderEnd(bytes) > 0)
             break;
     }
-    ::close(fd);
     if (err)
         RaiseErrno(err, path);
     if (kind != TWeatherFileKind::Epw && bytes.size() >= limit)
@@ -323,6 +321,114 @@ TFileIdentity ReadSource(const TPath& path, std::string& bytes) {
     }
 }
 
+// Finds the region and the sub-region a place is filed under: the ones given, else those named
+// by the file's country and state; with --add-regions, the missing ones are added to the index's
+// entries and listed in Added(), which the index is written with.
+class TRegionFiling {
+public:
+    TRegionFiling(const TImportSettings& settings, TCustomIniFile& index)
+        : FSettings(settings), FIndex(index), FRegions(Entries(index, AllRegionsSection)) {
+        if (settings.Region.empty())
+            return;
+        const TEntry* found = Find(FRegions, settings.Region);
+        if (!found)
+            throw EWeatherImportError(
+                "region " + QuotedAnsi(settings.Region) +
+                " is not in Regions.idx; the regions are: " + Choices(FRegions));
+        FGivenRegion = *found;
+    }
+
+    const std::vector<TIndexEntry>& Added() const { return FAdded; }
+
+    // The place's region; false with `why` when it has none.
+    bool Region(const TWeatherPlace& place, TEntry& region, std::string& why) {
+        if (FGivenRegion) {
+            region = *FGivenRegion;
+            return true;
+        }
+        const std::string country = WeatherTextToAnsi(place.Country).Ansi;
+        const std::string english = WeatherTextToAnsi(CountryNameOfCode(country)).Ansi;
+        const TEntry* found = Find(FRegions, country);
+        if (!found && !english.empty())
+            found = Find(FRegions, english);
+        if (!found && FSettings.AddRegions && !country.empty()) {
+            const std::string newName = SafeRegionName(english.empty() ? country : english);
+            if (!(found = Find(FRegions, newName)) && HasLetter(newName)) {
+                FRegions.push_back({newName, NextNumber(FRegions)});
+                FAdded.push_back({AllRegionsSection, newName, FRegions.back().Number});
+                found = &FRegions.back();
+            }
+        }
+        if (!found) {
+            why = (country.empty() ? std::string("the file names no country")
+                                   : "no region of Regions.idx is named " + QuotedAnsi(country) +
+                                         (english.empty() ? "" : " or " + QuotedAnsi(english)) +
+                                         " (the file's country)") +
+                  "; name one of them as the region, or add the missing ones with "
+                  "--add-regions: " +
+                  Choices(FRegions);
+            return false;
+        }
+        region = *found;
+        return true;
+    }
+
+    // The place's sub-region in `region`; false with `why` when it has none.
+    bool SubRegion(const TWeatherPlace& place, const TEntry& region, TEntry& subRegion,
+                   std::string& why) {
+        std::vector<TEntry>& subRegions = SubRegionsOf(region);
+        if (!FSettings.SubRegion.empty()) {
+            const TEntry* found = Find(subRegions, FSettings.SubRegion);
+            if (!found) {
+                why = "sub-region " + QuotedAnsi(FSettings.SubRegion) + " is not in region " +
+                      QuotedAnsi(region.Name) +
+                      " of Regions.idx; its sub-regions are: " + Choices(subRegions);
+                return false;
+            }
+            subRegion = *found;
+            return true;
+        }
+        // IWEC files write "-" for no state.
+        std::string state = WeatherTextToAnsi(place.State).Ansi;
+        if (TrimControl(state) == "-")
+            state.clear();
+        const std::string wanted =
+            SafeRegionName(state.empty() && FSettings.AddRegions ? "All" : state);
+        const TEntry* found = wanted.empty() ? nullptr : Find(subRegions, wanted);
+        if (!found && FSettings.AddRegions && HasLetter(wanted)) {
+            subRegions.push_back({wanted, NextNumber(subRegions)});
+            FAdded.push_back({region.Name, wanted, subRegions.back().Number});
+            found = &subRegions.back();
+        }
+        if (!found) {
+            why = (state.empty()
+                       ? std::string("the file names no state or province")
+                       : "no sub-region of region " + QuotedAnsi(region.Name) + " is named " +
+                             QuotedAnsi(state) + " (the file's state or province)") +
+                  "; name one of them as the sub-region: " + Choices(subRegions);
+            return false;
+        }
+        subRegion = *found;
+        return true;
+    }
+
+private:
+    // The sub-regions of a region by its number, read once.
+    std::vector<TEntry>& SubRegionsOf(const TEntry& region) {
+        auto it = FSubRegionsOf.find(region.Number);
+        if (it == FSubRegionsOf.end())
+            it = FSubRegionsOf.emplace(region.Number, Entries(FIndex, region.Name)).first;
+        return it->second;
+    }
+
+    const TImportSettings& FSettings;
+    TCustomIniFile& FIndex;
+    std::vector<TEntry> FRegions;
+    std::optional<TEntry> FGivenRegion;
+    std::map<int32_t, std::vector<TEntry>> FSubRegionsOf;
+    std::vector<TIndexEntry> FAdded;
+};
+
 } // namespace
 
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
@@ -335,26 +441,7 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     if (int err = ReadWholeFile(indexName, indexBytes); err != 0 && err != ENOENT)
         throw EInOutError::FromErrno(err, indexName);
     const std::unique_ptr<TMemIniFile> index = TMemIniFile::FromBytes(indexName, indexBytes);
-    std::vector<TEntry> regions = Entries(*index, AllRegionsSection);
-    std::optional<TEntry> givenRegion;
-    if (!settings.Region.empty()) {
-        if (const TEntry* found = Find(regions, settings.Region))
-            givenRegion = *found;
-        else
-            throw EWeatherImportError(
-                "region " + QuotedAnsi(settings.Region) +
-                " is not in Regions.idx; the regions are: " + Choices(regions));
-    }
-    // The sub-regions of each region by its number, read once; entries that --add-regions makes
-    // are added here and to `added`, which the index is written with.
-    std::map<int32_t, std::vector<TEntry>> subRegionsOf;
-    std::vector<TIndexEntry> added;
-    auto subRegionsOfRegion = [&](const TEntry& region) -> std::vector<TEntry>& {
-        auto it = subRegionsOf.find(region.Number);
-        if (it == subRegionsOf.end())
-            it = subRegionsOf.emplace(region.Number, Entries(*index, region.Name)).first;
-        return it->second;
-    };
+    TRegionFiling filing(settings, *index);
 
     const TPath sourceName = settings.ProgramFolder + "Norvanta.csv";
     // One import, build or Post of the folder at a time; a dry run writes nothing.
@@ -386,70 +473,9 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                    std::to_string(kPlaceNameMax) +
                                    " characters: " + QuotedAnsi(name));
 
-        TEntry region;
-        if (givenRegion) {
-            region = *givenRegion;
-        } else {
-            const std::string country = WeatherTextToAnsi(place.Country).Ansi;
-            const std::string english = WeatherTextToAnsi(CountryNameOfCode(country)).Ansi;
-            const TEntry* found = Find(regions, country);
-            if (!found && !english.empty())
-                found = Find(regions, english);
-            if (!found && settings.AddRegions && !country.empty()) {
-                const std::string newName = SafeRegionName(english.empty() ? country : english);
-                if (!(found = Find(regions, newName)) && HasLetter(newName)) {
-                    regions.push_back({newName, NextNumber(regions)});
-                    added.push_back({AllRegionsSection, newName, regions.back().Number});
-                    found = &regions.back();
-                }
-            }
-            if (!found) {
-                why =
-                    (country.empty() ? std::string("the file names no country")
-                                     : "no region of Regions.idx is named " + QuotedAnsi(country) +
-                                           (english.empty() ? "" : " or " + QuotedAnsi(english)) +
-                                           " (the file's country)") +
-                    "; name one of them as the region, or add the missing ones with "
-                    "--add-regions: " +
-                    Choices(regions);
-                return false;
-            }
-            region = *found;
-        }
-        std::vector<TEntry>& subRegions = subRegionsOfRegion(region);
-        TEntry subRegion;
-        if (!settings.SubRegion.empty()) {
-            const TEntry* found = Find(subRegions, settings.SubRegion);
-            if (!found) {
-                why = "sub-region " + QuotedAnsi(settings.SubRegion) + " is not in region " +
-                      QuotedAnsi(region.Name) +
-                      " of Regions.idx; its sub-regions are: " + Choices(subRegions);
-                return false;
-            }
-            subRegion = *found;
-        } else {
-            // IWEC files write "-" for no state.
-            std::string state = WeatherTextToAnsi(place.State).Ansi;
-            if (TrimControl(state) == "-")
-                state.clear();
-            const std::string wanted =
-                SafeRegionName(state.empty() && settings.AddRegions ? "All" : state);
-            const TEntry* found = wanted.empty() ? nullptr : Find(subRegions, wanted);
-            if (!found && settings.AddRegions && HasLetter(wanted)) {
-                subRegions.push_back({wanted, NextNumber(subRegions)});
-                added.push_back({region.Name, wanted, subRegions.back().Number});
-                found = &subRegions.back();
-            }
-            if (!found) {
-                why = (state.empty()
-                           ? std::string("the file names no state or province")
-                           : "no sub-region of region " + QuotedAnsi(region.Name) + " is named " +
-                                 QuotedAnsi(state) + " (the file's state or province)") +
-                      "; name one of them as the sub-region: " + Choices(subRegions);
-                return false;
-            }
-            subRegion = *found;
-        }
+        TEntry region, subRegion;
+        if (!filing.Region(place, region, why) || !filing.SubRegion(place, region, subRegion, why))
+            return false;
 
         // A place of this run is marked by a line number no source line has.
         const int64_t mark = -1 - placeCount++;
@@ -502,6 +528,7 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         errors.pop_back();
         throw EWeatherImportError(errors);
     }
+    const std::vector<TIndexEntry>& added = filing.Added();
     result.AddedRegions = added.size();
     if (!settings.DryRun && (!result.Lines.empty() || !added.empty())) {
         // An editor does not take our lock: a save it made since the read is not overwritten.

@@ -33,24 +33,17 @@ TWindowSlot::TWindowSlot(const TPath& lockFolder, const TPath& programFolder, in
         std::snprintf(name, sizeof name, "norvanta-window-%016llx-%d.lock",
                       static_cast<unsigned long long>(FolderHash(programFolder)), slot);
         const TPath path = AddBackslash(lockFolder) + name;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
+        TUniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd.Valid())
             return;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
             FSlot = slot;
-            FFd = fd;
+            FFd = std::move(fd);
             return;
         }
-        const int err = errno;
-        ::close(fd);
-        if (err != EWOULDBLOCK)
+        if (errno != EWOULDBLOCK)
             return;
     }
-}
-
-TWindowSlot::~TWindowSlot() {
-    if (FFd >= 0)
-        ::close(FFd);
 }
 
 } // namespace norvanta

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/Path.h"
+#include "data/UniqueFd.h"
 
 namespace norvanta {
 
@@ -14,7 +15,6 @@ public:
     // `lockFolder` (made when missing). Slot 0, holding nothing, when no lock can be taken:
     // a folder that cannot be written must not keep the window from opening.
     TWindowSlot(const TPath& lockFolder, const TPath& programFolder, int slots = 16);
-    ~TWindowSlot();
     TWindowSlot(const TWindowSlot&) = delete;
     TWindowSlot& operator=(const TWindowSlot&) = delete;
 
@@ -22,7 +22,7 @@ public:
 
 private:
     int FSlot = 0;
-    int FFd = -1;
+    TUniqueFd FFd;
 };
 
 } // namespace norvanta

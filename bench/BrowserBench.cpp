@@ -99,36 +99,39 @@ int main(int argc, char** argv) {
     });
     form.SetLocationText("Ostabygen, +All");
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    // The controls, found by their object names as a test finds them.
+    auto* places = form.findChild<norvanta::TPlaceListModel*>(QStringLiteral("PlaceList"));
+    auto* subRegions = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    auto* list = form.findChild<QListView*>(QStringLiteral("ListBox1"));
     for (int round = 1; round <= rounds; ++round) {
         timer.restart();
         form.show();
         app.processEvents();
         double show = Seconds(timer);
-        int all = form.PlaceList->Count();
+        int all = places->Count();
 
-        int region = form.ComboBox2->findText(QStringLiteral("Region17"));
-        form.ComboBox2->setCurrentIndex(region);
-        emit form.ComboBox2->activated(region);
+        int region = subRegions->findText(QStringLiteral("Region17"));
+        subRegions->setCurrentIndex(region);
+        emit subRegions->activated(region);
         app.processEvents();
         double choose = Seconds(timer);
-        int some = form.PlaceList->Count();
+        int some = places->Count();
 
-        form.ComboBox2->setCurrentIndex(0);
-        emit form.ComboBox2->activated(0);
+        subRegions->setCurrentIndex(0);
+        emit subRegions->activated(0);
         app.processEvents();
         double chooseAll = Seconds(timer);
 
-        form.ListBox1->setFocus();
-        form.ListBox1->keyboardSearch(QStringLiteral("Vi"));
+        list->setFocus();
+        list->keyboardSearch(QStringLiteral("Vi"));
         app.processEvents();
         double search = Seconds(timer);
-        QString found = form.ListBox1->currentIndex().data().toString();
+        QString found = list->currentIndex().data().toString();
 
-        form.ListBox1->verticalScrollBar()->setValue(form.ListBox1->verticalScrollBar()->maximum());
-        form.ListBox1->viewport()->repaint();
-        form.ListBox1->verticalScrollBar()->setValue(form.ListBox1->verticalScrollBar()->maximum() /
-                                                     2);
-        form.ListBox1->viewport()->repaint();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        list->viewport()->repaint();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        list->viewport()->repaint();
         double scroll = Seconds(timer);
 
         form.reject();

@@ -7,8 +7,8 @@
 #include "SourceGenerator.h"
 
 #include "app/DatabaseBuild.h"
-#include "data/RegionIndex.h"
 #include "suite/QvIniFiles.h"
+#include "suite/RegionIndex.h"
 
 #include <algorithm>
 #include <chrono>

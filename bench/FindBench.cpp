@@ -2,8 +2,8 @@
 // indexes), the answer to each keystroke of typed names and points, and norvanta-db find and
 // nearest against dump of the same database to /dev/null. Works in a temporary folder.
 #include "data/LocationFile.h"
-#include "data/PlaceCatalogue.h"
 #include "data/PointText.h"
+#include "suite/PlaceCatalogue.h"
 
 #include <algorithm>
 #include <cstdio>

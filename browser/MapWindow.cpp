@@ -8,7 +8,7 @@
 #include "data/NeighbourCheck.h"
 #include "data/NumberText.h"
 #include "data/SourceLine.h"
-#include "suite/QtText.h"
+#include "suite/widgets/QtText.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "browser/QvSelectLocation.h"
 #include "data/Ansi.h"
 #include "data/PointText.h"
-#include "suite/QtText.h"
+#include "suite/widgets/QtText.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -135,7 +135,7 @@ void TPlaceFinder::Open() {
 
 void TPlaceFinder::Close() {
     hide();
-    FForm->ListBox1->setFocus();
+    FForm->FocusPlaceList();
 }
 
 void TPlaceFinder::Search() {

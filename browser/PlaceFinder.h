@@ -8,7 +8,7 @@
 // when the dialog shows (Prepare), and again only when the file has changed.
 #pragma once
 
-#include "data/PlaceCatalogue.h"
+#include "suite/PlaceCatalogue.h"
 
 #include <QFutureWatcher>
 #include <QWidget>

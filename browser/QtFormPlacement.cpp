@@ -1,6 +1,6 @@
 #include "browser/QtFormPlacement.h"
 
-#include "suite/QtText.h"
+#include "suite/widgets/QtText.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -9,15 +9,16 @@
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
-#include "suite/ErrorReport.h"
 #include "suite/ProgramKey.h"
-#include "suite/QtMessageBox.h"
-#include "suite/QtText.h"
-#include "suite/ScreenFit.h"
+#include "suite/RegionIndex.h"
 #include "suite/StdFolders.h"
+#include "suite/widgets/ErrorReport.h"
+#include "suite/widgets/QtMessageBox.h"
+#include "suite/widgets/QtText.h"
+#include "suite/widgets/ScreenFit.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -33,9 +34,11 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace norvanta {
 
@@ -43,51 +46,6 @@ namespace {
 
 constexpr const char* FormSection = "SelectLocationForm";
 constexpr int FileNotOpen = 103;
-
-// What the unit holds for every use of the dialog during the whole run.
-struct TUnitState {
-    std::string ProgramKey;
-    std::optional<TLocationFile> LocationFile;
-    std::unique_ptr<TCustomIniFile> RegionIndex;
-    int32_t RegionCacheNumber = -1;
-    std::string RegionCacheName;
-    std::string SubRegionCacheRegion;
-    int32_t SubRegionCacheNumber = -1;
-    std::string SubRegionCacheName;
-};
-
-TUnitState& Unit() {
-    static TUnitState state;
-    return state;
-}
-
-// The region index as it stands; an empty one when none was loaded (a failed load included), so
-// a handler after a failed showing finds no names instead of nothing at all.
-TCustomIniFile& RegionIndex() {
-    auto& index = Unit().RegionIndex;
-    if (!index)
-        index = TMemIniFile::FromBytes({}, {});
-    return *index;
-}
-
-TLocationFile& LocationFile() {
-    auto& file = Unit().LocationFile;
-    if (!file)
-        throw EInOutError(FileNotOpen);
-    return *file;
-}
-
-void CloseLocationFile() {
-    auto& file = Unit().LocationFile;
-    if (!file)
-        return;
-    try {
-        file->Close();
-    } catch (const Exception&) {
-        // Closing a file that was only read cannot lose anything.
-    }
-    file.reset();
-}
 
 // The name with the text from its last "." replaced by `extension`, or with `extension` added.
 std::string ChangeFileExt(const std::string& name, const std::string& extension) {
@@ -119,6 +77,53 @@ struct TCount {
 
 } // namespace
 
+namespace {
+
+// The dialog's controls: object name, parent (null: the dialog), place in the parent, caption.
+// The fonts are the dialog's own. The tool bar's buttons sit side by side below the bar's
+// 2-pixel top edge, placed by hand: the tool bar's own layout would add the style's margins and
+// squeeze them to its height.
+struct TControlRow {
+    const char* Name;
+    const char* Parent;
+    QRect Place;
+    const char* Text;
+};
+
+constexpr int kFormWidth = 383;
+constexpr int kFormHeight = 303;
+
+const TControlRow kControls[] = {
+    {"ToolBar1", nullptr, {0, 0, kFormWidth, 21}, nullptr},
+    {"ToolButton1", "ToolBar1", {0, 2, 52, 19}, "&Accept"},
+    {"ToolButton2", "ToolBar1", {52, 2, 52, 19}, "&Cancel"},
+    {"FindButton", "ToolBar1", {kFormWidth - 40, 2, 40, 19}, "Find"},
+    {"Panel2", nullptr, {0, 21, 185, 263}, nullptr},
+    {"Panel1", "Panel2", {0, 0, 185, 68}, nullptr},
+    {"ComboBox1", "Panel1", {3, 7, 181, 21}, nullptr},
+    {"ComboBox2", "Panel1", {2, 39, 181, 21}, nullptr},
+    {"ListBox1", "Panel2", {0, 68, 185, 195}, nullptr},
+    {"StringGrid1", nullptr, {185, 21, 198, 263}, nullptr},
+    {"StatusBar1", nullptr, {0, 284, kFormWidth, 19}, nullptr},
+};
+
+} // namespace
+
+template <class T> T* TSelectLocationForm::MakeControl(const char* name) {
+    const auto row =
+        std::find_if(std::begin(kControls), std::end(kControls),
+                     [name](const TControlRow& r) { return std::strcmp(r.Name, name) == 0; });
+    Q_ASSERT(row != std::end(kControls));
+    QWidget* parent = row->Parent ? findChild<QWidget*>(QString::fromLatin1(row->Parent))
+                                  : static_cast<QWidget*>(this);
+    T* control = new T(parent);
+    control->setObjectName(QString::fromLatin1(row->Name));
+    control->setGeometry(row->Place);
+    if constexpr (std::is_base_of_v<QAbstractButton, T>)
+        control->setText(QString::fromLatin1(row->Text));
+    return control;
+}
+
 TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
@@ -128,59 +133,59 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
-    setFixedSize(383, 303);
+    setFixedSize(kFormWidth, kFormHeight);
     move(302, 214);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setGeometry(0, 0, 383, 21);
+    CreateControls();
+    SetUpPlaceList();
+    SetUpGrid();
+    SetUpStatusBar();
+    ConnectHandlers();
+    FormCreate();
+    AttachPlaceMap(this);
+}
+
+void TSelectLocationForm::CreateControls() {
+    ToolBar1 = MakeControl<QToolBar>("ToolBar1");
     ToolBar1->setMovable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar1->setContentsMargins(0, 0, 0, 0);
-    // The buttons sit side by side below the bar's 2-pixel top edge. Placed by hand: the tool
-    // bar's own layout would add the style's margins and squeeze them to its height.
-    int buttonLeft = 0;
-    auto makeButton = [this, &buttonLeft](const char* name, const char* caption) {
-        auto* button = new QToolButton(ToolBar1);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(QString::fromLatin1(caption));
+    ToolButton1 = MakeControl<QToolButton>("ToolButton1");
+    ToolButton2 = MakeControl<QToolButton>("ToolButton2");
+    FindButton = MakeControl<QToolButton>("FindButton");
+    for (QToolButton* button : {ToolButton1, ToolButton2, FindButton}) {
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setGeometry(buttonLeft, 2, 52, 19);
         button->setFocusPolicy(Qt::NoFocus);
-        buttonLeft += 52;
-        return button;
-    };
-    ToolButton1 = makeButton("ToolButton1", "&Accept");
-    ToolButton2 = makeButton("ToolButton2", "&Cancel");
+    }
+    FindButton->setToolTip(
+        QStringLiteral("Find a place by name or by latitude and longitude (Ctrl+F)"));
+    Panel2 = MakeControl<QWidget>("Panel2");
+    Panel1 = MakeControl<QWidget>("Panel1");
+    ComboBox1 = MakeControl<QComboBox>("ComboBox1");
+    ComboBox2 = MakeControl<QComboBox>("ComboBox2");
+    ListBox1 = MakeControl<QListView>("ListBox1");
+    StringGrid1 = MakeControl<QTableWidget>("StringGrid1");
+    StatusBar1 = MakeControl<QStatusBar>("StatusBar1");
+    Finder = new TPlaceFinder(this);
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, ListBox1);
+}
 
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 21, 185, 263);
-    Panel1 = new QWidget(Panel2);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 185, 68);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(3, 7, 181, 21);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setGeometry(2, 39, 181, 21);
-
+void TSelectLocationForm::SetUpPlaceList() {
     PlaceList = new TPlaceListModel(this);
-    ListBox1 = new QListView(Panel2);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(0, 68, 185, 195);
+    PlaceList->setObjectName(QStringLiteral("PlaceList"));
     // Uniform rows let the view lay out a million places without measuring each one.
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->setModel(PlaceList);
     ListBox1->viewport()->installEventFilter(this);
+}
 
-    StringGrid1 = new QTableWidget(10, 3, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setGeometry(185, 21, 198, 263);
+void TSelectLocationForm::SetUpGrid() {
+    StringGrid1->setRowCount(10);
+    StringGrid1->setColumnCount(3);
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setDefaultSectionSize(90);
@@ -207,10 +212,9 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
         for (int col = 0; col < 3; ++col)
             StringGrid1->setItem(row, col, new QTableWidgetItem);
     StringGrid1->setEnabled(false);
+}
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(0, 284, 383, 19);
+void TSelectLocationForm::SetUpStatusBar() {
     StatusBar1->setSizeGripEnabled(false);
     const int panelWidths[2] = {110, 200};
     for (int i = 0; i < 2; ++i) {
@@ -218,23 +222,12 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
         FPanel[i]->setFixedWidth(panelWidths[i]);
         StatusBar1->addWidget(FPanel[i]);
     }
+}
 
-    Finder = new TPlaceFinder(this);
-    FindButton = new QToolButton(ToolBar1);
-    FindButton->setObjectName(QStringLiteral("FindButton"));
-    FindButton->setText(QStringLiteral("Find"));
-    FindButton->setToolTip(
-        QStringLiteral("Find a place by name or by latitude and longitude (Ctrl+F)"));
-    FindButton->setAutoRaise(true);
-    FindButton->setFocusPolicy(Qt::NoFocus);
-    FindButton->setGeometry(383 - 40, 2, 40, 19);
+void TSelectLocationForm::ConnectHandlers() {
     connect(FindButton, &QToolButton::clicked, Finder, &TPlaceFinder::Open);
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, Finder,
             &TPlaceFinder::Open);
-
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, ListBox1);
-
     connect(ToolButton1, &QToolButton::clicked, this,
             [this] { Guarded([this] { ToolButton1Click(); }); });
     connect(ToolButton2, &QToolButton::clicked, this,
@@ -248,9 +241,6 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
         if (FInternalSelection == 0)
             Guarded([this] { ListBox1Click(); });
     });
-
-    FormCreate();
-    AttachPlaceMap(this);
 }
 
 TSelectLocationForm::~TSelectLocationForm() = default;
@@ -262,7 +252,7 @@ void TSelectLocationForm::ShowRecordAt(int32_t index) {
             if (const TLocRec* rec = PlaceList->Rec(row); rec && rec->RecordIndex == index)
                 listed = row;
         SelectPlaceRow(listed);
-        LocationFile().Read(index, CurrentRecord);
+        LocationFile().Read(index, FCurrentRecord);
         FRecordPosition = int64_t{index} + 1;
         ShowRecord();
     });
@@ -270,8 +260,8 @@ void TSelectLocationForm::ShowRecordAt(int32_t index) {
 
 void TSelectLocationForm::SetLocationText(const std::string& text) {
     FLocationText = text;
-    SelectedPlace = NthField(1, ',', text);
-    SelectedRegion = NthField(2, ',', text);
+    FSelectedPlace = NthField(1, ',', text);
+    FSelectedRegion = NthField(2, ',', text);
 }
 
 TPath TSelectLocationForm::SharedDataFolder() const {
@@ -279,24 +269,41 @@ TPath TSelectLocationForm::SharedDataFolder() const {
                                      : AddBackslash(FSharedDataFolder);
 }
 
-void TSelectLocationForm::ResetNameCaches() {
-    auto& unit = Unit();
-    unit.RegionCacheNumber = -1;
-    unit.RegionCacheName.clear();
-    unit.SubRegionCacheRegion.clear();
-    unit.SubRegionCacheNumber = -1;
-    unit.SubRegionCacheName.clear();
+TCustomIniFile& TSelectLocationForm::RegionIndex() {
+    if (!FRegionIndex)
+        FRegionIndex = TMemIniFile::FromBytes({}, {});
+    return *FRegionIndex;
+}
+
+TLocationFile& TSelectLocationForm::LocationFile() {
+    if (!FLocationFile)
+        throw EInOutError(FileNotOpen);
+    return *FLocationFile;
+}
+
+void TSelectLocationForm::CloseLocationFile() {
+    if (!FLocationFile)
+        return;
+    try {
+        FLocationFile->Close();
+    } catch (const Exception&) {
+        // Closing a file that was only read cannot lose anything.
+    }
+    FLocationFile.reset();
+}
+
+void TSelectLocationForm::FocusPlaceList() {
+    ListBox1->setFocus();
 }
 
 void TSelectLocationForm::FormCreate() {
-    auto& unit = Unit();
-    unit.ProgramKey = GetProgramKey({});
+    FProgramKey = GetProgramKey({});
     TQtFormPlacement placement(*this);
-    RestoreFormPlacement(placement, false, false, TQtScreen(), unit.ProgramKey);
+    RestoreFormPlacement(placement, false, false, TQtScreen(), FProgramKey);
     // The rule above keeps a corner on the screen; the whole dialog should be, also scaled up.
     KeepOnScreen(*this);
     {
-        TRegistryIniFile store(unit.ProgramKey);
+        TRegistryIniFile store(FProgramKey);
         // A remembered choice that is no text (edited by hand) is no choice: the dialog opens on
         // its defaults.
         auto read = [&store](const char* name) {
@@ -306,9 +313,9 @@ void TSelectLocationForm::FormCreate() {
                 return std::string();
             }
         };
-        SelectedDatabase = read("Database");
-        SelectedRegion = read("Region");
-        SelectedPlace = read("Place");
+        FSelectedDatabase = read("Database");
+        FSelectedRegion = read("Region");
+        FSelectedPlace = read("Place");
     }
     // The third column lies beyond the visible width, so its focus highlight never shows; the
     // grid must not scroll to it.
@@ -320,17 +327,16 @@ void TSelectLocationForm::FormCreate() {
 }
 
 void TSelectLocationForm::FormActivate() {
-    auto& unit = Unit();
-    unit.RegionIndex.reset();
+    FRegionIndex.reset();
     const TPath folder = SharedDataFolder();
-    unit.RegionIndex = std::make_unique<TMemIniFile>(folder + "Regions.idx");
-    FillComboBox(ComboBox1, ReadRegionSections(*unit.RegionIndex));
-    RegionNames = ReadRegionEntries(*unit.RegionIndex, AllRegionsSection);
-    if (!SelectedDatabase.empty())
-        SelectComboBoxText(ComboBox1, SelectedDatabase, -1);
+    FRegionIndex = std::make_unique<TMemIniFile>(folder + "Regions.idx");
+    FillComboBox(ComboBox1, ReadRegionSections(*FRegionIndex));
+    RegionNames = ReadRegionEntries(*FRegionIndex, AllRegionsSection);
+    if (!FSelectedDatabase.empty())
+        SelectComboBoxText(ComboBox1, FSelectedDatabase, -1);
     else
         ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-    SelectedDatabase = ComboBox1Text();
+    FSelectedDatabase = ComboBox1Text();
     OpenDatabase();
     ShowSelectedPlace();
 }
@@ -346,14 +352,14 @@ void TSelectLocationForm::OpenDatabase() {
         return;
     }
     CloseLocationFile();
-    Unit().LocationFile = TLocationFile::OpenReadOnly(DatabaseFileName);
+    FLocationFile = TLocationFile::OpenReadOnly(DatabaseFileName);
 
     FillComboBox(ComboBox2, ReadRegionEntries(RegionIndex(), database));
-    if (SelectedRegion.empty())
+    if (FSelectedRegion.empty())
         ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
     else
-        SelectComboBoxText(ComboBox2, SelectedRegion, 0);
-    SelectedRegion = ComboBox2Text();
+        SelectComboBoxText(ComboBox2, FSelectedRegion, 0);
+    FSelectedRegion = ComboBox2Text();
     FillPlaces();
 }
 
@@ -377,8 +383,8 @@ void TSelectLocationForm::SelectFoundPlace(const std::string& region, const std:
         AnsiSameText(ComboBox1Text(), region);
     if (!ownDatabase)
         SelectComboBoxText(ComboBox1, AllRegionsSection, -1);
-    SelectedRegion = ownDatabase ? subRegion : region;
-    SelectedPlace = place;
+    FSelectedRegion = ownDatabase ? subRegion : region;
+    FSelectedPlace = place;
     OpenDatabase();
 }
 
@@ -406,7 +412,7 @@ void TSelectLocationForm::FillPlaces() {
     }
     PlaceList->EndFill(ListCollator());
 
-    int row = PlaceList->Find(SelectedPlace);
+    int row = PlaceList->Find(FSelectedPlace);
     if (row < 0 && PlaceList->Count() > 0)
         row = 0;
     SelectPlaceRow(row);
@@ -423,13 +429,13 @@ void TSelectLocationForm::ShowSelectedPlace() {
         return;
     TLocationFile& file = LocationFile();
     file.Seek(0);
-    file.Read(rec->RecordIndex, CurrentRecord);
+    file.Read(rec->RecordIndex, FCurrentRecord);
     FRecordPosition = int64_t{rec->RecordIndex} + 1;
     ShowRecord();
 }
 
 void TSelectLocationForm::ShowRecord() {
-    const TLocationRecord& r = CurrentRecord;
+    const TLocationRecord& r = FCurrentRecord;
     const std::string rows[10][2] = {
         {"Latitude", FormatHemisphere(r.Latitude, "N", "S", "%0.2f")},
         {"Longitude", FormatHemisphere(r.Longitude, "E", "W", "%0.2f")},
@@ -450,7 +456,7 @@ void TSelectLocationForm::ShowRecord() {
     std::string area = RegionName(r.RegionNumber);
     if (r.SubRegionNumber != 0)
         area = SubRegionName(area, r.SubRegionNumber);
-    SelectedRegion = area;
+    FSelectedRegion = area;
     FLocationText = r.PlaceName + ", " + area;
     FPanel[0]->setText(QStringLiteral("Record %1 of %2")
                            .arg(FRecordPosition)
@@ -462,14 +468,13 @@ std::string TSelectLocationForm::RegionName(int32_t regionNumber) {
     const std::string database = ComboBox1Text();
     if (database != AllRegionsSection)
         return database;
-    auto& unit = Unit();
-    if (regionNumber == unit.RegionCacheNumber)
-        return unit.RegionCacheName;
+    if (regionNumber == FRegionCacheNumber)
+        return FRegionCacheName;
     TCustomIniFile& index = RegionIndex();
     for (const std::string& name : RegionNames) {
         if (index.ReadInteger(AllRegionsSection, name, 0) == regionNumber) {
-            unit.RegionCacheNumber = regionNumber;
-            unit.RegionCacheName = name;
+            FRegionCacheNumber = regionNumber;
+            FRegionCacheName = name;
             return name;
         }
     }
@@ -481,16 +486,15 @@ std::string TSelectLocationForm::SubRegionName(const std::string& regionName,
     const std::string subRegion = ComboBox2Text();
     if (subRegion != AllRegionsSection)
         return subRegion;
-    auto& unit = Unit();
-    if (regionName == unit.SubRegionCacheRegion && subRegionNumber == unit.SubRegionCacheNumber)
-        return unit.SubRegionCacheName;
+    if (regionName == FSubRegionCacheRegion && subRegionNumber == FSubRegionCacheNumber)
+        return FSubRegionCacheName;
     TCustomIniFile& index = RegionIndex();
     SubRegionNames = ReadRegionEntries(index, regionName);
     for (const std::string& name : SubRegionNames) {
         if (index.ReadInteger(regionName, name, 0) == subRegionNumber) {
-            unit.SubRegionCacheRegion = regionName;
-            unit.SubRegionCacheNumber = subRegionNumber;
-            unit.SubRegionCacheName = name;
+            FSubRegionCacheRegion = regionName;
+            FSubRegionCacheNumber = subRegionNumber;
+            FSubRegionCacheName = name;
             return name;
         }
     }
@@ -498,28 +502,28 @@ std::string TSelectLocationForm::SubRegionName(const std::string& regionName,
 }
 
 void TSelectLocationForm::FormClose() {
-    SelectedDatabase = ComboBox1Text();
-    SelectedRegion = ComboBox2Text();
-    SelectedPlace = SelectedPlaceText();
+    FSelectedDatabase = ComboBox1Text();
+    FSelectedRegion = ComboBox2Text();
+    FSelectedPlace = SelectedPlaceText();
 
     // The file and the index are released also when the registry refuses the writes.
     struct TRelease {
         TSelectLocationForm& Form;
         ~TRelease() {
-            CloseLocationFile();
-            Unit().RegionIndex.reset();
+            Form.CloseLocationFile();
+            Form.FRegionIndex.reset();
             Form.PlaceList->ReleaseRecords();
             Form.RegionNames.clear();
             Form.SubRegionNames.clear();
         }
     } release{*this};
 
-    const std::string& key = Unit().ProgramKey;
+    const std::string& key = FProgramKey;
     SaveFormPlacement(TQtFormPlacement(*this), key);
     TRegistryIniFile store(key);
-    store.WriteString(FormSection, "Database", SelectedDatabase);
-    store.WriteString(FormSection, "Region", SelectedRegion);
-    store.WriteString(FormSection, "Place", SelectedPlace);
+    store.WriteString(FormSection, "Database", FSelectedDatabase);
+    store.WriteString(FormSection, "Region", FSelectedRegion);
+    store.WriteString(FormSection, "Place", FSelectedPlace);
 }
 
 void TSelectLocationForm::ToolButton1Click() {

@@ -11,12 +11,14 @@
 // Every handler catches what it raises and shows it in the standard error report (by default a
 // critical message box with the caption "Norvanta"); nothing leaves a slot.
 //
-// The unit keeps, for all forms and the whole run: the program settings key, the open location
-// database file, the in-memory region index and the two one-entry name caches (never cleared;
-// ResetNameCaches exists for test isolation only).
+// The dialog keeps, from one showing to the next for as long as it lives (the window keeps one
+// for the whole run): the program settings key, the open location database file, the in-memory
+// region index and the two one-entry name caches (never cleared). Its controls are its own;
+// callers get typed choices, tests find the controls by their object names.
 #pragma once
 
 #include "browser/PlaceListModel.h"
+#include "data/LocationFile.h"
 #include "data/LocationRecord.h"
 #include "suite/QvIniFiles.h"
 
@@ -24,6 +26,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -70,9 +74,17 @@ public:
     void SetErrorReport(TShowText report) { FErrorReport = std::move(report); }
     void SetInfoBox(TShowText box) { FInfoBox = std::move(box); }
 
-    // Empties the region and sub-region name caches of the unit (tests only: the program never
-    // clears them).
-    static void ResetNameCaches();
+    // The choice the dialog opens on and hands back: the database (a region, or "+All"), the
+    // sub-region (or region) and the place, as remembered from the last closing. Set before
+    // showing to open on another choice.
+    const std::string& SelectedDatabase() const { return FSelectedDatabase; }
+    void SetSelectedDatabase(std::string database) { FSelectedDatabase = std::move(database); }
+    const std::string& SelectedRegion() const { return FSelectedRegion; }
+    void SetSelectedRegion(std::string region) { FSelectedRegion = std::move(region); }
+    const std::string& SelectedPlace() const { return FSelectedPlace; }
+    // The full path of the database file chosen last, and the record shown.
+    const TPath& DatabaseFile() const { return DatabaseFileName; }
+    const TLocationRecord& CurrentRecord() const { return FCurrentRecord; }
 
     // The handlers. Each raises what its steps raise (EInOutError for the database file,
     // EFOpenError for an unreadable region index, ERegistryException for the registry); the
@@ -119,6 +131,28 @@ public:
     int CurrentRecordIndex() const { return static_cast<int>(FRecordPosition) - 1; }
     void ShowRecordAt(int32_t index);
     void ShowError(const std::string& message) { ReportError(message); }
+    // Gives the place list the keyboard focus.
+    void FocusPlaceList();
+
+    // Runs FormClose (reporting what it raises), then closes with `result`.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The map window's button sits in the tool bar and follows the database box.
+    friend void AttachPlaceMap(TSelectLocationForm* form);
+
+    // The constructor's steps: the controls where the layout table puts them, then each
+    // control's own settings, then the handlers.
+    template <class T> T* MakeControl(const char* name);
+    void CreateControls();
+    void SetUpPlaceList();
+    void SetUpGrid();
+    void SetUpStatusBar();
+    void ConnectHandlers();
 
     // Controls, named as their objectName.
     QToolBar* ToolBar1;
@@ -140,19 +174,28 @@ public:
     TPath DatabaseFileName; // full path of the database file chosen last
     TStrings RegionNames;
     TStrings SubRegionNames;
-    TLocationRecord CurrentRecord;
-    std::string SelectedDatabase;
-    std::string SelectedRegion;
-    std::string SelectedPlace;
+    TLocationRecord FCurrentRecord;
+    std::string FSelectedDatabase;
+    std::string FSelectedRegion;
+    std::string FSelectedPlace;
 
-    // Runs FormClose (reporting what it raises), then closes with `result`.
-    void done(int result) override;
+    // What outlives a showing: the settings key, the open database file, the region index and
+    // the one-entry caches of the last region and sub-region name found.
+    std::string FProgramKey;
+    std::optional<TLocationFile> FLocationFile;
+    std::unique_ptr<TCustomIniFile> FRegionIndex;
+    int32_t FRegionCacheNumber = -1;
+    std::string FRegionCacheName;
+    std::string FSubRegionCacheRegion;
+    int32_t FSubRegionCacheNumber = -1;
+    std::string FSubRegionCacheName;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
+    // The region index as it stands; an empty one when none was loaded (a failed load included),
+    // so a handler after a failed showing finds no names instead of nothing at all.
+    TCustomIniFile& RegionIndex();
+    // The open database file; raises EInOutError 103 when none is open.
+    TLocationFile& LocationFile();
+    void CloseLocationFile();
     // Runs `step`, showing anything it raises in the error report.
     void Guarded(const std::function<void()>& step);
     // The "not installed" box, shown at once when the dialog is on the screen, else kept until

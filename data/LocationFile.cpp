@@ -58,8 +58,8 @@ void WriteAt(int fd, const std::string& path, const unsigned char* data, size_t 
 
 } // namespace
 
-TLocationFile::TLocationFile(int fd, std::string fileName, bool readOnly)
-    : FFd(fd), FFileName(std::move(fileName)), FReadOnly(readOnly) {}
+TLocationFile::TLocationFile(TUniqueFd fd, std::string fileName, bool readOnly)
+    : FFd(std::move(fd)), FFileName(std::move(fileName)), FReadOnly(readOnly) {}
 
 TLocationFile TLocationFile::Create(const std::string& path) {
     // Only a file of our own is cut and written: a symbolic link, or a file that has other names
@@ -70,33 +70,24 @@ TLocationFile TLocationFile::Create(const std::string& path) {
     for (int attempt = 0;; ++attempt) {
         const int flags =
             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (attempt > 0 ? O_EXCL : 0);
-        const int fd = ::open(path.c_str(), flags, 0666);
-        const int err = fd < 0 ? errno : 0;
+        TUniqueFd fd(::open(path.c_str(), flags, 0666));
+        const int err = fd.Valid() ? 0 : errno;
         struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) != 0) {
-            const int statErr = errno;
-            ::close(fd);
-            throw EInOutError::FromErrno(statErr, path);
-        }
-        if (fd >= 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-            ::close(fd);
+        if (fd.Valid() && ::fstat(fd.Get(), &st) != 0)
+            throw EInOutError::FromErrno(errno, path);
+        if (fd.Valid() && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
             throw EInOutError(kAccessDenied);
-        }
-        const bool linked = fd >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
-        if (fd >= 0 && !linked) {
+        const bool linked = fd.Valid() && S_ISREG(st.st_mode) && st.st_nlink > 1;
+        if (fd.Valid() && !linked) {
             // A regular file of ours, or a device (the tests write to /dev/full).
-            if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
-                const int cutErr = errno;
-                ::close(fd);
-                throw EInOutError::FromErrno(cutErr, path);
-            }
-            TLocationFile file(fd, path, false);
+            if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd.Get(), 0) != 0)
+                throw EInOutError::FromErrno(errno, path);
+            TLocationFile file(std::move(fd), path, false);
             file.FAppendRecord = 0;
             return file;
         }
-        if (fd >= 0)
-            ::close(fd);
-        if (fd < 0 && err != ELOOP && err != EEXIST)
+        fd.Reset();
+        if (err != 0 && err != ELOOP && err != EEXIST)
             throw EInOutError::FromErrno(err, path);
         if (attempt >= 3)
             throw EInOutError::FromErrno(err ? err : EEXIST, path);
@@ -124,29 +115,25 @@ TLocationFile TLocationFile::OpenReadOnly(const std::string& path) {
 }
 
 TLocationFile TLocationFile::OpenFile(const std::string& path, bool readOnly) {
-    int fd = readOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (readOnly ||
-        (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))) {
+    TUniqueFd fd(readOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (readOnly || (!fd.Valid() &&
+                     (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))) {
         readOnly = true;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     }
-    if (fd < 0)
+    if (!fd.Valid())
         throw EInOutError::FromErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode))
         throw EInOutError(kAccessDenied);
-    }
-    return TLocationFile(fd, path, readOnly);
+    return TLocationFile(std::move(fd), path, readOnly);
 }
 
 TLocationFile::TLocationFile(TLocationFile&& other) noexcept
-    : FFd(other.FFd), FFileName(std::move(other.FFileName)), FReadOnly(other.FReadOnly),
+    : FFd(std::move(other.FFd)), FFileName(std::move(other.FFileName)), FReadOnly(other.FReadOnly),
       FWriteBuffer(std::move(other.FWriteBuffer)), FAppendRecord(other.FAppendRecord),
       FReadBuffer(std::move(other.FReadBuffer)), FReadBufferFirst(other.FReadBufferFirst),
-      FNextRecord(other.FNextRecord) {
-    other.FFd = -1;
-}
+      FNextRecord(other.FNextRecord) {}
 
 TLocationFile& TLocationFile::operator=(TLocationFile&& other) noexcept {
     // The file this object held goes to `other`, which closes it when it ends.
@@ -162,24 +149,23 @@ TLocationFile& TLocationFile::operator=(TLocationFile&& other) noexcept {
 }
 
 TLocationFile::~TLocationFile() {
-    if (FFd < 0)
+    if (!FFd.Valid())
         return;
     try {
         Flush();
     } catch (const Exception&) {
         // A destructor cannot report; Close() is the way to learn of a failed write.
     }
-    ::close(FFd);
 }
 
 void TLocationFile::CheckOpen() const {
-    if (FFd < 0)
+    if (!FFd.Valid())
         throw EInOutError(103); // "File not open", as the platform numbers it
 }
 
 int64_t TLocationFile::FileRecords() const {
     struct stat st {};
-    if (::fstat(FFd, &st) != 0)
+    if (::fstat(FFd.Get(), &st) != 0)
         throw EInOutError::FromErrno(errno, FFileName);
     return st.st_size / kRecordSize;
 }
@@ -196,7 +182,7 @@ void TLocationFile::Read(int64_t index, TLocationRecord& record) {
     if (index < 0)
         throw EInOutError(kNegativeSeek);
     unsigned char bytes[kLocationRecordSize];
-    if (!ReadAt(FFd, FFileName, bytes, sizeof bytes, index * kRecordSize))
+    if (!ReadAt(FFd.Get(), FFileName, bytes, sizeof bytes, index * kRecordSize))
         throw EInOutError(kReadBeyondEnd);
     DecodeLocationRecord(bytes, record);
 }
@@ -219,7 +205,7 @@ std::vector<TLocationRecord> TLocationFile::ReadRange(int64_t first, int64_t cou
                                      kLocationRecordSize);
     for (int64_t done = 0; done < count;) {
         int64_t n = std::min<int64_t>(count - done, kBufferRecords);
-        if (!ReadAt(FFd, FFileName, block.data(), static_cast<size_t>(n * kRecordSize),
+        if (!ReadAt(FFd.Get(), FFileName, block.data(), static_cast<size_t>(n * kRecordSize),
                     (first + done) * kRecordSize))
             throw EInOutError(kReadBeyondEnd);
         for (int64_t k = 0; k < n; ++k)
@@ -252,7 +238,7 @@ bool TLocationFile::ReadNext(TLocationRecord& record) {
         size_t got = 0;
         int64_t offset = FNextRecord * kRecordSize;
         while (got < FReadBuffer.size()) {
-            ssize_t r = ::pread(FFd, FReadBuffer.data() + got, FReadBuffer.size() - got,
+            ssize_t r = ::pread(FFd.Get(), FReadBuffer.data() + got, FReadBuffer.size() - got,
                                 offset + static_cast<int64_t>(got));
             if (r < 0) {
                 if (errno == EINTR)
@@ -298,7 +284,7 @@ void TLocationFile::AppendEncoded(const unsigned char* bytes, size_t size) {
     Flush();
     if (FAppendRecord < 0)
         FAppendRecord = FileRecords();
-    WriteAt(FFd, FFileName, bytes, size, FAppendRecord * kRecordSize);
+    WriteAt(FFd.Get(), FFileName, bytes, size, FAppendRecord * kRecordSize);
     FAppendRecord += static_cast<int64_t>(size) / kRecordSize;
     FReadBuffer.clear();
 }
@@ -312,7 +298,7 @@ void TLocationFile::Flush() {
     pending.swap(FWriteBuffer);
     int64_t at = FAppendRecord;
     FAppendRecord = -1;
-    WriteAt(FFd, FFileName, pending.data(), pending.size(), at * kRecordSize);
+    WriteAt(FFd.Get(), FFileName, pending.data(), pending.size(), at * kRecordSize);
     FAppendRecord = at + static_cast<int64_t>(pending.size()) / kRecordSize;
     // Records read ahead may have been overwritten (a shorter tail, another writer's records).
     FReadBuffer.clear();
@@ -321,19 +307,16 @@ void TLocationFile::Flush() {
 }
 
 void TLocationFile::Close() {
-    if (FFd < 0)
+    if (!FFd.Valid())
         return;
-    int fd = FFd;
     try {
         Flush();
     } catch (...) {
-        FFd = -1;
-        ::close(fd);
+        FFd.Reset();
         throw;
     }
-    FFd = -1;
-    if (::close(fd) != 0 && errno != EINTR)
-        throw EInOutError::FromErrno(errno, FFileName);
+    if (const int err = FFd.Close())
+        throw EInOutError::FromErrno(err, FFileName);
 }
 
 } // namespace norvanta

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "LocationRecord.h"
+#include "UniqueFd.h"
 
 #include <cstdint>
 #include <string>
@@ -71,12 +72,12 @@ public:
     void Close();
 
 private:
-    TLocationFile(int fd, std::string fileName, bool readOnly);
+    TLocationFile(TUniqueFd fd, std::string fileName, bool readOnly);
     static TLocationFile OpenFile(const std::string& path, bool readOnly);
     void CheckOpen() const;
     int64_t FileRecords() const;
 
-    int FFd = -1;
+    TUniqueFd FFd;
     std::string FFileName;
     bool FReadOnly = false;
     std::vector<unsigned char> FWriteBuffer;

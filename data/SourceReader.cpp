@@ -1,6 +1,8 @@
 #include "SourceReader.h"
 
 #include "Errors.h"
+#include "LineSplitter.h"
+#include "UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,40 +35,35 @@ TSourceReader::TSourceReader(std::istream& stream)
     : FStream(&stream), FBuffer(new char[kChunkSize]) {}
 
 std::unique_ptr<TSourceReader> TSourceReader::OpenFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
         throw EInOutError::FromErrno(errno, path);
     // A folder opens like a file here but fails at the first read; it must fail before the caller
     // has touched anything (the build creates its files right after this open).
     struct stat dir {};
-    if (::fstat(fd, &dir) == 0 && S_ISDIR(dir.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &dir) == 0 && S_ISDIR(dir.st_mode))
         throw EInOutError::FromErrno(EISDIR, path);
-    }
     std::unique_ptr<TSourceReader> reader(new TSourceReader());
-    reader->FFd = fd;
+    reader->FFd = std::move(fd);
     reader->FPath = path;
     reader->FBuffer.reset(new char[kChunkSize]);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    if (::fstat(reader->FFd.Get(), &st) == 0 && S_ISREG(st.st_mode))
         reader->FSize = st.st_size;
     return reader;
 }
 
-TSourceReader::~TSourceReader() {
-    if (FFd >= 0)
-        ::close(FFd);
-}
+TSourceReader::~TSourceReader() = default;
 
 // Reads the next chunk into the buffer; false when the source has no more bytes.
 bool TSourceReader::Fill() {
     if (FSourceDone)
         return false;
     size_t got = 0;
-    if (FFd >= 0) {
+    if (FFd.Valid()) {
         ssize_t r;
         do
-            r = ::read(FFd, FBuffer.get(), kChunkSize);
+            r = ::read(FFd.Get(), FBuffer.get(), kChunkSize);
         while (r < 0 && errno == EINTR);
         if (r < 0)
             throw EInOutError::FromErrno(errno, FPath);
@@ -95,8 +92,9 @@ bool TSourceReader::ReadLine(std::string& line) {
             FEnded = true;
             return any;
         }
-        size_t nl = FChunk.find('\n');
-        std::string_view part = FChunk.substr(0, nl);
+        TLineSplitter lines(FChunk, TLineBreaks::Lf);
+        std::string_view part;
+        lines.Next(part);
         size_t z = part.find(kCtrlZ);
         if (z != std::string_view::npos) {
             part = part.substr(0, z);
@@ -107,14 +105,11 @@ bool TSourceReader::ReadLine(std::string& line) {
             return any || !part.empty();
         }
         AppendWithoutCR(line, part);
-        if (nl != std::string_view::npos) {
-            FConsumed += nl + 1;
-            FChunk.remove_prefix(nl + 1);
+        FConsumed += lines.Position();
+        FChunk.remove_prefix(lines.Position());
+        if (lines.Broken())
             return true;
-        }
-        FConsumed += part.size();
-        FChunk = {};
-        any = any || !part.empty();
+        any = true; // the rest of the chunk, not empty, begins the line
     }
 }
 

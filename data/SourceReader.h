@@ -5,6 +5,8 @@
 // lines have no length limit.
 #pragma once
 
+#include "data/UniqueFd.h"
+
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -43,7 +45,7 @@ private:
     bool Fill();
 
     std::istream* FStream = nullptr;
-    int FFd = -1;
+    TUniqueFd FFd;
     std::string FPath;
     std::unique_ptr<char[]> FBuffer;
     std::string_view FChunk; // unread part of the current chunk

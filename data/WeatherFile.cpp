@@ -1,6 +1,7 @@
 #include "data/WeatherFile.h"
 
 #include "data/Ansi.h"
+#include "data/LineSplitter.h"
 #include "data/NumberText.h"
 #include "data/WeatherText.h"
 
@@ -348,16 +349,10 @@ void ReadDdyExtremes(std::string_view comment, TWeatherPlace& place,
 } // namespace
 
 void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!visit(line) || nl == std::string_view::npos)
+    TLineSplitter lines(text, TLineBreaks::Lf);
+    for (std::string_view line; lines.Next(line);)
+        if (!visit(line))
             return;
-        pos = nl + 1;
-    }
 }
 
 TWeatherFileKind WeatherFileKind(std::string_view fileName) {
@@ -376,17 +371,15 @@ TWeatherFileKind WeatherFileKind(std::string_view fileName) {
 }
 
 size_t EpwHeaderEnd(std::string_view start) {
-    size_t pos = 0;
-    for (int lines = 0; lines < 8; ++lines) {
-        size_t nl = start.find('\n', pos);
-        if (nl == std::string_view::npos)
+    TLineSplitter lines(start, TLineBreaks::Lf);
+    std::string_view line;
+    for (int count = 0; count < 8; ++count) {
+        if (!lines.Next(line) || !lines.Broken())
             return 0;
-        std::string_view line = start.substr(pos, nl - pos);
-        pos = nl + 1;
         if (IsKeyword(line, "DATA PERIODS"))
             break;
     }
-    return pos;
+    return lines.Position();
 }
 
 TWeatherPlace ParseEpwHeader(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 
 #include "data/Path.h"
+#include "data/UniqueFd.h"
 #include "platform/StagedFile.h"
 
 #include <algorithm>
@@ -18,23 +19,6 @@
 namespace norvanta {
 
 namespace {
-
-// Closes a descriptor at scope exit unless released.
-class TFd {
-public:
-    explicit TFd(int fd) : FFd(fd) {}
-    ~TFd() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    int Release() { return std::exchange(FFd, -1); }
-
-private:
-    int FFd;
-};
 
 bool CopyByBuffer(int in, int out) {
     std::vector<char> buffer(1 << 20);
@@ -134,8 +118,8 @@ int StageCopy(const std::string& source, const std::string& target, bool flush,
             ((old.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS)))
             return EACCES;
     }
-    TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.Get() < 0)
+    const TUniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.Valid())
         return errno;
     struct stat st {};
     if (::fstat(in.Get(), &st) != 0)
@@ -155,8 +139,8 @@ int StageCopy(const std::string& source, const std::string& target, bool flush,
 }
 
 int SyncFolder(const std::string& folder, bool wholeFileSystem = true) {
-    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0)
+    const TUniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid())
         return errno;
     return (wholeFileSystem ? ::syncfs(dir.Get()) : ::fsync(dir.Get())) == 0 ? 0 : errno;
 }
@@ -179,18 +163,17 @@ void RemoveStaleCopies(const std::string& folder) {
             continue;
         // Removed while its lock is held, so that its maker, should it have just made it, sees it
         // gone once it has the lock and makes another.
-        const int file =
-            ::openat(fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0)
+        const TUniqueFd file(
+            ::openat(fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.Valid())
             continue;
         struct stat st {
         }, named{};
-        if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) &&
-            ::flock(file, LOCK_EX | LOCK_NB) == 0 &&
+        if (::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_ino == st.st_ino && named.st_dev == st.st_dev)
             ::unlinkat(fd, entry->d_name, 0);
-        ::close(file);
     }
     ::closedir(dir);
 }

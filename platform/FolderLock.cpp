@@ -15,9 +15,9 @@ namespace norvanta {
 
 namespace {
 
-int OpenFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+TUniqueFd OpenFolder(const std::string& folder) {
+    TUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid())
         throw EInOutError::FromErrno(errno, folder);
     return fd;
 }
@@ -42,9 +42,9 @@ std::string FolderBusyText(const std::string& folder) {
 }
 
 TFolderLock::TFolderLock(const std::string& folder, const TWaiting& waiting) {
-    const int fd = OpenFolder(folder);
-    if (TakeNow(fd)) {
-        FFd = fd;
+    TUniqueFd fd = OpenFolder(folder);
+    if (TakeNow(fd.Get())) {
+        FFd = std::move(fd);
         return;
     }
     if (waiting)
@@ -53,37 +53,28 @@ TFolderLock::TFolderLock(const std::string& folder, const TWaiting& waiting) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(FileLockTimeout());
     auto pause = std::chrono::milliseconds(1);
-    while (!TakeNow(fd)) {
-        if (errno != EWOULDBLOCK) {
-            const int err = errno;
-            ::close(fd);
-            throw EInOutError::FromErrno(err, folder);
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::close(fd);
+    while (!TakeNow(fd.Get())) {
+        if (errno != EWOULDBLOCK)
+            throw EInOutError::FromErrno(errno, folder);
+        if (std::chrono::steady_clock::now() >= deadline)
             throw EFolderBusy(FolderBusyText(folder));
-        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    FFd = fd;
+    FFd = std::move(fd);
 }
 
 TFolderLock TFolderLock::TryLock(const std::string& folder) {
     TFolderLock lock;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 && TakeNow(fd))
-        lock.FFd = fd;
-    else if (fd >= 0)
-        ::close(fd);
+    TUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Valid() && TakeNow(fd.Get()))
+        lock.FFd = std::move(fd);
     return lock;
 }
 
-TFolderLock::TFolderLock(TFolderLock&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+TFolderLock::TFolderLock(TFolderLock&& other) noexcept = default;
 
-TFolderLock::~TFolderLock() {
-    if (FFd >= 0)
-        ::close(FFd); // closing the descriptor releases the lock
-}
+// Closing the descriptor releases the lock.
+TFolderLock::~TFolderLock() = default;
 
 } // namespace norvanta

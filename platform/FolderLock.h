@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/Errors.h"
+#include "data/UniqueFd.h"
 
 #include <functional>
 #include <string>
@@ -34,11 +35,11 @@ public:
     TFolderLock(const TFolderLock&) = delete;
     TFolderLock& operator=(const TFolderLock&) = delete;
 
-    bool Locked() const { return FFd >= 0; }
+    bool Locked() const { return FFd.Valid(); }
 
 private:
     TFolderLock() = default;
-    int FFd = -1;
+    TUniqueFd FFd;
 };
 
 // The message while waiting, and the one of EFolderBusy.

@@ -1,6 +1,7 @@
 #include "RegistryHive.h"
 
 #include "data/Ansi.h"
+#include "data/LineSplitter.h"
 #include "data/NumberText.h"
 #include "data/Strings.h"
 
@@ -76,24 +77,6 @@ void AppendHex(std::string& out, std::string_view bytes) {
             out += ',';
         AppendHexDigits(out, static_cast<unsigned char>(bytes[i]), 2);
     }
-}
-
-// The lines of the file, CR LF, LF or CR ending each.
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
-    std::vector<std::string_view> lines;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
-            lines.push_back(bytes.substr(pos));
-            break;
-        }
-        lines.push_back(bytes.substr(pos, end - pos));
-        pos = end + 1;
-        if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
-            ++pos;
-    }
-    return lines;
 }
 
 // The data after "=" of a value line; `more` gives the continuation lines of a wrapped hex list.

@@ -5,6 +5,7 @@
 #include "TestStop.h"
 #include "data/HugePages.h"
 #include "data/Path.h"
+#include "data/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,19 +49,14 @@ bool Writable(const std::string& path) {
 
 int ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid())
         return errno;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        return err;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
     // Asking for one byte more than the size tells in the same call whether the file ended there.
     size_t capacity = static_cast<size_t>(st.st_size) + 1;
     size_t used = 0;
@@ -68,14 +64,12 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     PreferHugePages(bytes.data(), bytes.capacity());
     bytes.resize(capacity);
     for (;;) {
-        ssize_t n = ::read(fd, bytes.data() + used, capacity - used);
+        ssize_t n = ::read(fd.Get(), bytes.data() + used, capacity - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            int err = errno;
-            ::close(fd);
             bytes.clear();
-            return err;
+            return errno;
         }
         if (n == 0)
             break;
@@ -85,7 +79,6 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
         capacity *= 2; // the file grew while we read it
         bytes.resize(capacity);
     }
-    ::close(fd);
     bytes.resize(used);
     return 0;
 }
@@ -133,11 +126,10 @@ int SaveFilesAtomic(const std::vector<std::pair<std::string, std::string_view>>&
         if (i == 0 && staged.size() > 1)
             TestStop("between-renames");
         // Make the rename itself durable; a failure here does not undo the replacement.
-        int dir = ::open(FolderOf(staged[i].Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        const TUniqueFd dir(
+            ::open(FolderOf(staged[i].Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.Valid())
+            ::fsync(dir.Get());
     }
     return 0;
 }
@@ -172,8 +164,8 @@ TFileLock::TFileLock(const std::string& path, bool create) {
     int flags = O_RDONLY | O_CLOEXEC;
     if (create)
         flags |= O_CREAT;
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
+    TUniqueFd fd(::open(path.c_str(), flags, 0666));
+    if (!fd.Valid()) {
         FError = errno;
         return;
     }
@@ -182,24 +174,21 @@ TFileLock::TFileLock(const std::string& path, bool create) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(FileLockTimeout());
     auto pause = std::chrono::milliseconds(1);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err == EINTR)
             continue;
         if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             FError = err;
-            ::close(fd);
             return;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    FFd = fd;
+    FFd = std::move(fd);
 }
 
-TFileLock::~TFileLock() {
-    if (FFd >= 0)
-        ::close(FFd); // closing the last descriptor releases the lock
-}
+// Closing the last descriptor releases the lock.
+TFileLock::~TFileLock() = default;
 
 } // namespace norvanta

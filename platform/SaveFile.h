@@ -3,6 +3,8 @@
 // Paths here are paths on disk (UTF-8 bytes).
 #pragma once
 
+#include "data/UniqueFd.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,12 +61,12 @@ public:
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
 
-    bool Locked() const { return FFd >= 0; }
+    bool Locked() const { return FFd.Valid(); }
     // The errno of a failed lock, 0 when locked.
     int Error() const { return FError; }
 
 private:
-    int FFd = -1;
+    TUniqueFd FFd;
     int FError = 0;
 };
 

@@ -20,12 +20,10 @@ namespace {
 constexpr const char* kJournal = ".norvanta-install";
 
 int SyncFolder(const std::string& folder) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    const TUniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid())
         return errno;
-    const int err = ::fsync(dir) == 0 ? 0 : errno;
-    ::close(dir);
-    return err;
+    return ::fsync(dir.Get()) == 0 ? 0 : errno;
 }
 
 // The journal: the staged name and the target name of each rename, each ended by a NUL (a file
@@ -63,10 +61,10 @@ TStagedFile::TStagedFile(const std::string& target) {
         std::string path =
             folder + "/.norvanta-copy-" + std::to_string(::getpid()) + "." + RandomSuffix();
         // 0666 less the umask, as a plain create gives; a copy sets the source's bits after.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
+        TUniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.Valid() && errno == EEXIST)
             continue;
-        if (fd < 0) {
+        if (!fd.Valid()) {
             FError = errno;
             return;
         }
@@ -74,39 +72,31 @@ TStagedFile::TStagedFile(const std::string& target) {
         // before the lock was on it; it removes the file while holding the lock, so once the lock
         // is ours a file that still has its name is ours to keep.
         struct stat st {};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+        if (::flock(fd.Get(), LOCK_EX) == 0 && ::fstat(fd.Get(), &st) == 0 && st.st_nlink > 0) {
             FPath = std::move(path);
-            FFd = fd;
+            FFd = std::move(fd);
             return;
         }
-        ::close(fd);
     }
     FError = EAGAIN;
 }
 
 TStagedFile::TStagedFile(TStagedFile&& other) noexcept
-    : FPath(std::move(other.FPath)), FFd(other.FFd), FError(other.FError), FPlaced(other.FPlaced) {
-    other.FFd = -1;
+    : FPath(std::move(other.FPath)), FFd(std::move(other.FFd)), FError(other.FError),
+      FPlaced(other.FPlaced) {
     other.FPlaced = true;
 }
 
 TStagedFile::~TStagedFile() {
-    if (FFd < 0)
-        return;
-    if (!FPlaced)
+    if (FFd.Valid() && !FPlaced)
         ::unlink(FPath.c_str());
-    ::close(FFd);
 }
 
 bool StagedFileAbandoned(int dirFd, const char* name) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const TUniqueFd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    const bool abandoned =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return abandoned;
+    return fd.Valid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 int RecordRenameSet(const std::string& folder,
@@ -158,16 +148,17 @@ int RenameSet(const std::string& folder,
 bool FinishInterruptedSet(const std::string& folder) {
     const std::string journal = folder + "/" + kJournal;
     std::string text;
-    const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24)) {
-        text.resize(static_cast<size_t>(st.st_size));
-        if (::pread(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-            text.clear();
+    {
+        const TUniqueFd fd(::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.Valid())
+            return false;
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24)) {
+            text.resize(static_cast<size_t>(st.st_size));
+            if (::pread(fd.Get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+                text.clear();
+        }
     }
-    ::close(fd);
 
     std::vector<std::pair<std::string, std::string>> pending;
     std::string_view rest = text;
@@ -184,19 +175,18 @@ bool FinishInterruptedSet(const std::string& folder) {
             continue;
         pending.emplace_back(folder + "/" + staged, folder + "/" + target);
     }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return false;
-    for (const auto& [staged, target] : pending) {
-        struct stat there {};
-        if (::lstat(staged.c_str(), &there) != 0)
-            continue; // renamed before the program ended
-        if (!StagedFileAbandoned(dir, FileNameOf(staged).c_str())) {
-            ::close(dir); // the set's program is still at work
+    {
+        const TUniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.Valid())
             return false;
+        for (const auto& [staged, target] : pending) {
+            struct stat there {};
+            if (::lstat(staged.c_str(), &there) != 0)
+                continue; // renamed before the program ended
+            if (!StagedFileAbandoned(dir.Get(), FileNameOf(staged).c_str()))
+                return false; // the set's program is still at work
         }
     }
-    ::close(dir);
     for (const auto& [staged, target] : pending)
         ::rename(staged.c_str(), target.c_str());
     SyncFolder(folder);

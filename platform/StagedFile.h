@@ -6,6 +6,8 @@
 // program that tidies the folder, and readers never see a mixed set for longer than a crash.
 #pragma once
 
+#include "data/UniqueFd.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,13 +29,13 @@ public:
     int Error() const { return FError; }
     const std::string& Path() const { return FPath; }
     // The locked descriptor, open for reading and writing.
-    int Fd() const { return FFd; }
+    int Fd() const { return FFd.Get(); }
     // The file now has a name of its own (renamed into place): it is no longer removed.
     void Placed() { FPlaced = true; }
 
 private:
     std::string FPath;
-    int FFd = -1;
+    TUniqueFd FFd;
     int FError = 0;
     bool FPlaced = false;
 };

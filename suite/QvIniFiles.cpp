@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "data/LineSplitter.h"
 #include "data/NumberText.h"
 #include "data/Strings.h"
 #include "platform/Registry.h"
@@ -57,6 +58,11 @@ bool IsBlankName(std::string_view name) {
 
 enum class LineKind { Other, Comment, Header, Entry };
 
+// Whether `text` begins with the UTF-8 byte-order mark, which is no part of the first line.
+bool HasByteOrderMark(std::string_view text) {
+    return text.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
 // One line of the file: where it is, and what the rules make of it.
 struct TIniLine {
     size_t Begin = 0; // first byte of the line
@@ -71,22 +77,16 @@ struct TIniLine {
 // Walks the lines of a file's bytes without copying them.
 class TIniScanner {
 public:
-    explicit TIniScanner(std::string_view text) : FText(text) {
-        if (FText.substr(0, 3) == "\xEF\xBB\xBF")
-            FPos = 3;
-    }
+    explicit TIniScanner(std::string_view text)
+        : FText(text), FBom(HasByteOrderMark(text) ? 3 : 0), FLines(text.substr(FBom)) {}
 
     bool Next(TIniLine& line) {
-        if (FPos >= FText.size())
+        line.Begin = FBom + FLines.Position();
+        std::string_view text;
+        if (!FLines.Next(text))
             return false;
-        line.Begin = FPos;
-        size_t end = FPos;
-        while (end < FText.size() && FText[end] != '\n' && FText[end] != '\r')
-            ++end;
-        line.End = end;
-        if (end < FText.size())
-            end += (FText[end] == '\r' && end + 1 < FText.size() && FText[end + 1] == '\n') ? 2 : 1;
-        line.Next = FPos = end;
+        line.End = line.Begin + text.size();
+        line.Next = FBom + FLines.Position();
         Classify(line);
         return true;
     }
@@ -122,7 +122,8 @@ private:
     }
 
     std::string_view FText;
-    size_t FPos = 0;
+    size_t FBom; // bytes of the byte-order mark before the first line
+    TLineSplitter FLines;
 };
 
 // The listing buffer of the platform: names with a NUL after each, the list ended by one more
@@ -152,13 +153,6 @@ private:
     size_t FUsed = 0;
     bool FFull = false;
 };
-
-// The file's bytes; a missing or unreadable file reads as empty, as the platform has it.
-std::string ReadIniBytes(const std::string& fileName) {
-    std::string bytes;
-    ReadWholeFile(fileName, bytes);
-    return bytes;
-}
 
 std::string_view LineEndOf(std::string_view text) {
     size_t pos = text.find_first_of("\r\n");
@@ -230,13 +224,29 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
 
 TIniFile::TIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {}
 
+std::unique_ptr<TIniFile> TIniFile::FromBytes(std::string name, std::string bytes) {
+    auto store = std::make_unique<TIniFile>(std::move(name));
+    store->FInMemory = true;
+    store->FBytes = std::move(bytes);
+    return store;
+}
+
+std::string_view TIniFile::Text(std::string& holder) const {
+    if (FInMemory)
+        return FBytes;
+    // A missing or unreadable file reads as empty, as the platform has it.
+    holder.clear();
+    ReadWholeFile(FileName(), holder);
+    return holder;
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) {
     if (IsBlankName(section) || IsBlankName(ident))
         return defaultValue;
     std::string_view wantSection = IniTrim(section), wantIdent = IniTrim(ident);
-    std::string bytes = ReadIniBytes(FileName());
-    TIniScanner scanner(bytes);
+    std::string holder;
+    TIniScanner scanner(Text(holder));
     TIniLine line;
     bool inSection = false;
     while (scanner.Next(line)) {
@@ -265,6 +275,10 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         IsBlankName(section) || IsBlankName(ident) || name.find('=') != std::string_view::npos ||
         name.front() == ';' || name.front() == '[')
         throw EIniFileException("Unable to write to " + FileName());
+    if (FInMemory) {
+        FBytes = SetIniValue(FBytes, IniTrim(section), name, value);
+        return;
+    }
 
     const TPath& path = FileName();
     const TPath folder = FolderOf(path);
@@ -283,8 +297,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
 
 void TIniFile::ReadSections(TStrings& list) {
     list.clear();
-    std::string bytes = ReadIniBytes(FileName());
-    TIniScanner scanner(bytes);
+    std::string holder;
+    TIniScanner scanner(Text(holder));
     TIniLine line;
     TNameBuffer buffer(list);
     while (scanner.Next(line))
@@ -297,8 +311,8 @@ void TIniFile::ReadSection(const std::string& section, TStrings& list) {
         return;
     list.clear();
     std::string_view want = IniTrim(section);
-    std::string bytes = ReadIniBytes(FileName());
-    TIniScanner scanner(bytes);
+    std::string holder;
+    TIniScanner scanner(Text(holder));
     TIniLine line;
     TNameBuffer buffer(list);
     bool inSection = false;
@@ -356,16 +370,11 @@ struct TMemIniFile::Data {
 
     void Parse(std::string_view text) {
         TMemSection* current = nullptr;
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find_first_of("\r\n", pos);
-            if (end == std::string_view::npos)
-                end = text.size();
-            std::string_view line = TrimControl(text.substr(pos, end - pos));
-            pos = end;
-            if (pos < text.size())
-                pos +=
-                    (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+        if (HasByteOrderMark(text))
+            text.remove_prefix(3);
+        TLineSplitter lines(text);
+        for (std::string_view line; lines.Next(line);) {
+            line = TrimControl(line);
             if (line.empty() || line[0] == ';')
                 continue;
             if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {

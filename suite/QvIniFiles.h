@@ -60,6 +60,9 @@ private:
 class TIniFile : public TCustomIniFile {
 public:
     explicit TIniFile(std::string fileName);
+    // A store on bytes already in memory, read by the same rules as a file; its writes change
+    // those bytes (Bytes()) and no file. FileName() is `name`.
+    static std::unique_ptr<TIniFile> FromBytes(std::string name, std::string bytes);
     // Reads go to the file at every call; a blank section or entry name gives the default without
     // reading it. A missing or unreadable file reads as empty.
     std::string ReadString(const std::string& section, const std::string& ident,
@@ -75,6 +78,15 @@ public:
     // that are empty are left out. ReadSection with a blank section name leaves the list as it was.
     void ReadSections(TStrings& list) override;
     void ReadSection(const std::string& section, TStrings& list) override;
+    // The bytes of a store made FromBytes, its writes included; empty for a store on a file.
+    const std::string& Bytes() const { return FBytes; }
+
+private:
+    // The file's bytes (read now), or the store's own bytes; `holder` keeps what was read.
+    std::string_view Text(std::string& holder) const;
+
+    bool FInMemory = false;
+    std::string FBytes;
 };
 
 class TMemIniFile : public TCustomIniFile {

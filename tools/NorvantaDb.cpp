@@ -15,13 +15,13 @@
 #include "data/NumberText.h"
 #include "data/PointText.h"
 #include "data/RecordExport.h"
-#include "data/RegionIndex.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/SaveFile.h"
 #include "platform/StandardDescriptors.h"
 #include "suite/ProgramFolder.h"
 #include "suite/QvIniFiles.h"
+#include "suite/RegionIndex.h"
 #include "suite/StdFolders.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // and the start-up folders, Build, Test, Edit, Undo and Post put every file where it belongs and
 // show the paths in their messages as the user wrote them.
 #include "FolderNames.h"
+#include "FormControls.h"
 #include "TempHome.h"
 
 #include "app/Main.h"
@@ -12,8 +13,8 @@
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
-#include "suite/QtText.h"
 #include "suite/StdFolders.h"
+#include "suite/widgets/QtText.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -156,10 +157,10 @@ private slots:
             form.SetSharedDataFolder(shared);
             form.SetErrorReport([&errors](const std::string& text) { errors.push_back(text); });
             form.SetInfoBox([&errors](const std::string& text) { errors.push_back(text); });
-            form.SelectedDatabase = "Sk\xE5ne";
+            form.SetSelectedDatabase("Sk\xE5ne");
             form.show();
-            QCOMPARE(form.DatabaseFileName, shared + "Sk\xC3\xA5ne.wdb");
-            QCOMPARE(form.PlaceList->Count(), 1);
+            QCOMPARE(form.DatabaseFile(), shared + "Sk\xC3\xA5ne.wdb");
+            QCOMPARE(PlaceListOf(form)->Count(), 1);
             QCOMPARE(form.LocationText(), std::string("Beta, South"));
             form.reject();
         }

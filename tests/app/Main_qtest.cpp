@@ -12,7 +12,7 @@
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
 #include "suite/QvIniFiles.h"
-#include "suite/QvUSelect.h"
+#include "suite/widgets/QvUSelect.h"
 
 #include "../mail/RecordingSender.h"
 #include "TempHome.h"

@@ -1,6 +1,7 @@
 // The Select Location dialog's find line, driven by keys: a name or a point typed, the place
 // picked landing in the dialog's lists as if chosen by hand, Escape leaving everything as it was.
 #include "DatabaseFixture.h"
+#include "FormControls.h"
 #include "browser/PlaceFinder.h"
 #include "browser/QvSelectLocation.h"
 
@@ -79,7 +80,7 @@ class PlaceFinderTest : public QObject {
         form->SetSharedDataFolder(FShared);
         form->SetInfoBox([this](const std::string& text) { FInfos.push_back(text); });
         form->SetErrorReport([this](const std::string& text) { FErrors.push_back(text); });
-        form->SelectedDatabase = "Norway";
+        form->SetSelectedDatabase("Norway");
         form->SetLocationText("Oslo, Norway");
         form->show();
         // Ctrl+F reaches the dialog's shortcut only in the active window.
@@ -92,24 +93,24 @@ class PlaceFinderTest : public QObject {
     // Ctrl+F, then the text typed key by key once the places are read.
     static void Type(TSelectLocationForm& form, const QString& text) {
         QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(form.Finder->isVisible());
-        QVERIFY(form.Finder->FindLine->hasFocus() || !QApplication::focusWidget());
-        QTRY_VERIFY(form.Finder->Ready());
-        form.Finder->FindLine->clear();
+        QVERIFY(FinderOf(form)->isVisible());
+        QVERIFY(FinderOf(form)->FindLine->hasFocus() || !QApplication::focusWidget());
+        QTRY_VERIFY(FinderOf(form)->Ready());
+        FinderOf(form)->FindLine->clear();
         // Keys for plain letters; other text comes pasted, as coordinates mostly do.
         bool plain = true;
         for (QChar c : text)
             plain = plain && c.unicode() < 128;
         if (plain)
-            QTest::keyClicks(form.Finder->FindLine, text);
+            QTest::keyClicks(FinderOf(form)->FindLine, text);
         else
-            form.Finder->FindLine->insert(text);
+            FinderOf(form)->FindLine->insert(text);
     }
 
     static QStringList Rows(const TSelectLocationForm& form) {
         QStringList rows;
-        for (int i = 0; i < form.Finder->FindList->count(); ++i)
-            rows << form.Finder->FindList->item(i)->text();
+        for (int i = 0; i < FinderOf(form)->FindList->count(); ++i)
+            rows << FinderOf(form)->FindList->item(i)->text();
         return rows;
     }
 
@@ -125,7 +126,6 @@ private slots:
         std::filesystem::create_directories(FShared);
         FInfos.clear();
         FErrors.clear();
-        TSelectLocationForm::ResetNameCaches();
     }
 
     void cleanup() { FHome.reset(); }
@@ -188,9 +188,9 @@ private slots:
         Type(*form, typed);
         QVERIFY(!Rows(*form).isEmpty());
         QCOMPARE(Rows(*form).first(), firstRow);
-        QTest::keyClick(form->Finder->FindLine, Qt::Key_Return);
+        QTest::keyClick(FinderOf(*form)->FindLine, Qt::Key_Return);
 
-        QVERIFY(!form->Finder->isVisible());
+        QVERIFY(!FinderOf(*form)->isVisible());
         QVERIFY(form->isVisible());
         QCOMPARE(Ui(form->ComboBox1Text()), database);
         QCOMPARE(Ui(form->ComboBox2Text()), subRegion);
@@ -209,8 +209,8 @@ private slots:
                               "206.6 km  Tromsø \u2014 North Coast, Norway (10 m, -449 m)",
                               "254.6 km  Bergen \u2014 North Coast, Norway (40 m, -419 m)"}));
         // Down moves through the list while the focus stays in the line.
-        QTest::keyClick(form->Finder->FindLine, Qt::Key_Down);
-        QTest::keyClick(form->Finder->FindLine, Qt::Key_Return);
+        QTest::keyClick(FinderOf(*form)->FindLine, Qt::Key_Down);
+        QTest::keyClick(FinderOf(*form)->FindLine, Qt::Key_Return);
         QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
     }
 
@@ -231,7 +231,7 @@ private slots:
         auto form = ShownForm();
         Type(*form, typed);
         QCOMPARE(Rows(*form), rows);
-        QTest::keyClick(form->Finder->FindLine, Qt::Key_Return);
+        QTest::keyClick(FinderOf(*form)->FindLine, Qt::Key_Return);
         QCOMPARE(form->LocationText(), std::string("Oslo, Norway"));
         QCOMPARE(form->ComboBox1Text(), std::string("Norway"));
     }
@@ -241,8 +241,8 @@ private slots:
         auto form = ShownForm();
         const QString before = form->StatusPanelText(1);
         Type(*form, "kiruna");
-        QTest::keyClick(form->Finder->FindLine, Qt::Key_Escape);
-        QVERIFY(!form->Finder->isVisible());
+        QTest::keyClick(FinderOf(*form)->FindLine, Qt::Key_Escape);
+        QVERIFY(!FinderOf(*form)->isVisible());
         QVERIFY(form->isVisible());
         QCOMPARE(form->ComboBox1Text(), std::string("Norway"));
         QCOMPARE(form->SelectedPlaceText(), std::string("Oslo"));
@@ -254,16 +254,16 @@ private slots:
     void AcceptedAfterADoubleClick() {
         Install();
         auto form = ShownForm();
-        QTest::mouseClick(form->FindButton, Qt::LeftButton);
-        QVERIFY(form->Finder->isVisible());
-        QTRY_VERIFY(form->Finder->Ready());
-        QTest::keyClicks(form->Finder->FindLine, "kir");
-        QListWidget* list = form->Finder->FindList;
+        QTest::mouseClick(FindButtonOf(*form), Qt::LeftButton);
+        QVERIFY(FinderOf(*form)->isVisible());
+        QTRY_VERIFY(FinderOf(*form)->Ready());
+        QTest::keyClicks(FinderOf(*form)->FindLine, "kir");
+        QListWidget* list = FinderOf(*form)->FindList;
         QCOMPARE(list->count(), 1);
         const QRect row = list->visualItemRect(list->item(0));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTRY_COMPARE(form->LocationText(), std::string("Kiruna, Lappland"));
-        QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(ToolButton1Of(*form), Qt::LeftButton);
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QCOMPARE(Remembered("Database"), std::string("Sweden"));
         QCOMPARE(Remembered("Region"), std::string("Lappland"));
@@ -275,7 +275,7 @@ private slots:
         Install(false);
         auto form = ShownForm();
         Type(*form, "kiruna");
-        QTest::keyClick(form->Finder->FindLine, Qt::Key_Return);
+        QTest::keyClick(FinderOf(*form)->FindLine, Qt::Key_Return);
         QCOMPARE(form->ComboBox1Text(), std::string("+All"));
         QCOMPARE(form->ComboBox2Text(), std::string("Sweden"));
         QCOMPARE(form->SelectedPlaceText(), std::string("Kiruna"));
@@ -288,7 +288,7 @@ private slots:
         Install(true, false);
         auto form = ShownForm();
         QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(!form->Finder->isVisible());
+        QVERIFY(!FinderOf(*form)->isVisible());
         QCOMPARE(FInfos, std::vector<std::string>({"The +All Database has not been installed...\r\n"
                                                    "Please install the Quorvane Norvanta "
                                                    "Database.\r\n"

@@ -2,6 +2,7 @@
 // folder. Each case gets a fresh HOME (so a fresh registry) and empty name caches; message boxes
 // are recorded instead of shown.
 #include "DatabaseFixture.h"
+#include "FormControls.h"
 #include "browser/QvSelectLocation.h"
 
 #include "TempHome.h"
@@ -103,8 +104,8 @@ class SelectLocationTest : public QObject {
 
     static QStringList Places(const TSelectLocationForm& form) {
         QStringList list;
-        for (int i = 0; i < form.PlaceList->Count(); ++i)
-            list << Ui(form.PlaceList->Name(i));
+        for (int i = 0; i < PlaceListOf(form)->Count(); ++i)
+            list << Ui(PlaceListOf(form)->Name(i));
         return list;
     }
 
@@ -125,14 +126,14 @@ class SelectLocationTest : public QObject {
 
     static void ClickPlace(TSelectLocationForm& form, const QString& text) {
         int row = -1;
-        for (int i = 0; i < form.PlaceList->Count() && row < 0; ++i)
-            if (Ui(form.PlaceList->Name(i)) == text)
+        for (int i = 0; i < PlaceListOf(form)->Count() && row < 0; ++i)
+            if (Ui(PlaceListOf(form)->Name(i)) == text)
                 row = i;
         QVERIFY2(row >= 0, qPrintable(text));
-        QModelIndex index = form.PlaceList->index(row);
-        form.ListBox1->scrollTo(index);
-        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
-                          form.ListBox1->visualRect(index).center());
+        QModelIndex index = PlaceListOf(form)->index(row);
+        ListBox1Of(form)->scrollTo(index);
+        QTest::mouseClick(ListBox1Of(form)->viewport(), Qt::LeftButton, {},
+                          ListBox1Of(form)->visualRect(index).center());
     }
 
     static std::string Remembered(const std::string& name) {
@@ -147,7 +148,6 @@ private slots:
         std::filesystem::create_directories(FShared);
         FInfos.clear();
         FErrors.clear();
-        TSelectLocationForm::ResetNameCaches();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
@@ -164,30 +164,74 @@ private slots:
         // Its own meta-object, so that qobject_cast, style sheets and tests can tell it apart.
         QCOMPARE(form->metaObject()->className(), "norvanta::TSelectLocationForm");
         for (QObject* control : std::initializer_list<QObject*>{
-                 form->ToolBar1, form->ToolButton1, form->ToolButton2, form->Panel2, form->Panel1,
-                 form->ComboBox1, form->ComboBox2, form->ListBox1, form->StringGrid1,
-                 form->StatusBar1})
+                 ToolBar1Of(*form), ToolButton1Of(*form), ToolButton2Of(*form), Panel2Of(*form),
+                 Panel1Of(*form), ComboBox1Of(*form), ComboBox2Of(*form), ListBox1Of(*form),
+                 StringGrid1Of(*form), StatusBar1Of(*form)})
             QVERIFY(!control->objectName().isEmpty() &&
                     form->findChild<QObject*>(control->objectName()) == control);
-        QCOMPARE(form->ToolButton1->text(), QStringLiteral("&Accept"));
-        QCOMPARE(form->ToolButton2->text(), QStringLiteral("&Cancel"));
-        // Side by side right below the bar's top edge, each as large as its hover frame.
-        QCOMPARE(form->ToolBar1->geometry(), QRect(0, 0, 383, 21));
-        QCOMPARE(form->ToolButton1->geometry(), QRect(0, 2, 52, 19));
-        QCOMPARE(form->ToolButton2->geometry(), QRect(52, 2, 52, 19));
-        QCOMPARE(form->ListBox1->geometry(), QRect(0, 68, 185, 195));
-        QCOMPARE(form->StringGrid1->geometry(), QRect(185, 21, 198, 263));
-        QCOMPARE(form->StringGrid1->columnWidth(0), 100);
-        QCOMPARE(form->StringGrid1->columnWidth(1), 94);
-        QCOMPARE(form->StringGrid1->columnWidth(2), 90);
-        QCOMPARE(form->StringGrid1->rowCount(), 10);
-        QCOMPARE(form->StringGrid1->rowHeight(4), 18);
-        QCOMPARE(form->StringGrid1->currentColumn(), 2);
-        QVERIFY(!form->StringGrid1->isEnabled());
-        QVERIFY(!form->StringGrid1->showGrid());
-        QCOMPARE(form->StringGrid1->palette().color(QPalette::Disabled, QPalette::Base),
+        QCOMPARE(ToolButton1Of(*form)->text(), QStringLiteral("&Accept"));
+        QCOMPARE(ToolButton2Of(*form)->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(FindButtonOf(*form)->text(), QStringLiteral("Find"));
+
+        // Every control lies whole inside its parent, and no two controls of one parent overlap.
+        const QList<QWidget*> controls = {
+            ToolBar1Of(*form), ToolButton1Of(*form), ToolButton2Of(*form), FindButtonOf(*form),
+            Panel2Of(*form),   Panel1Of(*form),      ComboBox1Of(*form),   ComboBox2Of(*form),
+            ListBox1Of(*form), StringGrid1Of(*form), StatusBar1Of(*form)};
+        for (QWidget* control : controls) {
+            QVERIFY2(control->parentWidget()->rect().contains(control->geometry()),
+                     qPrintable(control->objectName()));
+            for (QWidget* other : controls)
+                QVERIFY2(other == control || other->parentWidget() != control->parentWidget() ||
+                             !other->geometry().intersects(control->geometry()),
+                         qPrintable(control->objectName() + " overlaps " + other->objectName()));
+        }
+        // The bars span the dialog at its top and bottom; between them the left panel and the
+        // grid share the whole width and height.
+        const QRect bar = ToolBar1Of(*form)->geometry(), status = StatusBar1Of(*form)->geometry();
+        const QRect left = Panel2Of(*form)->geometry(), grid = StringGrid1Of(*form)->geometry();
+        QCOMPARE(bar.topLeft(), QPoint(0, 0));
+        QCOMPARE(bar.width(), form->width());
+        QCOMPARE(status.width(), form->width());
+        QCOMPARE(status.bottom(), form->height() - 1);
+        for (const QRect& middle : {left, grid}) {
+            QCOMPARE(middle.top(), bar.bottom() + 1);
+            QCOMPARE(middle.bottom(), status.top() - 1);
+        }
+        QCOMPARE(left.left(), 0);
+        QCOMPARE(grid.left(), left.right() + 1);
+        QCOMPARE(grid.right(), form->width() - 1);
+        // Accept and Cancel side by side from the left, Find at the right end, each below the
+        // bar's top edge and reaching its bottom.
+        const QRect accept = ToolButton1Of(*form)->geometry();
+        const QRect cancel = ToolButton2Of(*form)->geometry();
+        const QRect find = FindButtonOf(*form)->geometry();
+        QCOMPARE(accept.left(), 0);
+        QCOMPARE(cancel.left(), accept.right() + 1);
+        QCOMPARE(find.right(), bar.width() - 1);
+        for (const QRect& button : {accept, cancel, find}) {
+            QVERIFY(button.top() > 0);
+            QCOMPARE(button.bottom(), bar.height() - 1);
+        }
+        // The two boxes one above the other over the place list, which fills the rest of the
+        // panel.
+        const QRect boxes = Panel1Of(*form)->geometry(), list = ListBox1Of(*form)->geometry();
+        QVERIFY(ComboBox1Of(*form)->geometry().bottom() < ComboBox2Of(*form)->geometry().top());
+        QCOMPARE(boxes.width(), left.width());
+        QCOMPARE(list.top(), boxes.bottom() + 1);
+        QCOMPARE(list.bottom(), left.height() - 1);
+        QCOMPARE(list.width(), left.width());
+        QCOMPARE(StringGrid1Of(*form)->columnWidth(0), 100);
+        QCOMPARE(StringGrid1Of(*form)->columnWidth(1), 94);
+        QCOMPARE(StringGrid1Of(*form)->columnWidth(2), 90);
+        QCOMPARE(StringGrid1Of(*form)->rowCount(), 10);
+        QCOMPARE(StringGrid1Of(*form)->rowHeight(4), 18);
+        QCOMPARE(StringGrid1Of(*form)->currentColumn(), 2);
+        QVERIFY(!StringGrid1Of(*form)->isEnabled());
+        QVERIFY(!StringGrid1Of(*form)->showGrid());
+        QCOMPARE(StringGrid1Of(*form)->palette().color(QPalette::Disabled, QPalette::Base),
                  QColor(240, 202, 166));
-        auto panels = form->StatusBar1->findChildren<QLabel*>();
+        auto panels = StatusBar1Of(*form)->findChildren<QLabel*>();
         QCOMPARE(panels.size(), 2);
         QCOMPARE(panels[0]->width() + panels[1]->width(), 310);
     }
@@ -216,7 +260,7 @@ private slots:
         r.DryBulbRange = 8.75f;
         WriteWdb(FShared + "Australia.wdb", {Rec("Bourke", 2, 1), r});
         auto form = MakeForm();
-        form->SelectedDatabase = "Australia";
+        form->SetSelectedDatabase("Australia");
         form->SetLocationText("Sydney, NSW");
         form->show();
         std::setlocale(LC_ALL, saved.c_str());
@@ -227,13 +271,13 @@ private slots:
         const QStringList values = {"33.13S", "151.20E", "10E",     "43 m",    "26.3/18.8 °C",
                                     "0.0 °C", "4.3 m/s", "45.5 °C", "-2.5 °C", "8.8 °C"};
         for (int row = 0; row < 10; ++row) {
-            QCOMPARE(form->StringGrid1->item(row, 0)->text(), labels[row]);
-            QCOMPARE(form->StringGrid1->item(row, 1)->text(), values[row]);
-            QCOMPARE(form->StringGrid1->item(row, 2)->text(), QString());
+            QCOMPARE(StringGrid1Of(*form)->item(row, 0)->text(), labels[row]);
+            QCOMPARE(StringGrid1Of(*form)->item(row, 1)->text(), values[row]);
+            QCOMPARE(StringGrid1Of(*form)->item(row, 2)->text(), QString());
         }
         // The labels stay in view: the grid does not scroll to its current (third) column.
         QCoreApplication::processEvents();
-        QCOMPARE(form->StringGrid1->visualItemRect(form->StringGrid1->item(0, 0)).left(), 0);
+        QCOMPARE(StringGrid1Of(*form)->visualItemRect(StringGrid1Of(*form)->item(0, 0)).left(), 0);
         QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 2 of 2"));
         QCOMPARE(form->StatusPanelText(1), QStringLiteral("Sydney, NSW"));
         QCOMPARE(form->LocationText(), std::string("Sydney, NSW"));
@@ -244,14 +288,14 @@ private slots:
         InstallStandard();
         auto form = MakeForm();
         form->show();
-        QCOMPARE(Items(form->ComboBox1),
+        QCOMPARE(Items(ComboBox1Of(*form)),
                  QStringList({"+All", "Denmark", "Norway", "St. Helena", "Sweden"}));
         QCOMPARE(form->ComboBox1Text(), std::string("+All"));
         QCOMPARE(form->ComboBox2Text(), std::string("+All"));
-        QCOMPARE(form->PlaceList->Count(), 13);
+        QCOMPARE(PlaceListOf(*form)->Count(), 13);
         QCOMPARE(form->SelectedPlaceText(), std::string("Arvidsjaur"));
         QCOMPARE(form->LocationText(), std::string("Arvidsjaur, North Coast"));
-        QCOMPARE(form->DatabaseFileName, FShared + "+All.wdb");
+        QCOMPARE(form->DatabaseFile(), FShared + "+All.wdb");
         QVERIFY(FInfos.empty() && FErrors.empty());
     }
 
@@ -297,14 +341,14 @@ private slots:
         QFETCH(QString, text);
         InstallStandard();
         auto form = MakeForm();
-        form->SelectedDatabase = database.toStdString();
+        form->SetSelectedDatabase(database.toStdString());
         form->SetLocationText(given.toLatin1().toStdString());
         form->show();
         if (!places.isEmpty())
             QCOMPARE(Places(*form), places);
         QCOMPARE(Ui(form->LocationText()), text);
         QCOMPARE(form->StatusPanelText(1), text);
-        QCOMPARE(Ui(form->SelectedRegion), text.section(", ", 1));
+        QCOMPARE(Ui(form->SelectedRegion()), text.section(", ", 1));
         QVERIFY(FInfos.empty() && FErrors.empty());
     }
 
@@ -312,18 +356,18 @@ private slots:
         InstallStandard();
         // Two places named Bergen: the first in list order (file order) is taken.
         auto form = MakeForm();
-        form->SelectedDatabase = "Norway";
+        form->SetSelectedDatabase("Norway");
         form->SetLocationText("BERGEN, +All");
         form->show();
         QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 1 of 7"));
-        QCOMPARE(form->CurrentRecord.Latitude, 60.39f);
+        QCOMPARE(form->CurrentRecord().Latitude, 60.39f);
         form->reject();
 
         // A place name with a comma cannot be preselected: the first place is shown.
         form->SetLocationText("Hamar, Vest, Norway");
-        QCOMPARE(form->SelectedPlace, std::string("Hamar"));
-        QCOMPARE(form->SelectedRegion, std::string("Vest"));
-        form->SelectedRegion = "+All";
+        QCOMPARE(form->SelectedPlace(), std::string("Hamar"));
+        QCOMPARE(form->SelectedRegion(), std::string("Vest"));
+        form->SetSelectedRegion("+All");
         form->show();
         QCOMPARE(form->SelectedPlaceText(), std::string("Bergen"));
         QCOMPARE(form->ComboBox2Text(), std::string("+All"));
@@ -333,7 +377,7 @@ private slots:
     void UserChoices() {
         InstallStandard();
         auto form = MakeForm();
-        form->SelectedDatabase = "Norway";
+        form->SetSelectedDatabase("Norway");
         form->SetLocationText("Troms\xF8, North Coast");
         form->show();
         QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
@@ -344,21 +388,21 @@ private slots:
 
         // Another database: the sub-region follows the area shown last, the place stays the one
         // given before showing (not the one clicked), so the first place is taken.
-        Choose(form->ComboBox1, "Sweden");
+        Choose(ComboBox1Of(*form), "Sweden");
         QCOMPARE(form->ComboBox2Text(), std::string("North Coast"));
         QCOMPARE(Places(*form), QStringList({"Arvidsjaur", "Bodø", "Luleå"}));
         QCOMPARE(form->LocationText(), std::string("Arvidsjaur, North Coast"));
 
-        Choose(form->ComboBox2, "Lappland");
+        Choose(ComboBox2Of(*form), "Lappland");
         QCOMPARE(form->LocationText(), std::string("Kiruna, Lappland"));
-        QCOMPARE(form->DatabaseFileName, FShared + "Sweden.wdb");
+        QCOMPARE(form->DatabaseFile(), FShared + "Sweden.wdb");
 
         // An empty place list keeps the grid and the status bar; OK returns the last record's text.
-        Choose(form->ComboBox1, "Norway");
-        Choose(form->ComboBox2, "Empty");
-        QCOMPARE(form->PlaceList->Count(), 0);
+        Choose(ComboBox1Of(*form), "Norway");
+        Choose(ComboBox2Of(*form), "Empty");
+        QCOMPARE(PlaceListOf(*form)->Count(), 0);
         QCOMPARE(form->StatusPanelText(1), QStringLiteral("Tromsø, North Coast"));
-        QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(ToolButton1Of(*form), Qt::LeftButton);
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QVERIFY(!form->isVisible());
         QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
@@ -374,7 +418,7 @@ private slots:
         auto form = MakeForm();
         form->SetLocationText("Somewhere, Else");
         form->show();
-        QCOMPARE(form->PlaceList->Count(), 0);
+        QCOMPARE(PlaceListOf(*form)->Count(), 0);
         form->ToolButton1Click();
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QCOMPARE(form->LocationText(), std::string("Somewhere, Else"));
@@ -383,10 +427,10 @@ private slots:
     void DatabaseNameWithDot() {
         InstallStandard();
         auto form = MakeForm();
-        form->SelectedDatabase = "st. helena";
+        form->SetSelectedDatabase("st. helena");
         form->show();
         QCOMPARE(form->ComboBox1Text(), std::string("St. Helena"));
-        QCOMPARE(form->DatabaseFileName, FShared + "St.wdb");
+        QCOMPARE(form->DatabaseFile(), FShared + "St.wdb");
         QCOMPARE(form->LocationText(), std::string("Jamestown, St. Helena"));
     }
 
@@ -400,7 +444,7 @@ private slots:
         auto form = MakeForm();
         form->SetLocationText("Oslo, Norway");
         form->show();
-        QCOMPARE(form->PlaceList->Count(), 7);
+        QCOMPARE(PlaceListOf(*form)->Count(), 7);
         QCOMPARE(form->LocationText(), std::string("Oslo, +all"));
         ClickPlace(*form, "Hamar, Vest");
         QCOMPARE(form->LocationText(), std::string("Hamar, Vest, Norway"));
@@ -429,17 +473,17 @@ private slots:
     void MissingDatabaseKeepsWhatWasShown() {
         InstallStandard();
         auto form = MakeForm();
-        form->SelectedDatabase = "Norway";
+        form->SetSelectedDatabase("Norway");
         form->SetLocationText("Oslo, +All");
         form->show();
-        Choose(form->ComboBox1, "Denmark");
+        Choose(ComboBox1Of(*form), "Denmark");
         QCOMPARE(FInfos.size(), size_t(1));
         QCOMPARE(FInfos[0], std::string("The Denmark Database has not been installed...\r\n"
                                         "Please install the Quorvane Norvanta Database.\r\n"
                                         "Press Build in Norvanta to build and install the "
                                         "databases."));
         QCOMPARE(form->ComboBox2Text(), std::string("+All"));
-        QCOMPARE(form->PlaceList->Count(), 7);
+        QCOMPARE(PlaceListOf(*form)->Count(), 7);
         QCOMPARE(form->LocationText(), std::string("Oslo, Norway"));
         // Still reading Norway.wdb, while the area names follow the database chosen now.
         ClickPlace(*form, "Bergen");
@@ -465,8 +509,8 @@ private slots:
         auto form = MakeForm();
         form->SetLocationText("Oslo, Fjords");
         form->show();
-        QCOMPARE(form->ComboBox1->count(), 0);
-        QCOMPARE(form->ComboBox2->count(), 0);
+        QCOMPARE(ComboBox1Of(*form)->count(), 0);
+        QCOMPARE(ComboBox2Of(*form)->count(), 0);
         QCOMPARE(FInfos,
                  std::vector<std::string>{"The  Database has not been installed...\r\n"
                                           "Please install the Quorvane Norvanta Database.\r\n"
@@ -485,10 +529,10 @@ private slots:
         auto form = MakeForm();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCOMPARE(form->StringGrid1->currentColumn(), 2);
-        const QImage grid = form->StringGrid1->grab().toImage();
+        QCOMPARE(StringGrid1Of(*form)->currentColumn(), 2);
+        const QImage grid = StringGrid1Of(*form)->grab().toImage();
         const QColor background(240, 202, 166);
-        const QRect viewport = form->StringGrid1->viewport()->geometry();
+        const QRect viewport = StringGrid1Of(*form)->viewport()->geometry();
         for (int y = viewport.top(); y < viewport.top() + 18; ++y)
             for (int x = viewport.right() - 5; x <= viewport.right(); ++x)
                 QVERIFY2(QColor(grid.pixel(x, y)) == background,
@@ -534,8 +578,8 @@ private slots:
         {
             auto form = MakeForm();
             form->show();
-            Choose(form->ComboBox1, "Sweden");
-            Choose(form->ComboBox2, "Lappland");
+            Choose(ComboBox1Of(*form), "Sweden");
+            Choose(ComboBox2Of(*form), "Lappland");
             form->move(120, 130);
             form->close(); // the window's close button: Cancel
             QCOMPARE(form->result(), int(QDialog::Rejected));
@@ -551,9 +595,9 @@ private slots:
         }
         auto second = MakeForm();
         QCOMPARE(second->pos(), QPoint(120, 130));
-        QCOMPARE(second->SelectedDatabase, std::string("Sweden"));
-        QCOMPARE(second->SelectedRegion, std::string("Lappland"));
-        QCOMPARE(second->SelectedPlace, std::string("Kiruna"));
+        QCOMPARE(second->SelectedDatabase(), std::string("Sweden"));
+        QCOMPARE(second->SelectedRegion(), std::string("Lappland"));
+        QCOMPARE(second->SelectedPlace(), std::string("Kiruna"));
         second->show();
         QCOMPARE(second->LocationText(), std::string("Kiruna, Lappland"));
         second->reject();
@@ -565,9 +609,9 @@ private slots:
         form->SetLocationText("Kiruna, Sweden");
         QTimer::singleShot(0, form.get(), [&form] {
             QTimer::singleShot(5000, form.get(), [&form] { form->reject(); });
-            QModelIndex index = form->ListBox1->currentIndex();
-            QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, {},
-                               form->ListBox1->visualRect(index).center());
+            QModelIndex index = ListBox1Of(*form)->currentIndex();
+            QTest::mouseDClick(ListBox1Of(*form)->viewport(), Qt::LeftButton, {},
+                               ListBox1Of(*form)->visualRect(index).center());
         });
         QCOMPARE(form->exec(), int(QDialog::Accepted));
         QCOMPARE(form->LocationText(), std::string("Kiruna, Sweden"));
@@ -597,7 +641,7 @@ private slots:
         QCOMPARE(form->ComboBox1Text(), section);
         QCOMPARE(FInfos.size(), size_t(1));
         QCOMPARE(FInfos[0].substr(0, 5 + section.size()), "The " + section + " ");
-        QCOMPARE(form->PlaceList->Count(), 0);
+        QCOMPARE(PlaceListOf(*form)->Count(), 0);
         form->reject();
     }
 
@@ -605,9 +649,9 @@ private slots:
         FHome->Write("shared/Regions.idx", "[+All]\r\nK\xF8ge=5\r\n[K\xF8ge]\r\n+All=0\r\n");
         WriteWdb(FShared + "K\xC3\xB8ge.wdb", {Rec("Strand", 5, 0)});
         auto form = MakeForm();
-        form->SelectedDatabase = "K\xF8ge";
+        form->SetSelectedDatabase("K\xF8ge");
         form->show();
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("Køge"));
+        QCOMPARE(ComboBox1Of(*form)->currentText(), QStringLiteral("Køge"));
         QCOMPARE(form->LocationText(), std::string("Strand, K\xF8ge"));
         QVERIFY(FInfos.empty() && FErrors.empty());
     }
@@ -616,7 +660,7 @@ private slots:
     void ShrunkFile() {
         InstallStandard();
         auto form = MakeForm();
-        form->SelectedDatabase = "Norway";
+        form->SetSelectedDatabase("Norway");
         form->SetLocationText("Bergen, +All");
         form->show();
         std::filesystem::resize_file(FShared + "Norway.wdb", 84 * 2 + 10);
@@ -626,12 +670,12 @@ private slots:
         ClickPlace(*form, "Tromsø");
         QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
         QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 2 of 2"));
-        Choose(form->ComboBox2, "+All");
-        QCOMPARE(form->PlaceList->Count(), 2);
+        Choose(ComboBox2Of(*form), "+All");
+        QCOMPARE(PlaceListOf(*form)->Count(), 2);
 
         std::filesystem::remove(FShared + "Norway.wdb");
         std::filesystem::create_directory(FShared + "Norway.wdb");
-        Choose(form->ComboBox1, "Norway");
+        Choose(ComboBox1Of(*form), "Norway");
         QCOMPARE(FInfos.size(), size_t(1));
         form->reject();
         QCOMPARE(FErrors.size(), size_t(1));
@@ -647,13 +691,13 @@ private slots:
                          "\"Database\"=hex:4e,6f\r\n\"Region\"=dword:00000003\r\n"
                          "\"Place\"=hex(7):41,00,00,00\r\n");
         auto form = MakeForm();
-        QCOMPARE(form->SelectedDatabase, std::string());
-        QCOMPARE(form->SelectedRegion, std::string());
-        QCOMPARE(form->SelectedPlace, std::string());
+        QCOMPARE(form->SelectedDatabase(), std::string());
+        QCOMPARE(form->SelectedRegion(), std::string());
+        QCOMPARE(form->SelectedPlace(), std::string());
         form->show();
         QVERIFY(form->isVisible());
         QVERIFY(FErrors.empty());
-        QCOMPARE(form->PlaceList->Count(), 13); // every place of +All.wdb
+        QCOMPARE(PlaceListOf(*form)->Count(), 13); // every place of +All.wdb
         form->reject();
     }
 
@@ -663,12 +707,12 @@ private slots:
         if (std::ifstream(FShared + "Sweden.wdb").good())
             QSKIP("running with rights that read any file");
         auto form = MakeForm();
-        form->SelectedDatabase = "Sweden";
+        form->SetSelectedDatabase("Sweden");
         form->show();
         QCOMPARE(FErrors,
                  std::vector<std::string>{"File access denied.\n" + FShared + "Sweden.wdb"});
-        Choose(form->ComboBox1, "Norway");
-        QCOMPARE(form->PlaceList->Count(), 7);
+        Choose(ComboBox1Of(*form), "Norway");
+        QCOMPARE(PlaceListOf(*form)->Count(), 7);
         form->reject();
     }
 
@@ -691,8 +735,8 @@ private slots:
         auto form = MakeForm();
         form->SetLocationText("APPLE, Alpha");
         form->show();
-        QCOMPARE(Items(form->ComboBox1), QStringList({"+All"}));
-        QCOMPARE(Items(form->ComboBox2), QStringList({"Alpha", "épinal", "Étretat", "zulu"}));
+        QCOMPARE(Items(ComboBox1Of(*form)), QStringList({"+All"}));
+        QCOMPARE(Items(ComboBox2Of(*form)), QStringList({"Alpha", "épinal", "Étretat", "zulu"}));
         QCOMPARE(Places(*form),
                  QStringList({"apple", "Apple", "Ärhus", "eagle", "Ecole", "École", "zebra"}));
         // Case ignored: the first of the equal names, in list order.
@@ -706,8 +750,8 @@ private slots:
                  {Rec("Bergen", 1, 0), Rec("Oslo", 1, 0), Rec("Odda", 1, 0), Rec("Alta", 1, 0)});
         auto form = MakeForm();
         form->show();
-        form->ListBox1->setFocus();
-        QTest::keyClicks(form->ListBox1, "os");
+        ListBox1Of(*form)->setFocus();
+        QTest::keyClicks(ListBox1Of(*form), "os");
         QCOMPARE(form->SelectedPlaceText(), std::string("Oslo"));
         QCOMPARE(form->LocationText(), std::string("Oslo, A"));
         form->reject();
@@ -734,11 +778,11 @@ private slots:
                                         Rec("Bergen", 1, 0), Rec("Alta", 1, 0)});
         auto form = MakeForm();
         form->show();
-        form->ListBox1->setFocus();
+        ListBox1Of(*form)->setFocus();
         for (int i = 0; i < groups.size(); ++i) {
             if (i > 0)
                 QTest::qWait(QApplication::keyboardInputInterval() + 100);
-            QTest::keyClicks(form->ListBox1, groups[i]);
+            QTest::keyClicks(ListBox1Of(*form), groups[i]);
             QCOMPARE(Ui(form->SelectedPlaceText()), selected[i]);
         }
         form->reject();
@@ -751,7 +795,7 @@ private slots:
                                         Rec("Bergen", 1, 0), Rec("Alta", 1, 0)});
         auto form = MakeForm();
         form->show();
-        const TPlaceListModel& list = *form->PlaceList;
+        const TPlaceListModel& list = *PlaceListOf(*form);
         const auto rows = [&list](int from, const char* text, int hits, Qt::MatchFlags flags) {
             QList<int> found;
             for (const QModelIndex& index : list.match(list.index(from), Qt::DisplayRole,
@@ -790,7 +834,7 @@ private slots:
     void PreselectionIgnoresCase() {
         InstallStandard();
         auto form = MakeForm();
-        form->SelectedDatabase = "Norway";
+        form->SetSelectedDatabase("Norway");
         form->SetLocationText("oSLO, +All");
         form->show();
         QCOMPARE(form->SelectedPlaceText(), std::string("Oslo"));

@@ -4,8 +4,8 @@
 
 #include "TempHome.h"
 #include "data/Errors.h"
-#include "data/RegionIndex.h"
 #include "suite/QvIniFiles.h"
+#include "suite/RegionIndex.h"
 
 #include <gtest/gtest.h>
 

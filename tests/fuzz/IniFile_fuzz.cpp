@@ -1,32 +1,28 @@
-// Arbitrary bytes as an INI file read by the file-backed store: sections, entries, values.
+// Arbitrary bytes as an INI file read by the private-profile store: sections, entries, values,
+// and a write into them.
+#include "data/Errors.h"
 #include "suite/QvIniFiles.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/norvanta-inifuzz-XXXXXX";
-        int fd = ::mkstemp(pattern);
-        ::close(fd);
-        return std::string(pattern);
-    }();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
-    norvanta::TIniFile ini(path);
+    auto ini = norvanta::TIniFile::FromBytes(
+        "fuzz.ini", std::string(reinterpret_cast<const char*>(data), size));
     norvanta::TStrings sections, names;
-    ini.ReadSections(sections);
+    ini->ReadSections(sections);
     for (size_t i = 0; i < sections.size() && i < 8; ++i) {
-        ini.ReadSection(sections[i], names);
+        ini->ReadSection(sections[i], names);
         for (size_t k = 0; k < names.size() && k < 8; ++k) {
-            ini.ReadString(sections[i], names[k], "");
-            ini.ReadInteger(sections[i], names[k], 0);
+            ini->ReadString(sections[i], names[k], "");
+            ini->ReadInteger(sections[i], names[k], 0);
+        }
+    }
+    if (!sections.empty() && !names.empty() && !names[0].empty()) {
+        try {
+            ini->WriteString(sections[0], names[0], "v");
+        } catch (const norvanta::EIniFileException&) {
+            // a name the rules refuse to write
         }
     }
     return 0;

@@ -1,4 +1,4 @@
-#include "suite/ErrorReport.h"
+#include "suite/widgets/ErrorReport.h"
 
 #include "data/Errors.h"
 

@@ -77,6 +77,9 @@ TEST_F(IniFileTest, ReadStringFollowsTheProfileRules) {
         TIniFile ini(Ini(c.File));
         std::string expected = c.Expected == "<default>" ? "dflt" : c.Expected;
         EXPECT_EQ(ini.ReadString(c.Section, c.Ident, "dflt"), expected) << c.Name;
+        // The same bytes held in memory read alike.
+        auto inMemory = TIniFile::FromBytes("mem", c.File);
+        EXPECT_EQ(inMemory->ReadString(c.Section, c.Ident, "dflt"), expected) << c.Name;
     }
 }
 
@@ -224,6 +227,8 @@ TEST_F(IniFileTest, WriteChangesOnlyWhatItMust) {
          "A=1\r\n[S]\r\nA=2\r\n"},
         {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nA=1\r\n", "S", "A", "2",
          "\xEF\xBB\xBF[S]\r\nA=2\r\n"},
+        {"byte-order mark kept, new entry", "\xEF\xBB\xBF[S]\r\nA=1\r\n", "S", "B", "2",
+         "\xEF\xBB\xBF[S]\r\nA=1\r\nB=2\r\n"},
         {"empty value", "[S]\r\nA=1\r\n", "S", "A", "", "[S]\r\nA=\r\n"},
         {"empty file gets CR LF", "", "S", "A", "1", "[S]\r\nA=1\r\n"},
         {"Windows-1252 case", "[\xC9t\xE9]\r\n\xC5=1\r\n", "\xE9T\xC9", "\xE5", "2",
@@ -235,6 +240,13 @@ TEST_F(IniFileTest, WriteChangesOnlyWhatItMust) {
         ini.WriteString(c.Section, c.Ident, c.Value);
         EXPECT_EQ(TempHome::Read(path), c.After) << c.Name;
         EXPECT_EQ(ini.ReadString(c.Section, c.Ident, "d"), c.Value) << c.Name;
+        // A store in memory changes its own bytes alike, and no file.
+        const std::string never = FHome.Path("folder/never.ini");
+        auto inMemory = TIniFile::FromBytes(never, c.Before);
+        inMemory->WriteString(c.Section, c.Ident, c.Value);
+        EXPECT_EQ(inMemory->Bytes(), c.After) << c.Name;
+        EXPECT_EQ(inMemory->ReadString(c.Section, c.Ident, "d"), c.Value) << c.Name;
+        EXPECT_FALSE(std::filesystem::exists(never)) << c.Name;
     }
 }
 
@@ -363,6 +375,28 @@ TEST(MemIniFileTest, ParsesByItsOwnRules) {
     list = {"stale"};
     one->ReadSection("missing", list);
     EXPECT_TRUE(list.empty());
+}
+
+TEST(MemIniFileTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    const struct {
+        const char* bytes;
+        TStrings sections;
+    } cases[] = {
+        {"\xEF\xBB\xBF[S]\r\nA=1\r\n", {"S"}},
+        {"\xEF\xBB\xBF\r\n[S]\r\nA=1\r\n", {"S"}},
+        {"\xEF\xBB\xBF", {}},
+        // Only at the very start: elsewhere the bytes are text.
+        {"[S]\r\nA=1\r\n\xEF\xBB\xBF[T]\r\n", {"S"}},
+    };
+    for (const auto& c : cases) {
+        auto mem = TMemIniFile::FromBytes("m", c.bytes);
+        TStrings list;
+        mem->ReadSections(list);
+        EXPECT_EQ(list, c.sections) << c.bytes;
+        if (!c.sections.empty()) {
+            EXPECT_EQ(mem->ReadInteger("S", "A", 0), 1) << c.bytes;
+        }
+    }
 }
 
 TEST(MemIniFileTest, LinesBeforeTheFirstSectionAreIgnored) {

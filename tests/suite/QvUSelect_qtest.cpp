@@ -1,6 +1,6 @@
 // Drives the real selection list dialog: each case acts on the form from a timer while Execute
 // runs its modal loop, then checks what Execute handed back.
-#include "suite/QvUSelect.h"
+#include "suite/widgets/QvUSelect.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The region index readers over both INI stores and real files.
-#include "data/RegionIndex.h"
+#include "suite/RegionIndex.h"
 
 #include "TempHome.h"
 

@@ -1,8 +1,8 @@
 // Keeping windows on the screen, message boxes wide enough for their caption, and window titles
 // on one line.
-#include "suite/QtMessageBox.h"
-#include "suite/QtText.h"
-#include "suite/ScreenFit.h"
+#include "suite/widgets/QtMessageBox.h"
+#include "suite/widgets/QtText.h"
+#include "suite/widgets/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

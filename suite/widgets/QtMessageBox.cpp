@@ -1,4 +1,4 @@
-#include "suite/QtMessageBox.h"
+#include "suite/widgets/QtMessageBox.h"
 
 #include <QApplication>
 #include <QFontMetrics>

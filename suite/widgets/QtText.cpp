@@ -1,4 +1,4 @@
-#include "suite/QtText.h"
+#include "suite/widgets/QtText.h"
 
 #include "data/Ansi.h"
 

@@ -1,7 +1,7 @@
-#include "data/PlaceCatalogue.h"
+#include "suite/PlaceCatalogue.h"
 
 #include "data/LocationFile.h"
-#include "data/RegionIndex.h"
+#include "suite/RegionIndex.h"
 
 #include <algorithm>
 

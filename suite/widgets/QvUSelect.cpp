@@ -1,8 +1,8 @@
-#include "suite/QvUSelect.h"
+#include "suite/widgets/QvUSelect.h"
 
 #include "data/Ansi.h"
-#include "suite/QtText.h"
-#include "suite/ScreenFit.h"
+#include "suite/widgets/QtText.h"
+#include "suite/widgets/ScreenFit.h"
 
 #include <QEvent>
 #include <QKeyEvent>

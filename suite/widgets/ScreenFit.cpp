@@ -1,4 +1,4 @@
-#include "suite/ScreenFit.h"
+#include "suite/widgets/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "suite/AfterFirstPaint.h"
+#include "suite/widgets/AfterFirstPaint.h"
 
 #include <QEvent>
 #include <QTimer>

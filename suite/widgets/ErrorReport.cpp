@@ -1,8 +1,8 @@
-#include "suite/ErrorReport.h"
+#include "suite/widgets/ErrorReport.h"
 
 #include "data/Errors.h"
-#include "suite/QtMessageBox.h"
-#include "suite/QtText.h"
+#include "suite/widgets/QtMessageBox.h"
+#include "suite/widgets/QtText.h"
 
 #include <exception>
 
