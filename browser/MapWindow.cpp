@@ -128,7 +128,7 @@ void TPlaceMapWindow::ShowHovered(int index) {
 
 void AttachPlaceMap(TSelectLocationForm* form) {
     // A third button beside Accept and Cancel, as wide as they are.
-    auto* button = new QToolButton(form->ToolBar1);
+    auto* button = new QToolButton(form->ButtonBar());
     button->setObjectName(QStringLiteral("MapButton"));
     button->setText(QStringLiteral("Map"));
     button->setToolTip(QStringLiteral("Show every place on a map (Ctrl+M)"));
@@ -140,7 +140,7 @@ void AttachPlaceMap(TSelectLocationForm* form) {
     auto* map = new TPlaceMapWindow(form);
     auto open = [form, map] {
         try {
-            TLocationFile file = TLocationFile::Open(form->DatabaseFileName);
+            TLocationFile file = TLocationFile::Open(form->DatabaseFile());
             map->SetRecords(file.ReadAll(), form->CurrentRecordIndex());
             map->SetCurrent(form->CurrentRecordIndex());
         } catch (const Exception& e) {
@@ -153,7 +153,7 @@ void AttachPlaceMap(TSelectLocationForm* form) {
     QObject::connect(button, &QToolButton::clicked, form, open);
     QObject::connect(form, &QDialog::finished, map, &QWidget::hide);
     // Another database: the map shows its places, once the dialog has opened it.
-    QObject::connect(form->ComboBox1, &QComboBox::activated, map, [map, open] {
+    QObject::connect(form->DatabaseBox(), &QComboBox::activated, map, [map, open] {
         if (map->isVisible())
             open();
     });

@@ -131,6 +131,10 @@ public:
     int CurrentRecordIndex() const { return static_cast<int>(FRecordPosition) - 1; }
     void ShowRecordAt(int32_t index);
     void ShowError(const std::string& message) { ReportError(message); }
+    // Where a button beside Accept and Cancel goes, and the database box whose choice opens
+    // another database (the map window follows it).
+    QToolBar* ButtonBar() const { return ToolBar1; }
+    QComboBox* DatabaseBox() const { return ComboBox1; }
     // Gives the place list the keyboard focus.
     void FocusPlaceList();
 
@@ -142,9 +146,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The map window's button sits in the tool bar and follows the database box.
-    friend void AttachPlaceMap(TSelectLocationForm* form);
-
     // The constructor's steps: the controls where the layout table puts them, then each
     // control's own settings, then the handlers.
     template <class T> T* MakeControl(const char* name);
