@@ -11,6 +11,22 @@
 
 using namespace norvanta;
 
+namespace {
+
+const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160), flagged = qRgb(220, 40, 30);
+
+// A 900 x 500 view of `places` at `scale` pixels a degree about 0, 0, drawn once into `image`.
+void Show(TMapView& view, std::vector<std::pair<double, double>> places, double scale,
+          QImage& image) {
+    view.resize(900, 500);
+    view.SetPlaces(std::move(places));
+    view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, scale));
+    image = QImage(900, 500, QImage::Format_RGB32);
+    view.render(&image);
+}
+
+} // namespace
+
 class PlaceMapTest : public QObject {
     Q_OBJECT
 
@@ -111,7 +127,6 @@ private slots:
     // The dots land on their pixels, flagged ones in their own colour, and a pan within the
     // drawn layer shows the copy of a dot from the next turn of the earth.
     void DrawsTheDotsOnEveryCopyOfTheEarth() {
-        const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160), flagged = qRgb(220, 40, 30);
         TMapView view;
         view.resize(900, 500);
         view.SetPlaces({{0, -170}, {20, 10}, {-20, 170}});
@@ -140,13 +155,9 @@ private slots:
 
     // A pan past the drawn layer shows the old layer at once and the new one when it is done.
     void APanPastTheLayerDrawsTheNextOneMeanwhile() {
-        const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160);
         TMapView view;
-        view.resize(900, 500);
-        view.SetPlaces({{0, 5}, {0, 95}});
-        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, 10));
-        QImage image(900, 500, QImage::Format_RGB32);
-        view.render(&image);
+        QImage image;
+        Show(view, {{0, 5}, {0, 95}}, 10, image);
         QCOMPARE(image.pixel(500, 250), dot);
         // 600 pixels east: beyond the layer's margin of 450, which reaches longitude 90.
         view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 60, 10));
@@ -159,13 +170,9 @@ private slots:
     // A zoom step shows the last layer stretched to the new scale at once, and the layer drawn
     // for that scale when it is done.
     void AZoomStretchesTheLastLayerUntilTheNewOneIsDone() {
-        const QRgb sea = qRgb(203, 224, 240), dot = qRgb(30, 80, 160);
         TMapView view;
-        view.resize(900, 500);
-        view.SetPlaces({{0, 5}, {0, 30}});
-        view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, 10));
-        QImage image(900, 500, QImage::Format_RGB32);
-        view.render(&image);
+        QImage image;
+        Show(view, {{0, 5}, {0, 30}}, 10, image);
         QCOMPARE(image.pixel(500, 250), dot);
         // Four steps at once about a point east of the centre: 1.25^4 = 2.44 times the scale.
         QWheelEvent wheel(QPointF(700, 250), view.mapToGlobal(QPointF(700, 250)), QPoint(),
