@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "data/UniqueFd.h"
 #include "platform/Launcher.h"
 
 #include <algorithm>
@@ -59,23 +60,20 @@ template <class Pred> bool IsDottedLabels(std::string_view text, Pred valid) {
 // Reads every attachment whole. Gives 0, or 11 for a missing file, 12 for one that cannot be read.
 int32_t ReadAttachments(const MapiMessage& message, std::vector<TMailAttachment>& attachments) {
     for (const auto& file : message.lpFiles) {
-        const int fd = ::open(file.lpszPathName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        const TUniqueFd fd(::open(file.lpszPathName.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.Valid())
             return errno == ENOENT || errno == ENOTDIR ? MAPI_E_ATTACHMENT_NOT_FOUND
                                                        : MAPI_E_ATTACHMENT_OPEN_FAILURE;
         TMailAttachment attachment{file.lpszFileName, {}};
         char buffer[65536];
         ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        while ((got = ::read(fd.Get(), buffer, sizeof buffer)) != 0) {
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0) {
-                ::close(fd);
+            if (got < 0)
                 return MAPI_E_ATTACHMENT_OPEN_FAILURE;
-            }
             attachment.Bytes.append(buffer, static_cast<size_t>(got));
         }
-        ::close(fd);
         attachments.push_back(std::move(attachment));
     }
     return SUCCESS_SUCCESS;
@@ -118,12 +116,12 @@ TProgramRun RunProgram(const std::vector<std::string>& args, const std::string& 
         run.Failure = SysErrorMessage(errno);
         return run;
     }
+    TUniqueFd toProgram(in[0]), programInput(in[1]);
     if (::pipe2(err, O_CLOEXEC) != 0) {
         run.Failure = SysErrorMessage(errno);
-        ::close(in[0]);
-        ::close(in[1]);
         return run;
     }
+    TUniqueFd fromProgram(err[0]), programErrors(err[1]);
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -138,16 +136,14 @@ TProgramRun RunProgram(const std::vector<std::string>& args, const std::string& 
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(in[1]);
-    ::close(err[1]);
+    programInput.Reset();
+    programErrors.Reset();
     if (spawned != 0) {
-        ::close(in[0]);
-        ::close(err[0]);
         run.Failure = "could not be started: " + SysErrorMessage(spawned);
         return run;
     }
-    ::fcntl(in[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(toProgram.Get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(fromProgram.Get(), F_SETFL, O_NONBLOCK);
 
     bool writing = true, reading = true, written = true, exited = false;
     int status = 0;
@@ -155,15 +151,15 @@ TProgramRun RunProgram(const std::vector<std::string>& args, const std::string& 
     while (writing || reading) {
         if (writing && done == input.size()) {
             writing = false;
-            ::close(in[0]);
+            toProgram.Reset();
             continue;
         }
         pollfd fds[2];
         nfds_t count = 0;
         if (writing)
-            fds[count++] = {in[0], POLLOUT, 0};
+            fds[count++] = {toProgram.Get(), POLLOUT, 0};
         if (reading)
-            fds[count++] = {err[0], POLLIN, 0};
+            fds[count++] = {fromProgram.Get(), POLLIN, 0};
         // Once the input is written, the error output ends with the program, unless a process it
         // left behind holds it open: then the program's exit ends the wait.
         const int ready = ::poll(fds, count, writing ? -1 : 100);
@@ -172,25 +168,25 @@ TProgramRun RunProgram(const std::vector<std::string>& args, const std::string& 
         if (ready < 0)
             break;
         if (writing && fds[0].revents != 0) {
-            const ssize_t n = ::send(in[0], input.data() + done, input.size() - done, MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(toProgram.Get(), input.data() + done, input.size() - done, MSG_NOSIGNAL);
             if (n >= 0) {
                 done += static_cast<size_t>(n);
             } else if (errno != EINTR && errno != EAGAIN) {
                 written = writing = false;
-                ::close(in[0]);
+                toProgram.Reset();
             }
         }
         if (reading && fds[count - 1].revents != 0)
-            reading = ReadErrors(err[0], run);
+            reading = ReadErrors(fromProgram.Get(), run);
         if (!writing && reading && ready == 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
             exited = true;
-            ReadErrors(err[0], run);
+            ReadErrors(fromProgram.Get(), run);
             reading = false;
         }
     }
-    if (writing)
-        ::close(in[0]);
-    ::close(err[0]);
+    toProgram.Reset();
+    fromProgram.Reset();
 
     while (!exited && ::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {

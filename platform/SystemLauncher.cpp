@@ -1,5 +1,7 @@
 #include "platform/SystemLauncher.h"
 
+#include "data/UniqueFd.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -34,14 +36,14 @@ std::string Absolute(const std::string& path) {
 // refuses with ENOEXEC to /bin/sh, as execvp does; a program is never run through a shell here,
 // so a file that is neither an ELF binary nor a "#!" script is refused as the kernel refuses it.
 int ExecutableFormatError(const std::string& file) {
-    int fd = ::access(file.c_str(), X_OK) == 0 ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0)
+    const TUniqueFd fd(
+        ::access(file.c_str(), X_OK) == 0 ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    if (!fd.Valid())
         return 0; // the spawn reports why it cannot be run
     char head[4] = {};
     ssize_t n;
-    while ((n = ::read(fd, head, sizeof head)) < 0 && errno == EINTR) {
+    while ((n = ::read(fd.Get(), head, sizeof head)) < 0 && errno == EINTR) {
     }
-    ::close(fd);
     const bool elf =
         n == 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
     const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
