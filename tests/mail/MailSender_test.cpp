@@ -266,7 +266,9 @@ TEST_F(MailSenderTest, AFailedSendKeepsWhatTheProgramSaid) {
         EXPECT_EQ(sender.ErrorText(), program + c.said);
     }
     // A send that works leaves nothing of the last failure.
-    const std::string program = Home.Write("sendmail", "#!/bin/sh\necho no >&2\nexit 1\n");
+    // (It reads the message first: one that exits unread may or may not have taken it.)
+    const std::string program =
+        Home.Write("sendmail", "#!/bin/sh\ncat > /dev/null\necho no >&2\nexit 1\n");
     TMailSender sender(program);
     MapiMessage message;
     message.lpRecips = {{MAPI_TO, "a@example.org", "SMTP:a@example.org"}};
