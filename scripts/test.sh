@@ -16,7 +16,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-    -DNORVANTA_GUI=OFF -DNORVANTA_SANITIZE=ON -DNORVANTA_FUZZ=ON >/dev/null
+    -DNORVANTA_GUI=OFF -DNORVANTA_SANITIZE=ON -DNORVANTA_FUZZ=ON -DNORVANTA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
