@@ -120,8 +120,9 @@ TEST(TwoWriters, ASecondBuildWaitsForTheFirstAndInstallsItsOwnWholeBuild) {
     ASSERT_TRUE(a.WaitForStop());
     f.Source(second);
     TChild b = f.Start(f.BuildArgs());
-    // The second one says that it waits, and does not write meanwhile.
-    for (int i = 0; i < 200 && TempHome::Read(b.Err).empty(); ++i)
+    // The second one says that it waits (a whole line, which may come in more than one
+    // write), and does not write meanwhile.
+    for (int i = 0; i < 200 && TempHome::Read(b.Err).find('\n') == std::string::npos; ++i)
         ::usleep(10000);
     EXPECT_EQ(TempHome::Read(b.Err),
               "norvanta-db: Another program is writing in \"" + f.Program + "\"; waiting...\n");
