@@ -203,15 +203,22 @@ std::string TPlaceTable::FieldText(size_t place, int field) const {
                                                       : std::string();
 }
 
+namespace {
+
+// The hash of the record's place key; `key` is room for the key, reused from call to call.
+uint64_t KeyHash(const TLocationRecord& r, std::string& key) {
+    PlaceKey(r.RegionNumber, r.SubRegionNumber, r.PlaceName, key);
+    return PlaceKeyHash(key);
+}
+
+} // namespace
+
 std::vector<uint64_t> TPlaceTable::KeyHashes() const {
     std::vector<uint64_t> hashes;
     ReserveLarge(hashes, FPlaces.size());
     std::string key;
-    for (const TPlaceEntry& place : FPlaces) {
-        const TLocationRecord& r = place.Record;
-        PlaceKey(r.RegionNumber, r.SubRegionNumber, r.PlaceName, key);
-        hashes.push_back(PlaceKeyHash(key));
-    }
+    for (const TPlaceEntry& place : FPlaces)
+        hashes.push_back(KeyHash(place.Record, key));
     return hashes;
 }
 
@@ -244,8 +251,7 @@ void TPlaceTable::PrefetchSlot(uint64_t hash) const {
 
 int64_t TPlaceTable::Find(const TLocationRecord& record, const std::vector<bool>* skip) const {
     std::string key;
-    PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
-    return Find(record, PlaceKeyHash(key), skip);
+    return Find(record, KeyHash(record, key), skip);
 }
 
 int64_t TPlaceTable::Find(const TLocationRecord& record, uint64_t hash,

@@ -71,6 +71,15 @@ double Median(std::vector<double>& values) {
     return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
 }
 
+// The median of `values` and their spread (1.4826 times the median absolute deviation, the spread
+// of a normal distribution); reorders and overwrites `values`.
+std::pair<double, double> MedianAndSpread(std::vector<double>& values) {
+    const double median = Median(values);
+    for (double& v : values)
+        v = std::fabs(v - median);
+    return {median, kMadToSigma * Median(values)};
+}
+
 struct TWarning {
     int64_t Line;
     // Warnings of one line keep the order the check made them in: those of the comparison with
@@ -269,10 +278,7 @@ private:
             // Every temperature brought to sea level, the median then to this place's altitude.
             for (size_t k = 0; k < near.size(); ++k)
                 values[k] = FClimates[near[k].Index].SeaLevel[f];
-            const double median = Median(values);
-            for (double& v : values)
-                v = std::fabs(v - median);
-            const double spread = kMadToSigma * Median(values);
+            const auto [median, spread] = MedianAndSpread(values);
             const double expected = median - FLimits.LapseRate * r.Altitude;
             const double off = r.*field.Member - expected;
             if (std::fabs(off) <= std::max(FLimits.TemperatureFloorK, FLimits.Spread * spread))
@@ -341,10 +347,7 @@ private:
             const TLocationRecord& o = FPlaces[n.Index].Record;
             values.push_back(o.HeatingTemperature - o.MinDryBulb);
         }
-        const double median = Median(values);
-        for (double& v : values)
-            v = std::fabs(v - median);
-        const double spread = kMadToSigma * Median(values);
+        const auto [median, spread] = MedianAndSpread(values);
         const double gap = r.HeatingTemperature - r.MinDryBulb;
         if (gap - median > std::max(FLimits.GapFloorK, FLimits.Spread * spread))
             Warn(work, i,

@@ -37,6 +37,16 @@ std::string Places(int count, int seed) {
     return text;
 }
 
+// In a forked child: becomes norvanta-db with `args` (its path first), or ends with 127.
+[[noreturn]] void ExecDb(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(NORVANTA_DB, argv.data());
+    ::_exit(127);
+}
+
 // A norvanta-db started in the background, its output in files beside the folders.
 struct TChild {
     pid_t Pid = -1;
@@ -91,12 +101,7 @@ struct TFolders {
             ::dup2(e, 2);
             if (stop)
                 ::setenv("NORVANTA_TEST_STOP", stop, 1);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(NORVANTA_DB, argv.data());
-            ::_exit(127);
+            ExecDb(args);
         }
         return child;
     }
@@ -348,12 +353,7 @@ TEST(TwoWriters, OutputThatCannotBeWrittenIsAFailure) {
                 else
                     ::dup2(pipeFds[1], 1);
                 ::signal(SIGPIPE, SIG_IGN);
-                std::vector<char*> argv;
-                for (auto& a : args)
-                    argv.push_back(a.data());
-                argv.push_back(nullptr);
-                ::execv(NORVANTA_DB, argv.data());
-                ::_exit(127);
+                ExecDb(args);
             }
             ::close(pipeFds[1]);
             int status = 0;
