@@ -235,20 +235,20 @@ void WriteOut(std::string& out) {
 }
 
 // Flushes both standard streams at the end of a command: a write that failed on the way (one
-// that std::cout made, or the last buffer) turns the status into a failure, said on standard
-// error where that still can be written.
-int FinishOutput(int status) {
+// that std::cout made, or the last buffer) turns the status into the command's status of
+// trouble (at least), said on standard error where that still can be written.
+int FinishOutput(int status, int trouble) {
     errno = 0;
     std::cout.flush();
     const bool outFailed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
     const int err = errno;
     if (outFailed) {
         std::fprintf(stderr, "norvanta-db: %s.\n", EOutputError(err).Message().c_str());
-        status = status == 0 ? 1 : status;
+        status = std::max(status, trouble);
     }
     std::cerr.flush();
     if (!std::cerr || std::fflush(stderr) != 0 || std::ferror(stderr))
-        status = status == 0 ? 1 : status;
+        status = std::max(status, trouble);
     return status;
 }
 
@@ -644,9 +644,12 @@ struct TCommand {
     const char* Usage;
     std::vector<std::string> Options;
     std::function<int(const TArguments&)> Run;
+    // The status of a failure: 2 where 1 says something else, as diff's "they differ".
+    int Trouble = 1;
 };
 
-int RunCommand(int argc, char** argv) {
+// Runs the command argv names; `trouble` is set to its status of a failure.
+int RunCommand(int argc, char** argv, int& trouble) {
     const std::vector<TCommand> commands = {
         {"build", kBuildUsage, {"program-folder", "shared-folder"}, Build},
         {"check", kCheckUsage, {"program-folder", "strict!"}, Check},
@@ -656,9 +659,9 @@ int RunCommand(int argc, char** argv) {
          kImportUsage,
          {"program-folder", "region", "sub-region", "add-regions!", "dry-run!"},
          Import},
-        {"find", kFindUsage, {"program-folder", "database", "count"}, Find},
-        {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest},
-        {"diff", kDiffUsage, {"threshold", "summary!"}, Diff},
+        {"find", kFindUsage, {"program-folder", "database", "count"}, Find, 2},
+        {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
+        {"diff", kDiffUsage, {"threshold", "summary!"}, Diff, 2},
         {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
@@ -672,6 +675,7 @@ int RunCommand(int argc, char** argv) {
     for (const auto& command : commands) {
         if (argv[1] != std::string(command.Name))
             continue;
+        trouble = command.Trouble;
         try {
             TArguments args = ParseArguments(argc, argv, command.Options);
             if (args.Help) {
@@ -699,5 +703,7 @@ int RunCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
-    return FinishOutput(RunCommand(argc, argv));
+    int trouble = 1;
+    const int status = RunCommand(argc, argv, trouble);
+    return FinishOutput(status, trouble);
 }

@@ -317,18 +317,23 @@ TEST(TwoWriters, OutputThatCannotBeWrittenIsAFailure) {
     f.Home.Write("Quorvane/Norvanta/bak/Norvanta.csv", Places(10, 1));
     ASSERT_EQ(RunProgram(f.Home, NORVANTA_DB, f.BuildArgs()).Status, 0);
     const std::string db = f.Shared + "+All.wdb";
-    const std::vector<std::vector<std::string>> commands = {
-        {"dump", db},
-        {"check", "--program-folder", f.Program},
-        {"revisions", "--program-folder", f.Program},
-        f.BuildArgs(),
-        {"--version"},
-        {"--help"},
-        {"dump", "--help"},
+    // With the status of trouble: 2 for the commands whose 1 says something else (the files
+    // differ, no place was found).
+    const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+        {{"dump", db}, 1},
+        {{"check", "--program-folder", f.Program}, 1},
+        {{"revisions", "--program-folder", f.Program}, 1},
+        {f.BuildArgs(), 1},
+        {{"--version"}, 1},
+        {{"--help"}, 1},
+        {{"dump", "--help"}, 1},
+        {{"diff", f.Program + "bak/Norvanta.csv", f.Program + "Norvanta.csv"}, 2},
+        {{"find", "--database", db, "P1"}, 2},
+        {{"nearest", "--database", db, "1.5", "10.25"}, 2},
     };
     enum class Output { Closed, Full, Broken };
     for (Output output : {Output::Closed, Output::Full, Output::Broken}) {
-        for (auto args : commands) {
+        for (auto [args, trouble] : commands) {
             SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : "") + " output " +
                          std::to_string(static_cast<int>(output)));
             // What the command writes with its output going where it can: the files it leaves
@@ -359,7 +364,7 @@ TEST(TwoWriters, OutputThatCannotBeWrittenIsAFailure) {
             int status = 0;
             ::waitpid(pid, &status, 0);
             ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_EQ(WEXITSTATUS(status), trouble);
             const std::string reason = output == Output::Closed ? "Bad file descriptor"
                                        : output == Output::Full ? "No space left on device"
                                                                 : "Broken pipe";
