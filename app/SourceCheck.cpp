@@ -4,6 +4,7 @@
 
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "data/HugePages.h"
 #include "data/LineSplitter.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
@@ -267,10 +268,13 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     // The first line of each place, by region, sub-region and name (case ignored, as the
     // program compares names).
     TPlaceSet seen;
-    // A source line is some 40 bytes at the least.
-    if (reader.Size() > 0)
-        seen.Reserve(static_cast<size_t>(std::min<int64_t>(reader.Size() / 40, 1 << 26)));
     std::vector<TCheckedPlace> places;
+    // A source line is some 40 bytes at the least.
+    if (reader.Size() > 0) {
+        const auto most = static_cast<size_t>(std::min<int64_t>(reader.Size() / 40, 1 << 26));
+        seen.Reserve(most);
+        ReserveLarge(places, most);
+    }
     std::string line, key;
     TStrings fields;
     TLocationRecord record;

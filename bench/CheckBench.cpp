@@ -3,7 +3,8 @@
 // region index: plausible figures spread over the earth with one line in a hundred breaking a
 // limit, and random figures, where most lines break one or two. Each message
 // is formatted as the companion prints it; the conversion alone is timed for comparison. Usage:
-// check-bench [LINES] [RUNS]; prints best and median wall times and the counts.
+// check-bench [LINES] [RUNS] [plausible|random]; prints best and median wall times and the counts
+// of both sources, or of the one named.
 #include "SourceGenerator.h"
 
 #include "app/SourceCheck.h"
@@ -64,10 +65,13 @@ std::string PlausibleSource(int64_t lines) {
 int main(int argc, char** argv) {
     const int64_t lines = argc > 1 ? std::atoll(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::string only = argc > 3 ? argv[3] : "";
     char pattern[] = "/tmp/check-bench-XXXXXX";
     const fs::path folder = ::mkdtemp(pattern);
     const std::string index = bench::GenerateRegionIndex(250, 8);
     for (const bool plausible : {true, false}) {
+        if (!only.empty() && only != (plausible ? "plausible" : "random"))
+            continue;
         const std::string source = (folder / "Norvanta.csv").string();
         std::ofstream(source, std::ios::binary)
             << (plausible ? PlausibleSource(lines) : bench::GenerateSource(lines, 250, 8));

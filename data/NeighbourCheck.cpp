@@ -2,6 +2,7 @@
 
 #include "data/Ansi.h"
 #include "data/HugePages.h"
+#include "data/Median.h"
 #include "data/NumberText.h"
 #include "data/SpatialIndex.h"
 #include "data/Strings.h"
@@ -32,7 +33,6 @@ constexpr TField kTemperatures[] = {
     {&TLocationRecord::MinDryBulb, "minimum dry bulb"},
 };
 
-constexpr double kMadToSigma = 1.4826; // the spread of a normal distribution from its MAD
 // Fewer places are compared on one thread: a second would cost more than it saves.
 constexpr size_t kTwoThreadsFrom = 20000;
 
@@ -59,25 +59,6 @@ std::string Km(double km) {
 double ZoneOffset(double zone, double longitude) {
     const double offset = std::fmod(zone - longitude / 15, 24);
     return offset > 12 ? offset - 24 : offset < -12 ? offset + 24 : offset;
-}
-
-// The median of `values`, which it reorders.
-double Median(std::vector<double>& values) {
-    const size_t half = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + half, values.end());
-    const double upper = values[half];
-    if (values.size() % 2)
-        return upper;
-    return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
-}
-
-// The median of `values` and their spread (1.4826 times the median absolute deviation, the spread
-// of a normal distribution); reorders and overwrites `values`.
-std::pair<double, double> MedianAndSpread(std::vector<double>& values) {
-    const double median = Median(values);
-    for (double& v : values)
-        v = std::fabs(v - median);
-    return {median, kMadToSigma * Median(values)};
 }
 
 struct TWarning {
@@ -113,7 +94,9 @@ uint32_t SpreadBits(uint32_t v) {
 // map; the comparison reads each place's neighbours, and with near places near in memory a
 // million of them are read from the cache instead of one at a time from memory.
 std::vector<TCheckedPlace> InMapOrder(const std::vector<TCheckedPlace>& places) {
-    std::vector<uint64_t> keys(places.size());
+    std::vector<uint64_t> keys;
+    ReserveLarge(keys, places.size());
+    keys.resize(places.size());
     for (size_t i = 0; i < places.size(); ++i) {
         const TLocationRecord& r = places[i].Record;
         uint64_t cell = 0xFFFFFFFF;
@@ -141,10 +124,11 @@ public:
     TNeighbourChecker(const std::vector<TCheckedPlace>& places, const TNeighbourLimits& limits)
         : FPlaces(places), FLimits(limits) {
         std::vector<std::pair<double, double>> points;
-        points.reserve(places.size());
+        ReserveLarge(points, places.size());
         for (const TCheckedPlace& p : places)
             points.push_back(Point(p.Record));
         FIndex = TSpatialIndex(points);
+        ReserveLarge(FClimates, places.size());
         FClimates.resize(places.size());
         for (size_t i = 0; i < places.size(); ++i) {
             const TLocationRecord& r = places[i].Record;

@@ -1,6 +1,7 @@
 #include "data/PlaceSet.h"
 
 #include "data/Ansi.h"
+#include "data/HugePages.h"
 #include "data/LocationRecord.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ void TPlaceSet::Reserve(size_t places) {
     while (slots < places * 2 && slots < (size_t(1) << 31))
         slots *= 2;
     if (slots > FSlots.size()) {
-        FPlaces.reserve(places);
+        ReserveLarge(FPlaces, places);
         Grow(slots);
     }
 }
@@ -59,7 +60,9 @@ int64_t TPlaceSet::FirstLine(std::string_view key, int64_t line) {
 }
 
 void TPlaceSet::Grow(size_t size) {
-    std::vector<uint64_t> slots(size, 0);
+    std::vector<uint64_t> slots;
+    ReserveLarge(slots, size);
+    slots.resize(size, 0);
     for (size_t i = 0; i < FPlaces.size(); ++i) {
         size_t slot = FPlaces[i].Hash & (size - 1);
         while (slots[slot] != 0)

@@ -49,34 +49,39 @@ double GreatCircleKm(double lat1, double lon1, double lat2, double lon2) {
     return HaversineKm(phi1, std::cos(phi1), lon1, phi2, std::cos(phi2), lon2);
 }
 
+// A search ranks the points by their chord to the query as the single-precision tree gives it,
+// which needs no trigonometry, and works out the exact great-circle distance only of the points
+// that may be answers: those whose chord lies within the rounding of the nodes (ChordSquaredAbove's
+// margin) of the `Count`th nearest chord. The exact distances then decide the order and the ties.
 struct TSpatialIndex::TSearch {
+    struct TCandidate {
+        std::size_t Position; // in FNodes
+        double ChordSquared;
+    };
+
     double Xyz[3];
-    double Phi;
-    double CosPhi;
-    double Longitude;
     std::size_t Count;
-    double MaxKm;
-    // The best so far as a heap whose top is the worst of them.
-    std::vector<TNeighbour>& Best;
+    // The Count smallest squared chords so far, as a heap whose top is the largest of them.
+    std::vector<double>& Nearest;
+    // Every point that lay within the limit when it was met, in the order met.
+    std::vector<TCandidate>& Candidates;
     double LimitChordSquared;
 
-    void Offer(std::size_t index, double km) {
-        const TNeighbour candidate{index, km};
-        if (Best.size() < Count) {
-            if (!(km <= MaxKm)) {
-                return;
-            }
-            Best.push_back(candidate);
-            std::push_heap(Best.begin(), Best.end(), Closer);
-        } else if (Closer(candidate, Best.front())) {
-            std::pop_heap(Best.begin(), Best.end(), Closer);
-            Best.back() = candidate;
-            std::push_heap(Best.begin(), Best.end(), Closer);
+    void Offer(std::size_t position, double chordSquared) {
+        Candidates.push_back({position, chordSquared});
+        if (Nearest.size() < Count) {
+            Nearest.push_back(chordSquared);
+            std::push_heap(Nearest.begin(), Nearest.end());
+        } else if (chordSquared < Nearest.front()) {
+            std::pop_heap(Nearest.begin(), Nearest.end());
+            Nearest.back() = chordSquared;
+            std::push_heap(Nearest.begin(), Nearest.end());
         } else {
             return;
         }
-        if (Best.size() == Count) {
-            LimitChordSquared = ChordSquaredAbove(Best.front().Km);
+        if (Nearest.size() == Count) {
+            const double above = std::sqrt(Nearest.front()) * (1.0 + 1e-9) + 1e-6;
+            LimitChordSquared = std::min(LimitChordSquared, above * above);
         }
     }
 };
@@ -191,9 +196,7 @@ void TSpatialIndex::Search(TSearch& search, std::size_t lo, std::size_t hi) cons
             chordSquared += d * d;
         }
         if (chordSquared <= search.LimitChordSquared) {
-            const TExact& exact = FExact[position];
-            search.Offer(node.Index, HaversineKm(search.Phi, search.CosPhi, search.Longitude,
-                                                 exact.Phi, exact.CosPhi, exact.Longitude));
+            search.Offer(position, chordSquared);
         }
     };
     const std::size_t mid = lo + (hi - lo) / 2;
@@ -238,17 +241,31 @@ void TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count
     const double phi = latitude * RadiansPerDegree;
     const double lambda = longitude * RadiansPerDegree;
     const double cosPhi = std::cos(phi);
+    // Kept from search to search on each thread: a search allocates nothing once warm.
+    thread_local std::vector<double> nearest;
+    thread_local std::vector<TSearch::TCandidate> candidates;
+    nearest.clear();
+    candidates.clear();
     TSearch search{{cosPhi * std::cos(lambda), cosPhi * std::sin(lambda), std::sin(phi)},
-                   phi,
-                   cosPhi,
-                   longitude,
                    count,
-                   maxKm,
-                   found,
+                   nearest,
+                   candidates,
                    ChordSquaredAbove(maxKm)};
-    found.reserve(std::min(count, FNodes.size()));
     Search(search, 0, FNodes.size());
-    std::sort_heap(found.begin(), found.end(), Closer);
+    for (const TSearch::TCandidate& candidate : candidates) {
+        if (candidate.ChordSquared > search.LimitChordSquared) {
+            continue;
+        }
+        const TExact& exact = FExact[candidate.Position];
+        const double km =
+            HaversineKm(phi, cosPhi, longitude, exact.Phi, exact.CosPhi, exact.Longitude);
+        if (km <= maxKm) {
+            found.push_back({FNodes[candidate.Position].Index, km});
+        }
+    }
+    const std::size_t kept = std::min(count, found.size());
+    std::partial_sort(found.begin(), found.begin() + kept, found.end(), Closer);
+    found.resize(kept);
 }
 
 std::vector<std::size_t> TSpatialIndex::SpatialOrder() const {

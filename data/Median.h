@@ -1,0 +1,19 @@
+// Robust statistics of a few values: the median, and the spread measured by the median absolute
+// deviation, which one wild value does not move.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+namespace norvanta {
+
+// The median of `values` (at least one), which it may reorder: the middle value, or the mean of
+// the two middle values of an even count.
+double Median(std::vector<double>& values);
+
+// The median of `values` (at least one) and their spread: 1.4826 times the median absolute
+// deviation, which is the standard deviation of a normal distribution. Reorders and overwrites
+// `values`.
+std::pair<double, double> MedianAndSpread(std::vector<double>& values);
+
+} // namespace norvanta
