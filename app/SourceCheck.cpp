@@ -18,9 +18,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace norvanta {
 
@@ -255,6 +259,78 @@ std::span<const TLimit> PlausibilityLimits() {
     return kLimits;
 }
 
+namespace {
+
+// A run of source lines, checked on a thread of its own: everything the check says of a line but
+// whether its place stood on an earlier line, which needs the lines before it and is decided as
+// the batches are reported, in line order.
+struct TLineBatch {
+    int64_t FirstLine = 0; // the number of the first line
+    std::string Text;      // the lines one after the other
+    std::vector<size_t> Ends;
+    // What the check found, in line order: the places that convert, with the key of each (see
+    // PlaceKey) and where among the messages its duplicate warning belongs.
+    std::vector<TCheckedPlace> Places;
+    std::string Keys;
+    std::vector<size_t> KeyEnds;
+    std::vector<size_t> DuplicateAt;
+    struct TMessage {
+        int64_t Line;
+        bool Warning;
+        std::string Text;
+    };
+    std::vector<TMessage> Messages;
+};
+
+constexpr size_t kBatchLines = 8192;
+
+void CheckLines(TLineBatch& batch, const TIndexNames* names) {
+    TStrings fields;
+    TLocationRecord record;
+    std::string key;
+    size_t begin = 0;
+    for (size_t k = 0; k < batch.Ends.size(); ++k) {
+        const std::string_view line(batch.Text.data() + begin, batch.Ends[k] - begin);
+        begin = batch.Ends[k];
+        const int64_t number = batch.FirstLine + static_cast<int64_t>(k);
+        try {
+            SplitFields(line, ',', fields);
+            FieldsToRecord(fields, record);
+        } catch (const Exception& e) {
+            batch.Messages.push_back({number, false, e.Message()});
+            continue;
+        }
+        auto warn = [&](std::string text) {
+            batch.Messages.push_back({number, true, AnsiToUtf8(text)});
+        };
+        CheckLimits(record, fields[2], warn);
+        if (LooksLikeUtf8(line))
+            warn("the line holds UTF-8 letters (" + QuotedText(fields[2]) + " reads as " +
+                 QuotedText(Utf8ToAnsi(fields[2])) +
+                 "): the file looks saved as UTF-8, and the database would hold mangled names "
+                 "(save it as Windows-1252)");
+        PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
+        batch.Keys += key;
+        batch.KeyEnds.push_back(batch.Keys.size());
+        batch.DuplicateAt.push_back(batch.Messages.size());
+        if (names) {
+            auto region = names->SubRegions.find(record.RegionNumber);
+            if (region == names->SubRegions.end())
+                warn("region " + std::to_string(record.RegionNumber) +
+                     " is named by no section of "
+                     "Regions.idx: the place would only be in +All.wdb (unknown region)");
+            else if (!region->second.count(record.SubRegionNumber))
+                warn("sub-region " + std::to_string(record.SubRegionNumber) + " of region " +
+                     std::to_string(record.RegionNumber) +
+                     " is not named in "
+                     "Regions.idx: the place would be in no sub-region list (unknown sub-region)");
+        }
+        batch.Places.push_back({number, std::move(record)});
+    }
+}
+
+} // namespace
+
 TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
                          const std::string* regionIndex, const std::string& indexFileName,
                          const std::function<void(const TCheckMessage&)>& report) {
@@ -269,55 +345,87 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     // program compares names).
     TPlaceSet seen;
     std::vector<TCheckedPlace> places;
-    // A source line is some 40 bytes at the least.
-    if (reader.Size() > 0) {
-        const auto most = static_cast<size_t>(std::min<int64_t>(reader.Size() / 40, 1 << 26));
-        seen.Reserve(most);
-        ReserveLarge(places, most);
-    }
-    std::string line, key;
-    TStrings fields;
-    TLocationRecord record;
-    while (reader.ReadLine(line)) {
-        const int64_t number = ++counts.Lines;
-        try {
-            SplitFields(line, ',', fields);
-            FieldsToRecord(fields, record);
-        } catch (const Exception& e) {
-            ++counts.Errors;
-            report({fileName, number, false, e.Message()});
-            continue;
+    // Reports a checked batch: its messages, with the duplicates found now in their places.
+    const auto take = [&](TLineBatch& batch) {
+        if (batch.FirstLine == 1 && batch.Ends.size() == kBatchLines && reader.Size() > 0) {
+            // Room for the whole source at the first batch's bytes per line.
+            const double lines = static_cast<double>(reader.Size()) * 1.1 *
+                                 static_cast<double>(kBatchLines) /
+                                 static_cast<double>(batch.Text.size() + kBatchLines);
+            const auto most = static_cast<size_t>(std::min(lines, double(1 << 26)));
+            seen.Reserve(most);
+            ReserveLarge(places, most);
         }
-        auto warn = [&](std::string text) {
-            ++counts.Warnings;
-            report({fileName, number, true, AnsiToUtf8(text)});
+        const auto say = [&](TLineBatch::TMessage& m) {
+            ++(m.Warning ? counts.Warnings : counts.Errors);
+            report({fileName, m.Line, m.Warning, std::move(m.Text)});
         };
-        places.push_back({number, record});
-        CheckLimits(record, fields[2], warn);
-        if (LooksLikeUtf8(line))
-            warn("the line holds UTF-8 letters (" + QuotedText(fields[2]) + " reads as " +
-                 QuotedText(Utf8ToAnsi(fields[2])) +
-                 "): the file looks saved as UTF-8, and the database would hold mangled names "
-                 "(save it as Windows-1252)");
-        PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
-        if (const int64_t first = seen.FirstLine(key, number); first != number)
-            warn("place " + QuotedText(TrimControl(record.PlaceName)) + " stands twice in region " +
-                 std::to_string(record.RegionNumber) + ", sub-region " +
-                 std::to_string(record.SubRegionNumber) + " (first on line " +
-                 std::to_string(first) + ") (duplicate)");
-        if (index) {
-            auto region = names.SubRegions.find(record.RegionNumber);
-            if (region == names.SubRegions.end())
-                warn("region " + std::to_string(record.RegionNumber) +
-                     " is named by no section of "
-                     "Regions.idx: the place would only be in +All.wdb (unknown region)");
-            else if (!region->second.count(record.SubRegionNumber))
-                warn("sub-region " + std::to_string(record.SubRegionNumber) + " of region " +
-                     std::to_string(record.RegionNumber) +
-                     " is not named in "
-                     "Regions.idx: the place would be in no sub-region list (unknown sub-region)");
+        size_t next = 0, keyBegin = 0;
+        for (size_t p = 0; p < batch.Places.size(); ++p) {
+            for (; next < batch.DuplicateAt[p]; ++next)
+                say(batch.Messages[next]);
+            const TCheckedPlace& place = batch.Places[p];
+            const std::string_view key(batch.Keys.data() + keyBegin, batch.KeyEnds[p] - keyBegin);
+            keyBegin = batch.KeyEnds[p];
+            const TLocationRecord& record = place.Record;
+            if (const int64_t first = seen.FirstLine(key, place.Line); first != place.Line) {
+                TLineBatch::TMessage duplicate{
+                    place.Line, true,
+                    AnsiToUtf8("place " + QuotedText(TrimControl(record.PlaceName)) +
+                               " stands twice in region " + std::to_string(record.RegionNumber) +
+                               ", sub-region " + std::to_string(record.SubRegionNumber) +
+                               " (first on line " + std::to_string(first) + ") (duplicate)")};
+                say(duplicate);
+            }
         }
+        for (; next < batch.Messages.size(); ++next)
+            say(batch.Messages[next]);
+        places.insert(places.end(), std::make_move_iterator(batch.Places.begin()),
+                      std::make_move_iterator(batch.Places.end()));
+    };
+    // The batches on their way, oldest first; a batch outlives the thread that checks it.
+    struct TPending {
+        std::unique_ptr<TLineBatch> Batch;
+        std::future<void> Checked;
+    };
+    std::deque<TPending> pending;
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const TIndexNames* known = index ? &names : nullptr;
+    const auto takeOldest = [&] {
+        TPending oldest = std::move(pending.front());
+        pending.pop_front();
+        oldest.Checked.get();
+        take(*oldest.Batch);
+    };
+    std::string line;
+    // A failure to read ends the reading; the lines read before it are still checked and
+    // reported, as they were when the check went line by line, and then the failure is raised.
+    std::exception_ptr failure;
+    for (bool more = true; more;) {
+        auto batch = std::make_unique<TLineBatch>();
+        batch->FirstLine = counts.Lines + 1;
+        try {
+            while (batch->Ends.size() < kBatchLines && (more = reader.ReadLine(line))) {
+                batch->Text += line;
+                batch->Ends.push_back(batch->Text.size());
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            more = false;
+        }
+        counts.Lines += static_cast<int64_t>(batch->Ends.size());
+        if (batch->Ends.empty())
+            break;
+        TLineBatch& checked = *batch;
+        pending.push_back({std::move(batch),
+                           std::async(std::launch::async, CheckLines, std::ref(checked), known)});
+        if (pending.size() > threads)
+            takeOldest();
     }
+    while (!pending.empty())
+        takeOldest();
+    if (failure)
+        std::rethrow_exception(failure);
     CheckNeighbours(places, [&](int64_t line, std::string text) {
         ++counts.Warnings;
         report({fileName, line, true, AnsiToUtf8(text)});

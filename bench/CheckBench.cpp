@@ -2,7 +2,9 @@
 // on two generated sources of LINES places over 250 regions of 8 sub-regions, with the matching
 // region index: plausible figures spread over the earth with one line in a hundred breaking a
 // limit, and random figures, where most lines break one or two. Each message
-// is formatted as the companion prints it; the conversion alone is timed for comparison. Usage:
+// is formatted as the companion prints it; the conversion alone is timed for comparison. Each run
+// is made in a process of its own, as the companion makes it: memory a process has used and freed
+// before costs far less the second time. Usage:
 // check-bench [LINES] [RUNS] [plausible|random]; prints best and median wall times and the counts
 // of both sources, or of the one named.
 #include "SourceGenerator.h"
@@ -22,6 +24,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace norvanta;
 namespace fs = std::filesystem;
@@ -60,6 +65,39 @@ std::string PlausibleSource(int64_t lines) {
     return out;
 }
 
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `work` in a child process and returns what it returned (a trivially copyable struct).
+template <class TWork> auto InChild(TWork&& work) {
+    using TResult = decltype(work());
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        std::perror("pipe");
+        std::exit(2);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const TResult result = work();
+        const bool written = ::write(pipe[1], &result, sizeof result) == sizeof result;
+        ::_exit(written ? 0 : 2);
+    }
+    ::close(pipe[1]);
+    TResult result{};
+    const bool read = child > 0 && ::read(pipe[0], &result, sizeof result) == sizeof result;
+    ::close(pipe[0]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "check-bench: a timed run failed\n");
+        std::exit(2);
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,48 +115,57 @@ int main(int argc, char** argv) {
             << (plausible ? PlausibleSource(lines) : bench::GenerateSource(lines, 250, 8));
         std::printf("%s figures:\n", plausible ? "plausible" : "random");
 
-        std::vector<double> times, cpu;
-        TCheckCounts counts;
-        FILE* sink = std::fopen("/dev/null", "wb");
+        struct TRun {
+            double Seconds, ProcessorSeconds;
+            TCheckCounts Counts;
+        };
         // For comparison: the conversion alone, which the build does as well.
         std::vector<double> convert;
+        std::vector<TRun> checks;
         for (int run = 0; run < runs; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            auto reader = TSourceReader::OpenFile(source);
-            std::string line;
-            TStrings fields;
-            TLocationRecord record;
-            while (reader->ReadLine(line)) {
-                SplitFields(line, ',', fields);
-                FieldsToRecord(fields, record);
-            }
-            convert.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            convert.push_back(InChild([&] {
+                                  const auto start = std::chrono::steady_clock::now();
+                                  auto reader = TSourceReader::OpenFile(source);
+                                  std::string line;
+                                  TStrings fields;
+                                  TLocationRecord record;
+                                  while (reader->ReadLine(line)) {
+                                      SplitFields(line, ',', fields);
+                                      FieldsToRecord(fields, record);
+                                  }
+                                  return TRun{Since(start), 0, {}};
+                              }).Seconds);
+            checks.push_back(InChild([&] {
+                const auto start = std::chrono::steady_clock::now();
+                const std::clock_t cpuStart = std::clock();
+                FILE* sink = std::fopen("/dev/null", "wb");
+                auto reader = TSourceReader::OpenFile(source);
+                std::string out;
+                const TCheckCounts counts = CheckSource(
+                    *reader, source, &index, "Regions.idx", [&](const TCheckMessage& m) {
+                        AppendCheckMessage(out, m, false);
+                        if (out.size() > (1 << 16)) {
+                            std::fwrite(out.data(), 1, out.size(), sink);
+                            out.clear();
+                        }
+                    });
+                std::fwrite(out.data(), 1, out.size(), sink);
+                std::fclose(sink);
+                return TRun{Since(start),
+                            static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC, counts};
+            }));
         }
         std::sort(convert.begin(), convert.end());
         std::printf("  conversion alone: best %.3f s, median %.3f s\n", convert.front(),
                     convert[convert.size() / 2]);
-        for (int run = 0; run < runs; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            const std::clock_t cpuStart = std::clock();
-            auto reader = TSourceReader::OpenFile(source);
-            std::string out;
-            counts =
-                CheckSource(*reader, source, &index, "Regions.idx", [&](const TCheckMessage& m) {
-                    AppendCheckMessage(out, m, false);
-                    if (out.size() > (1 << 16)) {
-                        std::fwrite(out.data(), 1, out.size(), sink);
-                        out.clear();
-                    }
-                });
-            std::fwrite(out.data(), 1, out.size(), sink);
-            cpu.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
-            times.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::vector<double> times, cpu;
+        for (const TRun& run : checks) {
+            times.push_back(run.Seconds);
+            cpu.push_back(run.ProcessorSeconds);
         }
-        std::fclose(sink);
         std::sort(times.begin(), times.end());
         std::sort(cpu.begin(), cpu.end());
+        const TCheckCounts& counts = checks.front().Counts;
         std::printf(
             "  check of %lld lines: %lld errors, %lld warnings; best %.3f s, median %.3f s over "
             "%d runs (processor time best %.3f s)\n",

@@ -64,6 +64,7 @@ int main() {
 
     std::vector<double> builds;
     std::vector<double> searches;
+    std::vector<double> everyPoint;
     TSpatialIndex index;
     for (int run = 0; run < kRuns; ++run) {
         double start = CpuMilliseconds();
@@ -79,10 +80,26 @@ int main() {
             std::printf("wrong number of answers: %zu\n", found);
             return 1;
         }
+        // As the check asks: the nearest 9 within 300 km of every point, in the index's order.
+        const std::vector<std::size_t> order = index.SpatialOrder();
+        std::vector<TNeighbour> near;
+        found = 0;
+        start = CpuMilliseconds();
+        for (const std::size_t i : order) {
+            index.Nearest(points[i].first, points[i].second, 9, 300, near);
+            found += near.size();
+        }
+        everyPoint.push_back(Milliseconds(start));
+        if (found < kPoints) {
+            std::printf("wrong number of answers: %zu\n", found);
+            return 1;
+        }
     }
     std::printf("spatial index of %zu points (processor time): build %.1f ms, nearest 10 %.4f ms; "
                 "sorting %zu numbers %.1f ms (medians of %d)\n",
                 kPoints, Median(builds), Median(searches), kPoints, Median(sorts), kRuns);
+    std::printf("the nearest 9 within 300 km of every point, in the index's order: %.1f ms\n",
+                Median(everyPoint));
 
     // Every answer of a sample equals the ten nearest by comparing every point.
     double start = CpuMilliseconds();

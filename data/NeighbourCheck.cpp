@@ -70,10 +70,14 @@ struct TWarning {
 };
 constexpr size_t SubRegions = SIZE_MAX;
 
-// What the comparison with the neighbours reads of a place, kept together: temperatures brought
-// to sea level in the order of kTemperatures, wind speed and time zone.
+// What the comparison with the neighbours reads of a place, kept together in map order:
+// temperatures brought to sea level in the order of kTemperatures, how far the heating figure lies
+// above the minimum dry bulb, the coordinates, wind speed, time zone and sub-region.
 struct TClimate {
     double SeaLevel[std::size(kTemperatures)];
+    double HeatingAboveMinimum;
+    float Latitude;
+    float Longitude;
     double WindSpeed;
     double TimeZone;
     int32_t RegionNumber;
@@ -89,11 +93,12 @@ uint32_t SpreadBits(uint32_t v) {
     return (v | (v << 1)) & 0x55555555;
 }
 
-// The places ordered by a Z-curve over latitude and longitude, places not on the globe last and
-// places at one point in line order. A source is mostly in the order of its regions, not of the
-// map; the comparison reads each place's neighbours, and with near places near in memory a
-// million of them are read from the cache instead of one at a time from memory.
-std::vector<TCheckedPlace> InMapOrder(const std::vector<TCheckedPlace>& places) {
+// The places in the order of a Z-curve over latitude and longitude (positions in `places`),
+// places not on the globe last and places at one point in line order. A source is mostly in the
+// order of its regions, not of the map; the comparison reads each place's neighbours, and with
+// near places near in memory a million of them are read from the cache instead of one at a time
+// from memory.
+std::vector<uint32_t> MapOrder(const std::vector<TCheckedPlace>& places) {
     std::vector<uint64_t> keys;
     ReserveLarge(keys, places.size());
     keys.resize(places.size());
@@ -108,38 +113,44 @@ std::vector<TCheckedPlace> InMapOrder(const std::vector<TCheckedPlace>& places) 
         keys[i] = cell << 32 | i;
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<TCheckedPlace> ordered;
-    ReserveLarge(ordered, places.size());
-    constexpr size_t kAhead = 8; // places asked for ahead of their copy
-    for (size_t k = 0; k < keys.size(); ++k) {
-        if (k + kAhead < keys.size())
-            __builtin_prefetch(&places[keys[k + kAhead] & 0xFFFFFFFF]);
-        ordered.push_back(places[keys[k] & 0xFFFFFFFF]);
-    }
-    return ordered;
+    std::vector<uint32_t> order;
+    ReserveLarge(order, keys.size());
+    for (const uint64_t key : keys)
+        order.push_back(static_cast<uint32_t>(key));
+    return order;
 }
 
 class TNeighbourChecker {
 public:
     TNeighbourChecker(const std::vector<TCheckedPlace>& places, const TNeighbourLimits& limits)
-        : FPlaces(places), FLimits(limits) {
+        : FPlaces(places), FOrder(MapOrder(places)), FLimits(limits) {
+        // The places are read in map order, at random: asking for a later one early hides most
+        // of the wait for memory.
+        constexpr size_t kAhead = 8;
         std::vector<std::pair<double, double>> points;
         ReserveLarge(points, places.size());
-        for (const TCheckedPlace& p : places)
-            points.push_back(Point(p.Record));
-        FIndex = TSpatialIndex(points);
         ReserveLarge(FClimates, places.size());
-        FClimates.resize(places.size());
         for (size_t i = 0; i < places.size(); ++i) {
-            const TLocationRecord& r = places[i].Record;
-            TClimate& c = FClimates[i];
+            if (i + kAhead < places.size())
+                __builtin_prefetch(&Place(i + kAhead));
+            const TLocationRecord& r = Place(i).Record;
+            points.push_back(Point(r));
+            TClimate& c = FClimates.emplace_back();
             for (size_t f = 0; f < std::size(kTemperatures); ++f)
                 c.SeaLevel[f] = r.*kTemperatures[f].Member + limits.LapseRate * r.Altitude;
+            c.HeatingAboveMinimum = r.HeatingTemperature - r.MinDryBulb;
+            c.Latitude = r.Latitude;
+            c.Longitude = r.Longitude;
             c.WindSpeed = r.WindSpeed;
             c.TimeZone = r.TimeZone;
             c.RegionNumber = r.RegionNumber;
             c.SubRegionNumber = r.SubRegionNumber;
         }
+        FIndex = TSpatialIndex(points);
+        FOnGlobe = static_cast<size_t>(
+            std::find_if(points.begin(), points.end(),
+                         [](const std::pair<double, double>& p) { return std::isnan(p.first); }) -
+            points.begin());
         FNearGroup.assign(places.size(), false);
         FNearAny.assign(places.size(), false);
     }
@@ -186,7 +197,10 @@ private:
     // entries of FNearGroup and FNearAny, and `work`.
     void Compare(const size_t* begin, const size_t* end, TWork& work) {
         std::vector<TNeighbour>& near = work.Near;
+        constexpr ptrdiff_t kAhead = 8; // places whose lines are asked for early
         for (const size_t* place = begin; place != end; ++place) {
+            if (end - place > kAhead)
+                __builtin_prefetch(&Place(place[kAhead]));
             const size_t i = *place;
             Neighbours(i, near);
             // Three places close by settle that the place is not far from the rest, which
@@ -214,16 +228,16 @@ private:
 
     // A warning of the comparison with the neighbours.
     void Warn(TWork& work, size_t i, std::string text) const {
-        work.Warnings.push_back({FPlaces[i].Line, i, std::move(text)});
+        work.Warnings.push_back({Place(i).Line, i, std::move(text)});
     }
 
-    // A warning of the sub-region's check.
-    void WarnOfSubRegion(size_t i, std::string text) {
-        FWarnings.push_back({FPlaces[i].Line, SubRegions, std::move(text)});
+    // A warning of the sub-regions' check.
+    void WarnOfSubRegion(std::vector<TWarning>& warnings, size_t i, std::string text) const {
+        warnings.push_back({Place(i).Line, SubRegions, std::move(text)});
     }
 
     void Neighbours(size_t i, std::vector<TNeighbour>& near) const {
-        const TLocationRecord& r = FPlaces[i].Record;
+        const TLocationRecord& r = Place(i).Record;
         FIndex.Nearest(r.Latitude, r.Longitude, FLimits.Neighbours + 1, FLimits.RadiusKm, near);
         std::erase_if(near, [i](const TNeighbour& n) { return n.Index == i; });
         if (near.size() > FLimits.Neighbours)
@@ -237,7 +251,7 @@ private:
         for (size_t k = 0; k < named; ++k) {
             if (k > 0)
                 list += ", ";
-            list += std::string(TrimControl(FPlaces[near[k].Index].Record.PlaceName));
+            list += std::string(TrimControl(Place(near[k].Index).Record.PlaceName));
             list += ' ';
             list += Km(near[k].Km);
         }
@@ -253,7 +267,7 @@ private:
 
     // Whether the heating or the minimum dry bulb was warned of.
     bool CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = FPlaces[i].Record;
+        const TLocationRecord& r = Place(i).Record;
         std::vector<double>& values = work.Values;
         values.resize(near.size());
         bool coldest = false;
@@ -278,7 +292,7 @@ private:
     }
 
     void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = FPlaces[i].Record;
+        const TLocationRecord& r = Place(i).Record;
         std::vector<double>& values = work.Values;
         values.clear();
         for (const TNeighbour& n : near)
@@ -292,7 +306,7 @@ private:
     }
 
     void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = FPlaces[i].Record;
+        const TLocationRecord& r = Place(i).Record;
         const double solar = r.Longitude / 15;
         const double offset = std::fabs(ZoneOffset(r.TimeZone, r.Longitude));
         if (offset <= FLimits.ZoneFromLongitude)
@@ -324,13 +338,11 @@ private:
     // where each alone would still be plausible.
     void CheckHeatingAboveMinimum(size_t i, const std::vector<TNeighbour>& near,
                                   TWork& work) const {
-        const TLocationRecord& r = FPlaces[i].Record;
+        const TLocationRecord& r = Place(i).Record;
         std::vector<double>& values = work.Values;
         values.clear();
-        for (const TNeighbour& n : near) {
-            const TLocationRecord& o = FPlaces[n.Index].Record;
-            values.push_back(o.HeatingTemperature - o.MinDryBulb);
-        }
+        for (const TNeighbour& n : near)
+            values.push_back(FClimates[n.Index].HeatingAboveMinimum);
         const auto [median, spread] = MedianAndSpread(values);
         const double gap = r.HeatingTemperature - r.MinDryBulb;
         if (gap - median > std::max(FLimits.GapFloorK, FLimits.Spread * spread))
@@ -351,25 +363,57 @@ private:
     }
 
     // Coordinates judged against the other places of the sub-region: a mirrored latitude or
-    // longitude, two names at one point.
+    // longitude, two names at one point. The sub-regions are shared out between two threads.
     void CheckSubRegions() {
         std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> groups;
-        for (size_t i = 0; i < FPlaces.size(); ++i)
-            if (OnGlobe(FPlaces[i].Record))
-                groups[{FPlaces[i].Record.RegionNumber, FPlaces[i].Record.SubRegionNumber}]
-                    .push_back(i);
-        std::vector<size_t> all(FPlaces.size());
-        for (size_t i = 0; i < all.size(); ++i)
-            all[i] = i;
-        std::vector<std::pair<double, double>> points;
+        std::vector<size_t>* group = nullptr;
+        std::pair<int32_t, int32_t> last;
+        // The places on the globe come first in the map order, and places of one sub-region
+        // mostly one after the other.
+        for (size_t i = 0; i < FOnGlobe; ++i) {
+            const std::pair key(FClimates[i].RegionNumber, FClimates[i].SubRegionNumber);
+            if (!group || key != last) {
+                group = &groups[key];
+                last = key;
+            }
+            group->push_back(i);
+        }
+        std::vector<const std::vector<size_t>*> first, second;
+        size_t firstPlaces = 0, secondPlaces = 0;
         for (const auto& [key, members] : groups) {
-            CheckSamePoints(members);
+            const bool toFirst = firstPlaces <= secondPlaces;
+            (toFirst ? first : second).push_back(&members);
+            (toFirst ? firstPlaces : secondPlaces) += members.size();
+        }
+        std::vector<TWarning> secondWarnings;
+        {
+            std::jthread worker([&] { CheckSubRegions(second, secondWarnings); });
+            CheckSubRegions(first, FWarnings);
+        }
+        FWarnings.insert(FWarnings.end(), std::make_move_iterator(secondWarnings.begin()),
+                         std::make_move_iterator(secondWarnings.end()));
+    }
+
+    void CheckSubRegions(const std::vector<const std::vector<size_t>*>& groups,
+                         std::vector<TWarning>& warnings) const {
+        std::vector<size_t> all;
+        std::vector<std::pair<double, double>> points;
+        std::vector<std::pair<uint64_t, size_t>> atPoints;
+        for (const std::vector<size_t>* group : groups) {
+            const std::vector<size_t>& members = *group;
+            CheckSamePoints(members, atPoints, warnings);
             // A sub-region of one or two places says nothing of where its places should lie: those
             // are judged against every place.
             if (members.size() < 3) {
                 for (size_t i : members)
-                    if (!FNearAny[i])
-                        CheckMirrors(i, FIndex, all, "of the database");
+                    if (!FNearAny[i]) {
+                        if (all.empty()) {
+                            all.resize(FPlaces.size());
+                            for (size_t k = 0; k < all.size(); ++k)
+                                all[k] = k;
+                        }
+                        CheckMirrors(i, FIndex, all, "of the database", warnings);
+                    }
                 continue;
             }
             if (std::all_of(members.begin(), members.end(),
@@ -377,17 +421,17 @@ private:
                 continue;
             points.clear();
             for (size_t i : members)
-                points.push_back(Point(FPlaces[i].Record));
+                points.push_back(Point(Place(i).Record));
             const TSpatialIndex index(points);
             for (size_t i : members)
                 if (!FNearGroup[i])
-                    CheckMirrors(i, index, members, "of its sub-region");
+                    CheckMirrors(i, index, members, "of its sub-region", warnings);
         }
     }
 
     void CheckMirrors(size_t i, const TSpatialIndex& index, const std::vector<size_t>& members,
-                      const char* where) {
-        const TLocationRecord& r = FPlaces[i].Record;
+                      const char* where, std::vector<TWarning>& warnings) const {
+        const TLocationRecord& r = Place(i).Record;
         std::vector<TNeighbour> found;
         // Far from the third nearest, so that two places that went wrong the same way do not
         // vouch for each other.
@@ -420,12 +464,13 @@ private:
             }
         }
         if (best)
-            WarnOfSubRegion(i, std::string(best->Fault) + ": the place lies " + Km(homeKm) +
-                                   " from the other places " + where + ", at " +
-                                   Value(static_cast<float>(best->Latitude)) + ", " +
-                                   Value(static_cast<float>(best->Longitude)) + " it would lie " +
-                                   Km(bestKm) + " from " +
-                                   std::string(TrimControl(FPlaces[bestPlace].Record.PlaceName)));
+            WarnOfSubRegion(warnings, i,
+                            std::string(best->Fault) + ": the place lies " + Km(homeKm) +
+                                " from the other places " + where + ", at " +
+                                Value(static_cast<float>(best->Latitude)) + ", " +
+                                Value(static_cast<float>(best->Longitude)) + " it would lie " +
+                                Km(bestKm) + " from " +
+                                std::string(TrimControl(Place(bestPlace).Record.PlaceName)));
     }
 
     struct TMirror {
@@ -461,7 +506,7 @@ private:
     // Whether the place's climate and time zone would suit the point: an island far from the rest
     // of its sub-region is no less right than its mirror image, unless its values belong there.
     bool FitsAt(size_t i, double latitude, double longitude) const {
-        const TLocationRecord& r = FPlaces[i].Record;
+        const TLocationRecord& r = Place(i).Record;
         if (std::fabs(ZoneOffset(r.TimeZone, longitude)) >
             std::fabs(ZoneOffset(r.TimeZone, r.Longitude)) + 0.5)
             return false;
@@ -475,7 +520,7 @@ private:
         for (const float TLocationRecord::*member :
              {&TLocationRecord::HeatingTemperature, &TLocationRecord::CoolingDryBulb}) {
             for (size_t k = 0; k < near.size(); ++k) {
-                const TLocationRecord& n = FPlaces[near[k].Index].Record;
+                const TLocationRecord& n = Place(near[k].Index).Record;
                 values[k] = n.*member + FLimits.LapseRate * (n.Altitude - r.Altitude);
             }
             if (std::fabs(r.*member - Median(values)) > FLimits.TemperatureFloorK)
@@ -485,27 +530,42 @@ private:
     }
 
     // Two names at one point of one sub-region: one of them has the other's coordinates. (One
-    // name twice in a sub-region, near or far, is a duplicate of the line check.)
-    void CheckSamePoints(const std::vector<size_t>& members) {
-        std::unordered_map<uint64_t, size_t> points;
+    // name twice in a sub-region, near or far, is a duplicate of the line check.) The members are
+    // sorted by their point, the first of each point (in map order) the one the others have.
+    void CheckSamePoints(const std::vector<size_t>& members,
+                         std::vector<std::pair<uint64_t, size_t>>& atPoints,
+                         std::vector<TWarning>& warnings) const {
+        atPoints.clear();
         for (size_t i : members) {
-            const TLocationRecord& r = FPlaces[i].Record;
             uint32_t lat, lon;
-            std::memcpy(&lat, &r.Latitude, 4);
-            std::memcpy(&lon, &r.Longitude, 4);
-            const auto [point, added] = points.try_emplace(uint64_t(lat) << 32 | lon, i);
-            const TCheckedPlace& other = FPlaces[point->second];
-            if (!added &&
-                !AnsiSameText(TrimControl(other.Record.PlaceName), TrimControl(r.PlaceName)))
-                WarnOfSubRegion(i, "place " + QuotedText(TrimControl(r.PlaceName)) +
-                                       " has the coordinates " + Value(r.Latitude) + ", " +
-                                       Value(r.Longitude) + " of " +
-                                       QuotedText(TrimControl(other.Record.PlaceName)) + " (line " +
-                                       std::to_string(other.Line) + ") in the same sub-region");
+            std::memcpy(&lat, &FClimates[i].Latitude, 4);
+            std::memcpy(&lon, &FClimates[i].Longitude, 4);
+            atPoints.push_back({uint64_t(lat) << 32 | lon, i});
+        }
+        std::sort(atPoints.begin(), atPoints.end());
+        for (size_t k = 1, first = 0; k < atPoints.size(); ++k) {
+            if (atPoints[k].first != atPoints[first].first) {
+                first = k;
+                continue;
+            }
+            const TCheckedPlace& other = Place(atPoints[first].second);
+            const TLocationRecord& r = Place(atPoints[k].second).Record;
+            if (!AnsiSameText(TrimControl(other.Record.PlaceName), TrimControl(r.PlaceName)))
+                WarnOfSubRegion(warnings, atPoints[k].second,
+                                "place " + QuotedText(TrimControl(r.PlaceName)) +
+                                    " has the coordinates " + Value(r.Latitude) + ", " +
+                                    Value(r.Longitude) + " of " +
+                                    QuotedText(TrimControl(other.Record.PlaceName)) + " (line " +
+                                    std::to_string(other.Line) + ") in the same sub-region");
         }
     }
 
-    const std::vector<TCheckedPlace>& FPlaces;
+    // The place at a position of the map order, which the index and every list here use.
+    const TCheckedPlace& Place(size_t i) const { return FPlaces[FOrder[i]]; }
+
+    const std::vector<TCheckedPlace>& FPlaces; // in line order
+    std::vector<uint32_t> FOrder;              // by map position: the position in FPlaces
+    size_t FOnGlobe = 0; // the places on the globe, which come first in map order
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
     std::vector<TClimate> FClimates; // by place
@@ -521,7 +581,7 @@ private:
 void CheckNeighbours(const std::vector<TCheckedPlace>& places,
                      const std::function<void(int64_t line, std::string text)>& warn,
                      const TNeighbourLimits& limits) {
-    for (TWarning& w : TNeighbourChecker(InMapOrder(places), limits).Run())
+    for (TWarning& w : TNeighbourChecker(places, limits).Run())
         warn(w.Line, std::move(w.Text));
 }
 

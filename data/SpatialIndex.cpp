@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
 
 namespace norvanta {
 
@@ -14,6 +15,21 @@ namespace {
 constexpr double RadiansPerDegree = std::numbers::pi / 180.0;
 // Ranges this small are scanned rather than split further.
 constexpr std::size_t LeafSize = 16;
+// Fewer points are indexed on one thread: a second would cost more than it saves.
+constexpr std::size_t kTwoThreadsFrom = 50000;
+// The index of a node whose point has a coordinate that is not finite, while building.
+constexpr uint32_t NoPoint = UINT32_MAX;
+
+// Calls work(begin, end) for `parts` consecutive parts of [0, count), each but the first on a
+// thread of its own, and returns when all are done.
+template <class TWork> void InParts(std::size_t count, unsigned parts, TWork&& work) {
+    std::vector<std::jthread> others;
+    for (unsigned part = 1; part < parts; ++part)
+        others.emplace_back([&work, count, parts, part] {
+            work(count * part / parts, count * (part + 1) / parts);
+        });
+    work(0, count / parts);
+}
 
 bool Closer(const TNeighbour& a, const TNeighbour& b) {
     return a.Km < b.Km || (a.Km == b.Km && a.Index < b.Index);
@@ -91,35 +107,48 @@ TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& point
     if (points.size() > UINT32_MAX) {
         throw std::length_error("too many points for a spatial index");
     }
+    // A large index is built on two threads: the two halves of each loop over the points, and
+    // the two halves of the tree below its first split.
+    const unsigned threads =
+        points.size() >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1 ? 2 : 1;
     ReserveLarge(FNodes, points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const auto [latitude, longitude] = points[i];
-        if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
-            continue;
+    FNodes.resize(points.size());
+    InParts(points.size(), threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto [latitude, longitude] = points[i];
+            if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+                FNodes[i].Index = NoPoint;
+                continue;
+            }
+            const double phi = latitude * RadiansPerDegree;
+            const double lambda = longitude * RadiansPerDegree;
+            const double cosPhi = std::cos(phi);
+            FNodes[i] = {{static_cast<float>(cosPhi * std::cos(lambda)),
+                          static_cast<float>(cosPhi * std::sin(lambda)),
+                          static_cast<float>(std::sin(phi))},
+                         static_cast<uint32_t>(i)};
         }
-        const double phi = latitude * RadiansPerDegree;
-        const double lambda = longitude * RadiansPerDegree;
-        const double cosPhi = std::cos(phi);
-        FNodes.push_back(
-            {{static_cast<float>(cosPhi * std::cos(lambda)),
-              static_cast<float>(cosPhi * std::sin(lambda)), static_cast<float>(std::sin(phi))},
-             static_cast<uint32_t>(i)});
-    }
+    });
+    std::erase_if(FNodes, [](const TNode& n) { return n.Index == NoPoint; });
     ReserveLarge(FAxes, FNodes.size());
     FAxes.resize(FNodes.size());
-    Build(0, FNodes.size());
+    TRuns runs;
+    Build(0, FNodes.size(), runs, threads);
     ReserveLarge(FExact, FNodes.size());
-    // The points are read in tree order, at random: asking for a later one early hides most of
-    // the wait for memory.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t k = 0; k < FNodes.size(); ++k) {
-        if (k + kAhead < FNodes.size())
-            __builtin_prefetch(&points[FNodes[k + kAhead].Index]);
-        const auto [latitude, longitude] = points[FNodes[k].Index];
-        const double phi = latitude * RadiansPerDegree;
-        FExact.push_back({phi, std::cos(phi), longitude});
-    }
-    MarkRuns();
+    FExact.resize(FNodes.size());
+    InParts(FNodes.size(), threads, [&](std::size_t begin, std::size_t end) {
+        // The points are read in tree order, at random: asking for a later one early hides most
+        // of the wait for memory.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (k + kAhead < end)
+                __builtin_prefetch(&points[FNodes[k + kAhead].Index]);
+            const auto [latitude, longitude] = points[FNodes[k].Index];
+            const double phi = latitude * RadiansPerDegree;
+            FExact[k] = {phi, std::cos(phi), longitude};
+        }
+    });
+    MarkRuns(runs);
 }
 
 bool TSpatialIndex::SamePoints(std::size_t lo, std::size_t hi) const {
@@ -129,8 +158,8 @@ bool TSpatialIndex::SamePoints(std::size_t lo, std::size_t hi) const {
     });
 }
 
-void TSpatialIndex::MarkRuns() {
-    for (const auto& [lo, hi] : FRuns) {
+void TSpatialIndex::MarkRuns(const TRuns& runs) {
+    for (const auto& [lo, hi] : runs) {
         const TExact& first = FExact[lo];
         const bool same =
             std::all_of(FExact.begin() + lo + 1, FExact.begin() + hi, [&first](const TExact& e) {
@@ -146,18 +175,16 @@ void TSpatialIndex::MarkRuns() {
             FAxes[lo + (hi - lo) / 2] = ScanRun;
         }
     }
-    FRuns.clear();
-    FRuns.shrink_to_fit();
 }
 
 std::size_t TSpatialIndex::Size() const {
     return FSize;
 }
 
-void TSpatialIndex::Build(std::size_t lo, std::size_t hi) {
+void TSpatialIndex::Build(std::size_t lo, std::size_t hi, TRuns& runs, unsigned threads) {
     while (hi - lo > LeafSize) {
         if (SamePoints(lo, hi)) {
-            FRuns.push_back({static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)});
+            runs.push_back({static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)});
             return;
         }
         float low[3] = {2, 2, 2};
@@ -182,7 +209,16 @@ void TSpatialIndex::Build(std::size_t lo, std::size_t hi) {
             FNodes.begin() + lo, FNodes.begin() + mid, FNodes.begin() + hi,
             [axis](const TNode& a, const TNode& b) { return a.Xyz[axis] < b.Xyz[axis]; });
         FAxes[mid] = axis;
-        Build(lo, mid);
+        if (threads > 1) {
+            TRuns upper;
+            {
+                std::jthread worker([&] { Build(mid + 1, hi, upper, threads / 2); });
+                Build(lo, mid, runs, threads - threads / 2);
+            }
+            runs.insert(runs.end(), upper.begin(), upper.end());
+            return;
+        }
+        Build(lo, mid, runs, 1);
         lo = mid + 1;
     }
 }
@@ -190,11 +226,10 @@ void TSpatialIndex::Build(std::size_t lo, std::size_t hi) {
 void TSpatialIndex::Search(TSearch& search, std::size_t lo, std::size_t hi) const {
     const auto offer = [&](std::size_t position) {
         const TNode& node = FNodes[position];
-        double chordSquared = 0;
-        for (int axis = 0; axis < 3; ++axis) {
-            const double d = double(node.Xyz[axis]) - search.Xyz[axis];
-            chordSquared += d * d;
-        }
+        const double dx = double(node.Xyz[0]) - search.Xyz[0];
+        const double dy = double(node.Xyz[1]) - search.Xyz[1];
+        const double dz = double(node.Xyz[2]) - search.Xyz[2];
+        const double chordSquared = dx * dx + dy * dy + dz * dz;
         if (chordSquared <= search.LimitChordSquared) {
             search.Offer(position, chordSquared);
         }

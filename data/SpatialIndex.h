@@ -61,11 +61,14 @@ private:
     };
     struct TSearch;
 
-    void Build(std::size_t lo, std::size_t hi);
+    using TRuns = std::vector<std::pair<uint32_t, uint32_t>>;
+    // Builds the tree of the nodes [lo, hi) on up to `threads` threads, adding the runs of one
+    // point it leaves unsplit to `runs`.
+    void Build(std::size_t lo, std::size_t hi, TRuns& runs, unsigned threads);
     // Whether the nodes [lo, hi) lie at one point (as single-precision vectors).
     bool SamePoints(std::size_t lo, std::size_t hi) const;
     // Marks the runs of one point that Build left unsplit, once the exact coordinates are known.
-    void MarkRuns();
+    void MarkRuns(const TRuns& runs);
     void Search(TSearch& search, std::size_t lo, std::size_t hi) const;
 
     std::size_t FSize = 0;
@@ -78,7 +81,6 @@ private:
     std::vector<uint8_t> FAxes;
     static constexpr uint8_t SameRun = 3;
     static constexpr uint8_t ScanRun = 4;
-    std::vector<std::pair<uint32_t, uint32_t>> FRuns; // while building
     // What the exact distance of a candidate needs, by position in FNodes: its latitude in
     // radians, that latitude's cosine and its longitude in degrees.
     struct TExact {

@@ -4,10 +4,15 @@
 #include "app/SourceCheck.h"
 
 #include "TempHome.h"
+#include "data/Errors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <istream>
+#include <stdexcept>
+#include <streambuf>
 
 using namespace norvanta;
 
@@ -137,6 +142,129 @@ TEST(SourceCheck, PlacesTwiceAreFoundAmongThousands) {
               "(first on line 1) (duplicate)\n"
               "N.csv:5002: warning: place 'PLACE 4999' stands twice in region 3, sub-region 7 "
               "(first on line 4999) (duplicate)\n");
+}
+
+// A long source with its faults spread over it, and the messages the check gives for them, in
+// the order it gives them: an error line, and a place of a long name in a region the index does
+// not name, which a later line repeats (its warnings then are the name's, the duplicate's and the
+// region's, in that order). Every other line is sound, each place at a point of its own.
+struct LongSource {
+    std::string Text;
+    std::string Messages; // as Check gives them
+    int64_t Lines = 0;
+};
+
+LongSource MakeLongSource(int lines, const std::vector<int>& errors,
+                          const std::vector<std::pair<int, int>>& repeats) {
+    LongSource source;
+    const auto longName = [](int line) {
+        return "Station " + std::to_string(100000 + line) + " of the long list";
+    };
+    const auto warn = [&](int line, const std::string& text) {
+        source.Messages += "N.csv:" + std::to_string(line) + ": warning: " + text + "\n";
+    };
+    const auto nameWarning = [&](int line, const std::string& name) {
+        warn(line, "place name '" + name + "' is longer than 30 characters; the database keeps '" +
+                       name.substr(0, 30) + "' (gets cut)");
+    };
+    const std::string region4 = "region 4 is named by no section of Regions.idx: the place "
+                                "would only be in +All.wdb (unknown region)";
+    for (int line = 1; line <= lines; ++line) {
+        std::string name = "Place " + std::to_string(line);
+        std::string region = "3";
+        if (std::find(errors.begin(), errors.end(), line) != errors.end()) {
+            source.Text += "3,7,Short,1\n";
+            source.Messages += "N.csv:" + std::to_string(line) + ": List index out of bounds (4)\n";
+            continue;
+        }
+        for (const auto& [first, again] : repeats) {
+            if (line == first) {
+                name = longName(first);
+                nameWarning(line, name);
+                warn(line, region4);
+                region = "4";
+            } else if (line == again) {
+                name = longName(first);
+                std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+                nameWarning(line, name);
+                warn(line, "place '" + name.substr(0, 30) +
+                               "' stands twice in region 4, sub-region 7 (first on line " +
+                               std::to_string(first) + ") (duplicate)");
+                warn(line, region4);
+                region = "4";
+            }
+        }
+        const std::string frac = std::to_string(10000 + line % 10000).substr(1);
+        source.Text += region + ",7," + name + "," + std::to_string(50 + line / 10000) + "." +
+                       frac + ",10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n";
+    }
+    source.Lines = lines;
+    return source;
+}
+
+// The lines are checked in runs on several threads; what the check says must not depend on
+// where a run ends: the faults lie on and about multiples of every power of two from 4096, and
+// the first of two lines that name one place may lie in another run than the second.
+TEST(SourceCheck, MessagesKeepLineOrderAcrossAManyThousandLines) {
+    std::vector<int> errors = {1, 29999, 30000};
+    std::vector<std::pair<int, int>> repeats = {{2, 3}, {5, 29998}};
+    for (int edge = 4096; edge < 30000; edge += 4096) {
+        errors.push_back(edge - 2);
+        repeats.push_back({edge - 1, edge});
+        repeats.push_back({edge - 500, edge + 1});
+    }
+    const LongSource source = MakeLongSource(30000, errors, repeats);
+    TCheckCounts counts;
+    EXPECT_EQ(Check(source.Text, &kIndex, &counts), source.Messages);
+    EXPECT_EQ(counts.Lines, 30000);
+    EXPECT_EQ(counts.Errors, static_cast<int64_t>(errors.size()));
+    EXPECT_EQ(counts.Warnings, static_cast<int64_t>(2 * repeats.size() * 2 + repeats.size()));
+}
+
+// A stream that gives its text in small pieces and fails at a byte of it, as a disk that goes
+// away while it is read.
+class FailingBuffer : public std::streambuf {
+public:
+    FailingBuffer(std::string text, size_t failAt) : FText(std::move(text)), FFailAt(failAt) {}
+
+protected:
+    int_type underflow() override {
+        if (FGiven >= FFailAt)
+            throw std::runtime_error("the disk went away");
+        const size_t piece = std::min<size_t>({4096, FText.size() - FGiven, FFailAt - FGiven});
+        if (piece == 0)
+            return traits_type::eof();
+        char* begin = FText.data() + FGiven;
+        setg(begin, begin, begin + piece);
+        FGiven += piece;
+        return traits_type::to_int_type(*begin);
+    }
+
+private:
+    std::string FText;
+    size_t FFailAt;
+    size_t FGiven = 0;
+};
+
+// What was read before a failure is still checked and reported; the failure then raises. (The
+// reader reads a MiB at a time and drops the MiB it failed in: the faults lie in the first three,
+// the last of them past the first 40,000 lines.)
+TEST(SourceCheck, TheLinesReadBeforeAReadFailsAreStillReported) {
+    const LongSource before = MakeLongSource(45100, {100}, {{8000, 8192}, {20000, 45000}});
+    const LongSource all = MakeLongSource(70000, {100, 60000}, {{8000, 8192}, {20000, 45000}});
+    ASSERT_LE(before.Text.size(), size_t(3) << 20);
+    ASSERT_EQ(all.Text.compare(0, before.Text.size(), before.Text), 0);
+    FailingBuffer buffer(all.Text, (size_t(3) << 20) + 100);
+    std::istream stream(&buffer);
+    TSourceReader reader(stream);
+    std::string out;
+    EXPECT_THROW(CheckSource(reader, "N.csv", &kIndex, "Regions.idx",
+                             [&](const TCheckMessage& m) {
+                                 out += m.File + ":" + std::to_string(m.Line) + ": " +
+                                        (m.Warning ? "warning: " : "") + m.Text + "\n";
+                             }),
+                 EInOutError);
+    EXPECT_EQ(out, before.Messages);
 }
 
 TEST(SourceCheck, PlacesAreComparedWithTheirNeighboursAfterTheLineChecks) {
