@@ -65,6 +65,7 @@ int main() {
     std::vector<double> builds;
     std::vector<double> searches;
     std::vector<double> everyPoint;
+    std::vector<double> everyPointRoughly;
     TSpatialIndex index;
     for (int run = 0; run < kRuns; ++run) {
         double start = CpuMilliseconds();
@@ -90,6 +91,17 @@ int main() {
             found += near.size();
         }
         everyPoint.push_back(Milliseconds(start));
+        std::size_t roughly = 0;
+        start = CpuMilliseconds();
+        for (const std::size_t i : order) {
+            index.NearestRoughly(points[i].first, points[i].second, 9, 300, near);
+            roughly += near.size();
+        }
+        everyPointRoughly.push_back(Milliseconds(start));
+        if (roughly != found) {
+            std::printf("the rough search found %zu answers, the exact %zu\n", roughly, found);
+            return 1;
+        }
         if (found < kPoints) {
             std::printf("wrong number of answers: %zu\n", found);
             return 1;
@@ -98,8 +110,9 @@ int main() {
     std::printf("spatial index of %zu points (processor time): build %.1f ms, nearest 10 %.4f ms; "
                 "sorting %zu numbers %.1f ms (medians of %d)\n",
                 kPoints, Median(builds), Median(searches), kPoints, Median(sorts), kRuns);
-    std::printf("the nearest 9 within 300 km of every point, in the index's order: %.1f ms\n",
-                Median(everyPoint));
+    std::printf("the nearest 9 within 300 km of every point, in the index's order: %.1f ms, "
+                "roughly %.1f ms\n",
+                Median(everyPoint), Median(everyPointRoughly));
 
     // Every answer of a sample equals the ten nearest by comparing every point.
     double start = CpuMilliseconds();

@@ -238,14 +238,17 @@ private:
 
     void Neighbours(size_t i, std::vector<TNeighbour>& near) const {
         const TLocationRecord& r = Place(i).Record;
-        FIndex.Nearest(r.Latitude, r.Longitude, FLimits.Neighbours + 1, FLimits.RadiusKm, near);
+        FIndex.NearestRoughly(r.Latitude, r.Longitude, FLimits.Neighbours + 1, FLimits.RadiusKm,
+                              near);
         std::erase_if(near, [i](const TNeighbour& n) { return n.Index == i; });
         if (near.size() > FLimits.Neighbours)
             near.resize(FLimits.Neighbours);
     }
 
     // "7 neighbours (median M; Oslo 22 km, Drammen 35 km, Asker 41 km, ...)" without the median.
-    std::string NeighbourList(const std::vector<TNeighbour>& near) const {
+    // The distances named are worked out anew, exactly: the search gives them to a metre.
+    std::string NeighbourList(size_t i, const std::vector<TNeighbour>& near) const {
+        const TLocationRecord& r = Place(i).Record;
         std::string list;
         const size_t named = std::min<size_t>(near.size(), 3);
         for (size_t k = 0; k < named; ++k) {
@@ -253,16 +256,18 @@ private:
                 list += ", ";
             list += std::string(TrimControl(Place(near[k].Index).Record.PlaceName));
             list += ' ';
-            list += Km(near[k].Km);
+            const TLocationRecord& n = Place(near[k].Index).Record;
+            list += Km(GreatCircleKm(r.Latitude, r.Longitude, n.Latitude, n.Longitude));
         }
         if (near.size() > named)
             list += ", ...";
         return list;
     }
 
-    std::string Against(const std::vector<TNeighbour>& near, double median, int decimals) const {
+    std::string Against(size_t i, const std::vector<TNeighbour>& near, double median,
+                        int decimals) const {
         return "its " + std::to_string(near.size()) + " neighbours (median " +
-               Fixed(median, decimals) + "; " + NeighbourList(near) + ")";
+               Fixed(median, decimals) + "; " + NeighbourList(i, near) + ")";
     }
 
     // Whether the heating or the minimum dry bulb was warned of.
@@ -284,7 +289,7 @@ private:
             Warn(work, i,
                  std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
                      Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
-                     Against(near, expected, 1));
+                     Against(i, near, expected, 1));
             coldest |= field.Member == &TLocationRecord::HeatingTemperature ||
                        field.Member == &TLocationRecord::MinDryBulb;
         }
@@ -302,7 +307,7 @@ private:
             r.WindSpeed > median + FLimits.WindFloor)
             Warn(work, i,
                  "wind speed " + Value(r.WindSpeed) + " is " + Fixed(r.WindSpeed / median, 0) +
-                     " times the wind speed of " + Against(near, median, 1));
+                     " times the wind speed of " + Against(i, near, median, 1));
     }
 
     void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
@@ -324,7 +329,7 @@ private:
         if (!zones.empty() && !shared)
             Warn(work, i,
                  "time zone " + Value(r.TimeZone) + " is unlike that of " +
-                     Against(near, Median(zones), 2) + " and " + fromLongitude);
+                     Against(i, near, Median(zones), 2) + " and " + fromLongitude);
         // No place keeps a zone so far from its sun's time, whatever its neighbours keep. (A
         // value that is no zone at all is the line check's to name.)
         else if (offset > FLimits.ZoneAnywhere && r.TimeZone >= -12 && r.TimeZone <= 14 &&
@@ -349,7 +354,7 @@ private:
             Warn(work, i,
                  "heating " + Value(r.HeatingTemperature) + " is " + Fixed(gap, 1) +
                      " K above the minimum dry bulb " + Value(r.MinDryBulb) + ", " +
-                     Fixed(gap - median, 1) + " K more than for " + Against(near, median, 1));
+                     Fixed(gap - median, 1) + " K more than for " + Against(i, near, median, 1));
     }
 
     // The `rank`th nearest place (1: the nearest) of `index` to a point, the place `self` of the

@@ -66,38 +66,67 @@ double GreatCircleKm(double lat1, double lon1, double lat2, double lon2) {
 }
 
 // A search ranks the points by their chord to the query as the single-precision tree gives it,
-// which needs no trigonometry, and works out the exact great-circle distance only of the points
-// that may be answers: those whose chord lies within the rounding of the nodes (ChordSquaredAbove's
-// margin) of the `Count`th nearest chord. The exact distances then decide the order and the ties.
+// which needs no trigonometry. An exact search then works out the great-circle distance of the
+// points that may be answers: those whose chord lies within the rounding of the nodes
+// (ChordSquaredAbove's margin) of the `Count`th nearest chord; the exact distances decide the order
+// and the ties. A rough search keeps the order of the chords.
 struct TSpatialIndex::TSearch {
     struct TCandidate {
         std::size_t Position; // in FNodes
+        uint32_t Index;
         double ChordSquared;
     };
+    static constexpr std::size_t kSortedUpTo = 16;
+
+    static bool Nearer(const TCandidate& a, const TCandidate& b) {
+        return a.ChordSquared < b.ChordSquared ||
+               (a.ChordSquared == b.ChordSquared && a.Index < b.Index);
+    }
 
     double Xyz[3];
     std::size_t Count;
-    // The Count smallest squared chords so far, as a heap whose top is the largest of them.
-    std::vector<double>& Nearest;
-    // Every point that lay within the limit when it was met, in the order met.
+    bool Exact;
+    // The Count nearest so far, as a heap whose top is the farthest of them.
+    std::vector<TCandidate>& Nearest;
+    // Exact: every point that lay within the limit when it was met, in the order met.
     std::vector<TCandidate>& Candidates;
     double LimitChordSquared;
 
-    void Offer(std::size_t position, double chordSquared) {
-        Candidates.push_back({position, chordSquared});
-        if (Nearest.size() < Count) {
-            Nearest.push_back(chordSquared);
-            std::push_heap(Nearest.begin(), Nearest.end());
-        } else if (chordSquared < Nearest.front()) {
-            std::pop_heap(Nearest.begin(), Nearest.end());
-            Nearest.back() = chordSquared;
-            std::push_heap(Nearest.begin(), Nearest.end());
+    void Offer(std::size_t position, uint32_t index, double chordSquared) {
+        const TCandidate candidate{position, index, chordSquared};
+        if (Exact) {
+            Candidates.push_back(candidate);
+        }
+        if (Count <= kSortedUpTo) {
+            // A few answers are kept sorted, nearest first: a place found by moving the farther
+            // ones back costs less than the heap's reordering.
+            if (Nearest.size() == Count) {
+                if (!Nearer(candidate, Nearest.back()))
+                    return;
+                Nearest.pop_back();
+            }
+            Nearest.push_back(candidate);
+            std::size_t k = Nearest.size() - 1;
+            for (; k > 0 && Nearer(candidate, Nearest[k - 1]); --k)
+                Nearest[k] = Nearest[k - 1];
+            Nearest[k] = candidate;
+        } else if (Nearest.size() < Count) {
+            Nearest.push_back(candidate);
+            std::push_heap(Nearest.begin(), Nearest.end(), Nearer);
+        } else if (Nearer(candidate, Nearest.front())) {
+            std::pop_heap(Nearest.begin(), Nearest.end(), Nearer);
+            Nearest.back() = candidate;
+            std::push_heap(Nearest.begin(), Nearest.end(), Nearer);
         } else {
             return;
         }
         if (Nearest.size() == Count) {
-            const double above = std::sqrt(Nearest.front()) * (1.0 + 1e-9) + 1e-6;
-            LimitChordSquared = std::min(LimitChordSquared, above * above);
+            double limit = (Count <= kSortedUpTo ? Nearest.back() : Nearest.front()).ChordSquared;
+            if (Exact) {
+                const double above = std::sqrt(limit) * (1.0 + 1e-9) + 1e-6;
+                limit = above * above;
+            }
+            LimitChordSquared = std::min(LimitChordSquared, limit);
         }
     }
 };
@@ -231,7 +260,7 @@ void TSpatialIndex::Search(TSearch& search, std::size_t lo, std::size_t hi) cons
         const double dz = double(node.Xyz[2]) - search.Xyz[2];
         const double chordSquared = dx * dx + dy * dy + dz * dz;
         if (chordSquared <= search.LimitChordSquared) {
-            search.Offer(position, chordSquared);
+            search.Offer(position, node.Index, chordSquared);
         }
     };
     const std::size_t mid = lo + (hi - lo) / 2;
@@ -269,6 +298,16 @@ std::vector<TNeighbour> TSpatialIndex::Nearest(double latitude, double longitude
 
 void TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count, double maxKm,
                             std::vector<TNeighbour>& found) const {
+    Nearest(latitude, longitude, count, maxKm, true, found);
+}
+
+void TSpatialIndex::NearestRoughly(double latitude, double longitude, std::size_t count,
+                                   double maxKm, std::vector<TNeighbour>& found) const {
+    Nearest(latitude, longitude, count, maxKm, false, found);
+}
+
+void TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count, double maxKm,
+                            bool exact, std::vector<TNeighbour>& found) const {
     found.clear();
     if (count == 0 || !std::isfinite(latitude) || !std::isfinite(longitude) || !(maxKm >= 0)) {
         return;
@@ -277,16 +316,29 @@ void TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count
     const double lambda = longitude * RadiansPerDegree;
     const double cosPhi = std::cos(phi);
     // Kept from search to search on each thread: a search allocates nothing once warm.
-    thread_local std::vector<double> nearest;
+    thread_local std::vector<TSearch::TCandidate> nearest;
     thread_local std::vector<TSearch::TCandidate> candidates;
     nearest.clear();
     candidates.clear();
     TSearch search{{cosPhi * std::cos(lambda), cosPhi * std::sin(lambda), std::sin(phi)},
                    count,
+                   exact,
                    nearest,
                    candidates,
                    ChordSquaredAbove(maxKm)};
     Search(search, 0, FNodes.size());
+    if (!exact) {
+        if (count > TSearch::kSortedUpTo)
+            std::sort_heap(nearest.begin(), nearest.end(), TSearch::Nearer);
+        for (const TSearch::TCandidate& candidate : nearest) {
+            const double km = 2.0 * EarthRadiusKm *
+                              std::asin(std::min(1.0, std::sqrt(candidate.ChordSquared) / 2));
+            if (km <= maxKm) {
+                found.push_back({candidate.Index, km});
+            }
+        }
+        return;
+    }
     for (const TSearch::TCandidate& candidate : candidates) {
         if (candidate.ChordSquared > search.LimitChordSquared) {
             continue;
@@ -295,7 +347,7 @@ void TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count
         const double km =
             HaversineKm(phi, cosPhi, longitude, exact.Phi, exact.CosPhi, exact.Longitude);
         if (km <= maxKm) {
-            found.push_back({FNodes[candidate.Position].Index, km});
+            found.push_back({candidate.Index, km});
         }
     }
     const std::size_t kept = std::min(count, found.size());

@@ -48,6 +48,13 @@ public:
     void Nearest(double latitude, double longitude, std::size_t count, double maxKm,
                  std::vector<TNeighbour>& found) const;
 
+    // As Nearest, but ranked by the chord to each point as the index keeps it, in single precision,
+    // and with the distance worked out from that chord: points whose distances differ by less than
+    // a metre may change places, and a distance may be a metre off. It spares the exact distance of
+    // every point that may be an answer, for many searches where a metre does not matter.
+    void NearestRoughly(double latitude, double longitude, std::size_t count, double maxKm,
+                        std::vector<TNeighbour>& found) const;
+
     // The positions of the answerable points in an order that keeps near points together:
     // searches made in this order find their answers in memory the previous search touched.
     std::vector<std::size_t> SpatialOrder() const;
@@ -70,6 +77,8 @@ private:
     // Marks the runs of one point that Build left unsplit, once the exact coordinates are known.
     void MarkRuns(const TRuns& runs);
     void Search(TSearch& search, std::size_t lo, std::size_t hi) const;
+    void Nearest(double latitude, double longitude, std::size_t count, double maxKm, bool exact,
+                 std::vector<TNeighbour>& found) const;
 
     std::size_t FSize = 0;
     // The points in tree order: the node of a range [lo, hi) is its middle, splitting the range

@@ -148,6 +148,37 @@ TEST(SpatialIndex, NearestEqualsComparingEveryPoint) {
     }
 }
 
+// The rough search gives the answers of the exact one, but where two distances differ by less than
+// its metre, with distances a metre off at the most.
+TEST(SpatialIndex, TheRoughSearchAgreesToAMetre) {
+    std::mt19937 random(1217);
+    const auto points = RandomPoints(random, 20000);
+    const TSpatialIndex index(points);
+    std::vector<TNeighbour> rough;
+    for (std::size_t q = 0; q < 3000; ++q) {
+        const auto [latitude, lon] = points[(q * 7919) % points.size()];
+        const std::size_t count = q % 3 == 0 ? 40 : 9;
+        const double maxKm = q % 2 ? 300.0 : std::numeric_limits<double>::infinity();
+        SCOPED_TRACE(testing::Message() << "query " << q << ", count " << count);
+        const auto exact = index.Nearest(latitude, lon, count, maxKm);
+        index.NearestRoughly(latitude, lon, count, maxKm, rough);
+        ASSERT_EQ(rough.size(), exact.size());
+        for (std::size_t i = 0; i < exact.size(); ++i) {
+            ASSERT_NEAR(rough[i].Km, exact[i].Km, 0.001) << "answer " << i;
+            if (rough[i].Index != exact[i].Index) {
+                const double other = GreatCircleKm(latitude, lon, points[rough[i].Index].first,
+                                                   points[rough[i].Index].second);
+                ASSERT_NEAR(other, exact[i].Km, 0.002) << "answer " << i;
+            }
+        }
+    }
+    // A limit three metres short of a point keeps it out, three metres past it takes it in.
+    const TSpatialIndex line({{0, 300.003 / KmPerDegree}, {0, 299.997 / KmPerDegree}});
+    line.NearestRoughly(0, 0, 5, 300, rough);
+    ASSERT_EQ(rough.size(), 1u);
+    EXPECT_EQ(rough[0].Index, 1u);
+}
+
 // Thousands of places at one point (a generated source, places given 0, 0 for "unknown"): the
 // answers there are the lowest indexes, and points that differ below single precision are still
 // told apart by their exact distance.
