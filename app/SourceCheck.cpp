@@ -273,6 +273,7 @@ struct TLineBatch {
     std::vector<TCheckedPlace> Places;
     std::string Keys;
     std::vector<size_t> KeyEnds;
+    std::vector<uint64_t> KeyHashes;
     std::vector<size_t> DuplicateAt;
     struct TMessage {
         int64_t Line;
@@ -312,6 +313,7 @@ void CheckLines(TLineBatch& batch, const TIndexNames* names) {
         PlaceKey(record.RegionNumber, record.SubRegionNumber, record.PlaceName, key);
         batch.Keys += key;
         batch.KeyEnds.push_back(batch.Keys.size());
+        batch.KeyHashes.push_back(TPlaceSet::Hash(key));
         batch.DuplicateAt.push_back(batch.Messages.size());
         if (names) {
             auto region = names->SubRegions.find(record.RegionNumber);
@@ -361,14 +363,22 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
             report({fileName, m.Line, m.Warning, std::move(m.Text)});
         };
         size_t next = 0, keyBegin = 0;
+        // Each lookup of the place set reads memory at random; it is announced some places
+        // ahead, so that its memory is on its way.
+        constexpr size_t kAhead = 8;
+        for (size_t p = 0; p < std::min(kAhead, batch.Places.size()); ++p)
+            seen.Expect(batch.KeyHashes[p]);
         for (size_t p = 0; p < batch.Places.size(); ++p) {
+            if (p + kAhead < batch.Places.size())
+                seen.Expect(batch.KeyHashes[p + kAhead]);
             for (; next < batch.DuplicateAt[p]; ++next)
                 say(batch.Messages[next]);
             const TCheckedPlace& place = batch.Places[p];
             const std::string_view key(batch.Keys.data() + keyBegin, batch.KeyEnds[p] - keyBegin);
             keyBegin = batch.KeyEnds[p];
             const TLocationRecord& record = place.Record;
-            if (const int64_t first = seen.FirstLine(key, place.Line); first != place.Line) {
+            if (const int64_t first = seen.FirstLine(key, batch.KeyHashes[p], place.Line);
+                first != place.Line) {
                 TLineBatch::TMessage duplicate{
                     place.Line, true,
                     AnsiToUtf8("place " + QuotedText(TrimControl(record.PlaceName)) +

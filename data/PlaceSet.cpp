@@ -12,14 +12,14 @@ namespace {
 
 constexpr uint64_t kUpper = ~uint64_t(0xFFFFFFFF);
 
-uint64_t Hash(std::string_view key) {
+} // namespace
+
+uint64_t TPlaceSet::Hash(std::string_view key) {
     uint64_t h = 14695981039346656037ull; // FNV-1a
     for (char c : key)
         h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return h ^ (h >> 29);
 }
-
-} // namespace
 
 void PlaceKey(int32_t region, int32_t subRegion, std::string_view name, std::string& key) {
     key.assign(reinterpret_cast<const char*>(&region), 4);
@@ -34,14 +34,25 @@ void TPlaceSet::Reserve(size_t places) {
         slots *= 2;
     if (slots > FSlots.size()) {
         ReserveLarge(FPlaces, places);
+        // Keys of some 24 bytes: a region, a sub-region and a name of 16 letters.
+        FKeys.reserve(places * 24);
+        PreferHugePages(FKeys.data(), FKeys.capacity());
         Grow(slots);
     }
 }
 
 int64_t TPlaceSet::FirstLine(std::string_view key, int64_t line) {
+    return FirstLine(key, Hash(key), line);
+}
+
+void TPlaceSet::Expect(uint64_t hash) const {
+    if (!FSlots.empty())
+        __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+}
+
+int64_t TPlaceSet::FirstLine(std::string_view key, uint64_t hash, int64_t line) {
     if ((FPlaces.size() + 1) * 2 > FSlots.size())
         Grow(std::max<size_t>(FSlots.size() * 2, 1024));
-    const uint64_t hash = Hash(key);
     const uint64_t tag = hash & kUpper;
     const size_t mask = FSlots.size() - 1;
     size_t slot = hash & mask;

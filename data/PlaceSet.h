@@ -26,6 +26,12 @@ public:
     // `line`, which is then returned.
     int64_t FirstLine(std::string_view key, int64_t line);
 
+    // The same for a key whose Hash is known. Many lookups in a row are faster when each is
+    // announced a few lookups ahead (Expect): the memory it reads is then on its way.
+    static uint64_t Hash(std::string_view key);
+    void Expect(uint64_t hash) const;
+    int64_t FirstLine(std::string_view key, uint64_t hash, int64_t line);
+
 private:
     struct TPlace {
         uint64_t Hash;
