@@ -4,6 +4,7 @@
 #include "data/HugePages.h"
 #include "data/Median.h"
 #include "data/NumberText.h"
+#include "data/Parallel.h"
 #include "data/SpatialIndex.h"
 #include "data/Strings.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -102,17 +104,25 @@ std::vector<uint32_t> MapOrder(const std::vector<TCheckedPlace>& places) {
     std::vector<uint64_t> keys;
     ReserveLarge(keys, places.size());
     keys.resize(places.size());
-    for (size_t i = 0; i < places.size(); ++i) {
-        const TLocationRecord& r = places[i].Record;
-        uint64_t cell = 0xFFFFFFFF;
-        if (OnGlobe(r)) {
-            const auto y = static_cast<uint32_t>((r.Latitude + 90.0) / 180.0 * 65535.0);
-            const auto x = static_cast<uint32_t>((r.Longitude + 180.0) / 360.0 * 65535.0);
-            cell = SpreadBits(y) << 1 | SpreadBits(x);
+    // Each thread sorts its part, and the parts are merged.
+    const unsigned parts = ThreadsFor(places.size(), kTwoThreadsFrom);
+    InParts(places.size(), parts, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const TLocationRecord& r = places[i].Record;
+            uint64_t cell = 0xFFFFFFFF;
+            if (OnGlobe(r)) {
+                const auto y = static_cast<uint32_t>((r.Latitude + 90.0) / 180.0 * 65535.0);
+                const auto x = static_cast<uint32_t>((r.Longitude + 180.0) / 360.0 * 65535.0);
+                cell = SpreadBits(y) << 1 | SpreadBits(x);
+            }
+            keys[i] = cell << 32 | i;
         }
-        keys[i] = cell << 32 | i;
-    }
-    std::sort(keys.begin(), keys.end());
+        std::sort(keys.begin() + static_cast<ptrdiff_t>(begin),
+                  keys.begin() + static_cast<ptrdiff_t>(end));
+    });
+    if (parts == 2)
+        std::inplace_merge(keys.begin(), keys.begin() + static_cast<ptrdiff_t>(keys.size() / 2),
+                           keys.end());
     std::vector<uint32_t> order;
     ReserveLarge(order, keys.size());
     for (const uint64_t key : keys)
@@ -124,29 +134,37 @@ class TNeighbourChecker {
 public:
     TNeighbourChecker(const std::vector<TCheckedPlace>& places, const TNeighbourLimits& limits)
         : FPlaces(places), FOrder(MapOrder(places)), FLimits(limits) {
+
         // The places are read in map order, at random: asking for a later one early hides most
-        // of the wait for memory.
+        // of the wait for memory. Each thread fills its part, the first to touch its memory.
         constexpr size_t kAhead = 8;
         std::vector<std::pair<double, double>> points;
         ReserveLarge(points, places.size());
-        ReserveLarge(FClimates, places.size());
-        for (size_t i = 0; i < places.size(); ++i) {
-            if (i + kAhead < places.size())
-                __builtin_prefetch(&Place(i + kAhead));
-            const TLocationRecord& r = Place(i).Record;
-            points.push_back(Point(r));
-            TClimate& c = FClimates.emplace_back();
-            for (size_t f = 0; f < std::size(kTemperatures); ++f)
-                c.SeaLevel[f] = r.*kTemperatures[f].Member + limits.LapseRate * r.Altitude;
-            c.HeatingAboveMinimum = r.HeatingTemperature - r.MinDryBulb;
-            c.Latitude = r.Latitude;
-            c.Longitude = r.Longitude;
-            c.WindSpeed = r.WindSpeed;
-            c.TimeZone = r.TimeZone;
-            c.RegionNumber = r.RegionNumber;
-            c.SubRegionNumber = r.SubRegionNumber;
-        }
+        points.resize(places.size());
+        FClimates.reset(new TClimate[places.size()]);
+        PreferHugePages(FClimates.get(), places.size() * sizeof(TClimate));
+        InParts(places.size(), ThreadsFor(places.size(), kTwoThreadsFrom),
+                [&](size_t begin, size_t end) {
+                    for (size_t i = begin; i < end; ++i) {
+                        if (i + kAhead < end)
+                            __builtin_prefetch(&Place(i + kAhead));
+                        const TLocationRecord& r = Place(i).Record;
+                        points[i] = Point(r);
+                        TClimate& c = FClimates[i];
+                        for (size_t f = 0; f < std::size(kTemperatures); ++f)
+                            c.SeaLevel[f] =
+                                r.*kTemperatures[f].Member + limits.LapseRate * r.Altitude;
+                        c.HeatingAboveMinimum = r.HeatingTemperature - r.MinDryBulb;
+                        c.Latitude = r.Latitude;
+                        c.Longitude = r.Longitude;
+                        c.WindSpeed = r.WindSpeed;
+                        c.TimeZone = r.TimeZone;
+                        c.RegionNumber = r.RegionNumber;
+                        c.SubRegionNumber = r.SubRegionNumber;
+                    }
+                });
         FIndex = TSpatialIndex(points);
+
         FOnGlobe = static_cast<size_t>(
             std::find_if(points.begin(), points.end(),
                          [](const std::pair<double, double>& p) { return std::isnan(p.first); }) -
@@ -172,6 +190,7 @@ public:
         FWarnings.insert(FWarnings.end(), std::make_move_iterator(second.Warnings.begin()),
                          std::make_move_iterator(second.Warnings.end()));
         CheckSubRegions();
+
         std::stable_sort(FWarnings.begin(), FWarnings.end(),
                          [](const TWarning& a, const TWarning& b) {
                              return a.Line < b.Line || (a.Line == b.Line && a.Place < b.Place);
@@ -573,7 +592,7 @@ private:
     size_t FOnGlobe = 0; // the places on the globe, which come first in map order
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
-    std::vector<TClimate> FClimates; // by place
+    std::unique_ptr<TClimate[]> FClimates; // by place
     std::vector<TWarning> FWarnings;
     // Whether three places of the sub-region, or any three places, lie within FarKm.
     // (Bytes rather than bits: the threads of the comparison set them side by side.)

@@ -1,6 +1,7 @@
 #include "data/SpatialIndex.h"
 
 #include "data/HugePages.h"
+#include "data/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,17 +20,6 @@ constexpr std::size_t LeafSize = 16;
 constexpr std::size_t kTwoThreadsFrom = 50000;
 // The index of a node whose point has a coordinate that is not finite, while building.
 constexpr uint32_t NoPoint = UINT32_MAX;
-
-// Calls work(begin, end) for `parts` consecutive parts of [0, count), each but the first on a
-// thread of its own, and returns when all are done.
-template <class TWork> void InParts(std::size_t count, unsigned parts, TWork&& work) {
-    std::vector<std::jthread> others;
-    for (unsigned part = 1; part < parts; ++part)
-        others.emplace_back([&work, count, parts, part] {
-            work(count * part / parts, count * (part + 1) / parts);
-        });
-    work(0, count / parts);
-}
 
 bool Closer(const TNeighbour& a, const TNeighbour& b) {
     return a.Km < b.Km || (a.Km == b.Km && a.Index < b.Index);
@@ -138,8 +128,7 @@ TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& point
     }
     // A large index is built on two threads: the two halves of each loop over the points, and
     // the two halves of the tree below its first split.
-    const unsigned threads =
-        points.size() >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    const unsigned threads = ThreadsFor(points.size(), kTwoThreadsFrom);
     ReserveLarge(FNodes, points.size());
     FNodes.resize(points.size());
     InParts(points.size(), threads, [&](std::size_t begin, std::size_t end) {
