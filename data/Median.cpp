@@ -44,11 +44,15 @@ double Median(std::vector<double>& values) {
     return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
 }
 
-std::pair<double, double> MedianAndSpread(std::vector<double>& values) {
-    const double median = Median(values);
+double Spread(std::vector<double>& values, double median) {
     for (double& v : values)
         v = std::fabs(v - median);
-    return {median, kMadToSigma * Median(values)};
+    return kMadToSigma * Median(values);
+}
+
+std::pair<double, double> MedianAndSpread(std::vector<double>& values) {
+    const double median = Median(values);
+    return {median, Spread(values, median)};
 }
 
 } // namespace norvanta

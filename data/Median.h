@@ -11,6 +11,10 @@ namespace norvanta {
 // the two middle values of an even count.
 double Median(std::vector<double>& values);
 
+// The spread of `values` (at least one) about their `median`: 1.4826 times the median absolute
+// deviation. Overwrites `values`.
+double Spread(std::vector<double>& values, double median);
+
 // The median of `values` (at least one) and their spread: 1.4826 times the median absolute
 // deviation, which is the standard deviation of a normal distribution. Reorders and overwrites
 // `values`.

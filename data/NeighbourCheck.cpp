@@ -300,10 +300,12 @@ private:
             // Every temperature brought to sea level, the median then to this place's altitude.
             for (size_t k = 0; k < near.size(); ++k)
                 values[k] = FClimates[near[k].Index].SeaLevel[f];
-            const auto [median, spread] = MedianAndSpread(values);
+            // Within the floor, the spread cannot make a warning: most figures stop there.
+            const double median = Median(values);
             const double expected = median - FLimits.LapseRate * r.Altitude;
             const double off = r.*field.Member - expected;
-            if (std::fabs(off) <= std::max(FLimits.TemperatureFloorK, FLimits.Spread * spread))
+            if (std::fabs(off) <= FLimits.TemperatureFloorK ||
+                std::fabs(off) <= FLimits.Spread * Spread(values, median))
                 continue;
             Warn(work, i,
                  std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
@@ -367,9 +369,11 @@ private:
         values.clear();
         for (const TNeighbour& n : near)
             values.push_back(FClimates[n.Index].HeatingAboveMinimum);
-        const auto [median, spread] = MedianAndSpread(values);
+        const double median = Median(values);
         const double gap = r.HeatingTemperature - r.MinDryBulb;
-        if (gap - median > std::max(FLimits.GapFloorK, FLimits.Spread * spread))
+        // (As the floor alone when the spread is no number.)
+        if (gap - median > FLimits.GapFloorK &&
+            !(gap - median <= FLimits.Spread * Spread(values, median)))
             Warn(work, i,
                  "heating " + Value(r.HeatingTemperature) + " is " + Fixed(gap, 1) +
                      " K above the minimum dry bulb " + Value(r.MinDryBulb) + ", " +

@@ -103,6 +103,31 @@ TEST(NeighbourCheck, ASoundNeighbourhoodIsQuiet) {
     EXPECT_EQ(Check(places), "");
 }
 
+// A value past the floor is still no fault where the neighbours' own figures scatter widely: five
+// times their spread (1.4826 times the median absolute deviation) is allowed.
+TEST(NeighbourCheck, ScatteredNeighboursAllowMore) {
+    // Each place a step of -4 to 4 K from the sound figures, the steps mixed over the valley.
+    const auto step = [](size_t k) { return static_cast<float>(static_cast<int>(k * 7 % 9) - 4); };
+    // Heating and minimum figures scattered so: a place 12 K warmer than the median of its
+    // neighbours is within five times their spread.
+    std::vector<TCheckedPlace> places = Valley();
+    for (size_t k = 0; k < places.size(); ++k) {
+        places[k].Record.HeatingTemperature += step(k);
+        places[k].Record.MinDryBulb += step(k);
+    }
+    places[0].Record.HeatingTemperature = -15 + 12;
+    places[0].Record.MinDryBulb = -18 + 12;
+    EXPECT_EQ(Check(places), "");
+
+    // Heating figures 1 to 5 K above the minimum: a gap 6 K wider than theirs is within five
+    // times their spread.
+    places = Valley();
+    for (size_t k = 0; k < places.size(); ++k)
+        places[k].Record.MinDryBulb -= step(k) / 2;
+    places[0].Record.MinDryBulb = -15 - 3 - 6;
+    EXPECT_EQ(Check(places), "");
+}
+
 TEST(NeighbourCheck, CalmNeighboursGiveNoRatio) {
     // Neighbours that record no wind at all give no yardstick (and no "INF times").
     std::vector<TCheckedPlace> places = Valley();
