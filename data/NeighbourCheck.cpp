@@ -216,8 +216,12 @@ private:
     // entries of FNearGroup and FNearAny, and `work`.
     void Compare(const size_t* begin, const size_t* end, TWork& work) {
         std::vector<TNeighbour>& near = work.Near;
-        constexpr ptrdiff_t kAhead = 8; // places whose lines are asked for early
+        // The places are read at random: each is asked for some places early, and its position
+        // in FPlaces, which that needs, twice as early.
+        constexpr ptrdiff_t kAhead = 8;
         for (const size_t* place = begin; place != end; ++place) {
+            if (end - place > 2 * kAhead)
+                __builtin_prefetch(&FOrder[place[2 * kAhead]]);
             if (end - place > kAhead)
                 __builtin_prefetch(&Place(place[kAhead]));
             const size_t i = *place;
