@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -76,48 +77,65 @@ struct TSpatialIndex::TSearch {
     double Xyz[3];
     std::size_t Count;
     bool Exact;
-    // The Count nearest so far, as a heap whose top is the farthest of them.
-    std::vector<TCandidate>& Nearest;
+    // More than kSortedUpTo answers: the Count nearest so far, as a heap whose top is the
+    // farthest of them.
+    std::vector<TCandidate>& Heap;
     // Exact: every point that lay within the limit when it was met, in the order met.
     std::vector<TCandidate>& Candidates;
     double LimitChordSquared;
+    // Up to kSortedUpTo answers: the nearest so far, sorted nearest first. A place found by moving
+    // the farther ones back costs less than a heap's reordering.
+    TCandidate Sorted[kSortedUpTo] = {};
+    std::size_t SortedSize = 0;
 
     void Offer(std::size_t position, uint32_t index, double chordSquared) {
         const TCandidate candidate{position, index, chordSquared};
         if (Exact) {
             Candidates.push_back(candidate);
         }
+        double limit;
         if (Count <= kSortedUpTo) {
-            // A few answers are kept sorted, nearest first: a place found by moving the farther
-            // ones back costs less than the heap's reordering.
-            if (Nearest.size() == Count) {
-                if (!Nearer(candidate, Nearest.back()))
+            if (SortedSize == Count) {
+                if (!Nearer(candidate, Sorted[Count - 1]))
                     return;
-                Nearest.pop_back();
+            } else {
+                ++SortedSize;
             }
-            Nearest.push_back(candidate);
-            std::size_t k = Nearest.size() - 1;
-            for (; k > 0 && Nearer(candidate, Nearest[k - 1]); --k)
-                Nearest[k] = Nearest[k - 1];
-            Nearest[k] = candidate;
-        } else if (Nearest.size() < Count) {
-            Nearest.push_back(candidate);
-            std::push_heap(Nearest.begin(), Nearest.end(), Nearer);
-        } else if (Nearer(candidate, Nearest.front())) {
-            std::pop_heap(Nearest.begin(), Nearest.end(), Nearer);
-            Nearest.back() = candidate;
-            std::push_heap(Nearest.begin(), Nearest.end(), Nearer);
+            std::size_t k = SortedSize - 1;
+            for (; k > 0 && Nearer(candidate, Sorted[k - 1]); --k)
+                Sorted[k] = Sorted[k - 1];
+            Sorted[k] = candidate;
+            if (SortedSize < Count)
+                return;
+            limit = Sorted[Count - 1].ChordSquared;
         } else {
-            return;
-        }
-        if (Nearest.size() == Count) {
-            double limit = (Count <= kSortedUpTo ? Nearest.back() : Nearest.front()).ChordSquared;
-            if (Exact) {
-                const double above = std::sqrt(limit) * (1.0 + 1e-9) + 1e-6;
-                limit = above * above;
+            if (Heap.size() < Count) {
+                Heap.push_back(candidate);
+                std::push_heap(Heap.begin(), Heap.end(), Nearer);
+            } else if (Nearer(candidate, Heap.front())) {
+                std::pop_heap(Heap.begin(), Heap.end(), Nearer);
+                Heap.back() = candidate;
+                std::push_heap(Heap.begin(), Heap.end(), Nearer);
+            } else {
+                return;
             }
-            LimitChordSquared = std::min(LimitChordSquared, limit);
+            if (Heap.size() < Count)
+                return;
+            limit = Heap.front().ChordSquared;
         }
+        if (Exact) {
+            const double above = std::sqrt(limit) * (1.0 + 1e-9) + 1e-6;
+            limit = above * above;
+        }
+        LimitChordSquared = std::min(LimitChordSquared, limit);
+    }
+
+    // The answers by chord, nearest first (the heap's order given up).
+    std::span<const TCandidate> Answers() {
+        if (Count <= kSortedUpTo)
+            return {Sorted, SortedSize};
+        std::sort_heap(Heap.begin(), Heap.end(), Nearer);
+        return Heap;
     }
 };
 
@@ -305,21 +323,19 @@ void TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count
     const double lambda = longitude * RadiansPerDegree;
     const double cosPhi = std::cos(phi);
     // Kept from search to search on each thread: a search allocates nothing once warm.
-    thread_local std::vector<TSearch::TCandidate> nearest;
+    thread_local std::vector<TSearch::TCandidate> heap;
     thread_local std::vector<TSearch::TCandidate> candidates;
-    nearest.clear();
+    heap.clear();
     candidates.clear();
     TSearch search{{cosPhi * std::cos(lambda), cosPhi * std::sin(lambda), std::sin(phi)},
                    count,
                    exact,
-                   nearest,
+                   heap,
                    candidates,
                    ChordSquaredAbove(maxKm)};
     Search(search, 0, FNodes.size());
     if (!exact) {
-        if (count > TSearch::kSortedUpTo)
-            std::sort_heap(nearest.begin(), nearest.end(), TSearch::Nearer);
-        for (const TSearch::TCandidate& candidate : nearest) {
+        for (const TSearch::TCandidate& candidate : search.Answers()) {
             const double km = 2.0 * EarthRadiusKm *
                               std::asin(std::min(1.0, std::sqrt(candidate.ChordSquared) / 2));
             if (km <= maxKm) {
