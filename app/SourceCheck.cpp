@@ -409,7 +409,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     };
     std::string line;
     // A failure to read ends the reading; the lines read before it are still checked and
-    // reported, as they were when the check went line by line, and then the failure is raised.
+    // reported, and then the failure is raised.
     std::exception_ptr failure;
     for (bool more = true; more;) {
         auto batch = std::make_unique<TLineBatch>();

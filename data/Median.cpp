@@ -50,9 +50,4 @@ double Spread(std::vector<double>& values, double median) {
     return kMadToSigma * Median(values);
 }
 
-std::pair<double, double> MedianAndSpread(std::vector<double>& values) {
-    const double median = Median(values);
-    return {median, Spread(values, median)};
-}
-
 } // namespace norvanta

@@ -2,7 +2,6 @@
 // deviation, which one wild value does not move.
 #pragma once
 
-#include <utility>
 #include <vector>
 
 namespace norvanta {
@@ -14,10 +13,5 @@ double Median(std::vector<double>& values);
 // The spread of `values` (at least one) about their `median`: 1.4826 times the median absolute
 // deviation. Overwrites `values`.
 double Spread(std::vector<double>& values, double median);
-
-// The median of `values` (at least one) and their spread: 1.4826 times the median absolute
-// deviation, which is the standard deviation of a normal distribution. Reorders and overwrites
-// `values`.
-std::pair<double, double> MedianAndSpread(std::vector<double>& values);
 
 } // namespace norvanta

@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <thread>
-#include <unordered_map>
 
 namespace norvanta {
 

@@ -39,9 +39,7 @@ TEST(Median, SmallTablesByHand) {
         std::vector<double> values = c.values;
         EXPECT_EQ(Median(values), c.median);
         values = c.values;
-        const auto [median, spread] = MedianAndSpread(values);
-        EXPECT_EQ(median, c.median);
-        EXPECT_NEAR(spread, c.spread, 1e-12);
+        EXPECT_NEAR(Spread(values, c.median), c.spread, 1e-12);
     }
 }
 
