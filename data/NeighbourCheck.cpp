@@ -71,16 +71,18 @@ struct TWarning {
 };
 constexpr size_t SubRegions = SIZE_MAX;
 
-// What the comparison with the neighbours reads of a place, kept together in map order:
-// temperatures brought to sea level in the order of kTemperatures, how far the heating figure lies
-// above the minimum dry bulb, the coordinates, wind speed, time zone and sub-region.
+// What the comparison with the neighbours reads of a place, kept together in map order and small
+// (a million of them are read at random): temperatures brought to sea level in the order of
+// kTemperatures (rounded to single precision, which moves a median by a millionth of a kelvin),
+// how far the heating figure lies above the minimum dry bulb, the coordinates, wind speed, time
+// zone and sub-region.
 struct TClimate {
-    double SeaLevel[std::size(kTemperatures)];
-    double HeatingAboveMinimum;
+    float SeaLevel[std::size(kTemperatures)];
+    float HeatingAboveMinimum;
     float Latitude;
     float Longitude;
-    double WindSpeed;
-    double TimeZone;
+    float WindSpeed;
+    float TimeZone;
     int32_t RegionNumber;
     int32_t SubRegionNumber;
 };
@@ -151,8 +153,7 @@ public:
                         points[i] = Point(r);
                         TClimate& c = FClimates[i];
                         for (size_t f = 0; f < std::size(kTemperatures); ++f)
-                            c.SeaLevel[f] =
-                                r.*kTemperatures[f].Member + limits.LapseRate * r.Altitude;
+                            c.SeaLevel[f] = static_cast<float>(SeaLevel(r, f));
                         c.HeatingAboveMinimum = r.HeatingTemperature - r.MinDryBulb;
                         c.Latitude = r.Latitude;
                         c.Longitude = r.Longitude;
@@ -304,12 +305,19 @@ private:
             for (size_t k = 0; k < near.size(); ++k)
                 values[k] = FClimates[near[k].Index].SeaLevel[f];
             // Within the floor, the spread cannot make a warning: most figures stop there.
-            const double median = Median(values);
-            const double expected = median - FLimits.LapseRate * r.Altitude;
-            const double off = r.*field.Member - expected;
+            double median = Median(values);
+            double expected = median - FLimits.LapseRate * r.Altitude;
+            double off = r.*field.Member - expected;
             if (std::fabs(off) <= FLimits.TemperatureFloorK ||
                 std::fabs(off) <= FLimits.Spread * Spread(values, median))
                 continue;
+            // The figures the warning names come from the records themselves: the compact ones
+            // are rounded to single precision, which can move a median printed to a tenth.
+            for (size_t k = 0; k < near.size(); ++k)
+                values[k] = SeaLevel(Place(near[k].Index).Record, f);
+            median = Median(values);
+            expected = median - FLimits.LapseRate * r.Altitude;
+            off = r.*field.Member - expected;
             Warn(work, i,
                  std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
                      Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
@@ -318,6 +326,11 @@ private:
                        field.Member == &TLocationRecord::MinDryBulb;
         }
         return coldest;
+    }
+
+    // Temperature f of kTemperatures of a record brought to sea level.
+    double SeaLevel(const TLocationRecord& r, size_t f) const {
+        return r.*kTemperatures[f].Member + FLimits.LapseRate * r.Altitude;
     }
 
     void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {

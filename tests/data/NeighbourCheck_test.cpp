@@ -128,6 +128,20 @@ TEST(NeighbourCheck, ScatteredNeighboursAllowMore) {
     EXPECT_EQ(Check(places), "");
 }
 
+// The figures a warning names are those of the records: the wet bulbs below bring the
+// neighbours' median to 18.2499994 K, which single precision would round to 18.25 and print as
+// 18.3.
+TEST(NeighbourCheck, AWarningNamesTheMedianOfTheRecords) {
+    std::vector<TCheckedPlace> places = Valley();
+    const std::pair<size_t, float> wetBulbs[] = {{1, 18.22f}, {2, 17.99f}, {3, 17.96f},
+                                                 {4, 17.43f}, {5, 9.85f},  {6, 17.07f},
+                                                 {8, 17.21f}, {9, 17.08f}, {0, 27.5f}};
+    for (const auto& [place, wetBulb] : wetBulbs)
+        places[place].Record.CoolingWetBulb = wetBulb;
+    EXPECT_EQ(Check(places), "1: cooling wet bulb 27.5 is 9.3 K above its 8 neighbours (median "
+                             "18.2; Place 1 23 km, Place 2 24 km, Place 5 30 km, ...)\n");
+}
+
 TEST(NeighbourCheck, CalmNeighboursGiveNoRatio) {
     // Neighbours that record no wind at all give no yardstick (and no "INF times").
     std::vector<TCheckedPlace> places = Valley();
