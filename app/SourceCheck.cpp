@@ -289,6 +289,13 @@ void CheckLines(TLineBatch& batch, const TIndexNames* names) {
     TStrings fields;
     TLocationRecord record;
     std::string key;
+    // Room for every line at once: a run's lists would otherwise be copied as they grow.
+    const size_t lines = batch.Ends.size();
+    batch.Places.reserve(lines);
+    batch.Keys.reserve(lines * 24);
+    batch.KeyEnds.reserve(lines);
+    batch.KeyHashes.reserve(lines);
+    batch.DuplicateAt.reserve(lines);
     size_t begin = 0;
     for (size_t k = 0; k < batch.Ends.size(); ++k) {
         const std::string_view line(batch.Text.data() + begin, batch.Ends[k] - begin);
@@ -411,9 +418,12 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     // A failure to read ends the reading; the lines read before it are still checked and
     // reported, and then the failure is raised.
     std::exception_ptr failure;
+    size_t textBytes = 0; // of the longest run so far
     for (bool more = true; more;) {
         auto batch = std::make_unique<TLineBatch>();
         batch->FirstLine = counts.Lines + 1;
+        batch->Text.reserve(textBytes);
+        batch->Ends.reserve(kBatchLines);
         try {
             while (batch->Ends.size() < kBatchLines && (more = reader.ReadLine(line))) {
                 batch->Text += line;
@@ -424,6 +434,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
             more = false;
         }
         counts.Lines += static_cast<int64_t>(batch->Ends.size());
+        textBytes = std::max(textBytes, batch->Text.size());
         if (batch->Ends.empty())
             break;
         TLineBatch& checked = *batch;
