@@ -172,6 +172,10 @@ int main(int argc, char** argv) {
             static_cast<long long>(counts.Lines), static_cast<long long>(counts.Errors),
             static_cast<long long>(counts.Warnings), times.front(), times[times.size() / 2], runs,
             cpu.front());
+        std::printf("  each run:");
+        for (const TRun& run : checks)
+            std::printf(" %.3f", run.Seconds);
+        std::printf(" s\n");
     }
     fs::remove_all(folder);
     return 0;

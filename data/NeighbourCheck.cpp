@@ -9,6 +9,7 @@
 #include "data/Strings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -176,19 +177,28 @@ public:
     std::vector<TWarning> Run() {
         // In the index's order, which keeps near places together, so that each search finds
         // the tree and the neighbours' figures where the previous one left them. A large source
-        // is compared in two halves of that order at once, each with warnings of its own; the
-        // sort below puts them in line order.
+        // is compared on two threads, each taking the next run of that order as it gets done
+        // (parts of the map are denser than others), each with warnings of its own; the sort
+        // below puts them in line order.
         const std::vector<size_t> order = FIndex.SpatialOrder();
-        const size_t half = order.size() >= kTwoThreadsFrom ? order.size() / 2 : order.size();
-        TWork first, second;
+        constexpr size_t kRun = 4096;
+        std::atomic<size_t> next{0};
+        const unsigned threads = ThreadsFor(order.size(), kTwoThreadsFrom);
+        std::vector<TWork> works(threads);
+        const auto compareRuns = [&](TWork& work) {
+            for (size_t begin; (begin = next.fetch_add(kRun)) < order.size();)
+                Compare(order.data() + begin, order.data() + std::min(order.size(), begin + kRun),
+                        work);
+        };
         {
-            std::jthread worker(
-                [&] { Compare(order.data() + half, order.data() + order.size(), second); });
-            Compare(order.data(), order.data() + half, first);
+            std::vector<std::jthread> others;
+            for (unsigned thread = 1; thread < threads; ++thread)
+                others.emplace_back([&, thread] { compareRuns(works[thread]); });
+            compareRuns(works[0]);
         }
-        FWarnings = std::move(first.Warnings);
-        FWarnings.insert(FWarnings.end(), std::make_move_iterator(second.Warnings.begin()),
-                         std::make_move_iterator(second.Warnings.end()));
+        for (TWork& work : works)
+            FWarnings.insert(FWarnings.end(), std::make_move_iterator(work.Warnings.begin()),
+                             std::make_move_iterator(work.Warnings.end()));
         CheckSubRegions();
 
         std::stable_sort(FWarnings.begin(), FWarnings.end(),

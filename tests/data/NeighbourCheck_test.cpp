@@ -258,4 +258,25 @@ TEST(NeighbourCheck, ALargeSourceKeepsLineOrder) {
     EXPECT_EQ(warnings, expected);
 }
 
+// Every place of a large source is compared, however the work is shared out: each keeps a clock
+// five hours ahead of the sun, which no neighbour can excuse.
+TEST(NeighbourCheck, EveryPlaceOfALargeSourceIsCompared) {
+    std::vector<TCheckedPlace> places;
+    for (int row = 0; row < 150; ++row)
+        for (int column = 0; column < 200; ++column) {
+            places.push_back(
+                Place("Place " + std::to_string(places.size()), 40 + 0.1 * row, 0.1 * column));
+            places.back().Record.TimeZone = 5;
+        }
+    Number(places);
+    int64_t last = 0;
+    size_t warned = 0;
+    CheckNeighbours(places, [&](int64_t line, std::string text) {
+        EXPECT_EQ(line, last + 1) << text;
+        last = line;
+        warned += text.starts_with("time zone 5 is ");
+    });
+    EXPECT_EQ(warned, places.size());
+}
+
 } // namespace
