@@ -307,13 +307,11 @@ private:
     bool CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
         const TLocationRecord& r = Place(i).Record;
         std::vector<double>& values = work.Values;
-        values.resize(near.size());
         bool coldest = false;
         for (size_t f = 0; f < std::size(kTemperatures); ++f) {
             const TField& field = kTemperatures[f];
             // Every temperature brought to sea level, the median then to this place's altitude.
-            for (size_t k = 0; k < near.size(); ++k)
-                values[k] = FClimates[near[k].Index].SeaLevel[f];
+            Gather(near, values, [f](const TClimate& c) { return c.SeaLevel[f]; });
             // Within the floor, the spread cannot make a warning: most figures stop there.
             double median = Median(values);
             double expected = median - FLimits.LapseRate * r.Altitude;
@@ -338,6 +336,15 @@ private:
         return coldest;
     }
 
+    // Puts into `values` one figure of each neighbour, as `figure` reads it from the compact ones.
+    template <class TFigure>
+    void Gather(const std::vector<TNeighbour>& near, std::vector<double>& values,
+                TFigure&& figure) const {
+        values.resize(near.size());
+        for (size_t k = 0; k < near.size(); ++k)
+            values[k] = figure(FClimates[near[k].Index]);
+    }
+
     // Temperature f of kTemperatures of a record brought to sea level.
     double SeaLevel(const TLocationRecord& r, size_t f) const {
         return r.*kTemperatures[f].Member + FLimits.LapseRate * r.Altitude;
@@ -346,9 +353,7 @@ private:
     void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
         const TLocationRecord& r = Place(i).Record;
         std::vector<double>& values = work.Values;
-        values.clear();
-        for (const TNeighbour& n : near)
-            values.push_back(FClimates[n.Index].WindSpeed);
+        Gather(near, values, [](const TClimate& c) { return c.WindSpeed; });
         const double median = Median(values);
         if (median > 0 && r.WindSpeed > FLimits.WindRatio * median &&
             r.WindSpeed > median + FLimits.WindFloor)
@@ -367,8 +372,7 @@ private:
             Fixed(offset, 1) + " h from longitude / 15 (" + Fixed(solar, 1) + ")";
         std::vector<double> zones;
         if (near.size() >= FLimits.MinNeighbours)
-            for (const TNeighbour& n : near)
-                zones.push_back(FClimates[n.Index].TimeZone);
+            Gather(near, zones, [](const TClimate& c) { return c.TimeZone; });
         // A neighbour that keeps the same zone makes it a zone of the area.
         const bool shared = std::any_of(zones.begin(), zones.end(), [&r](double zone) {
             return std::fabs(zone - r.TimeZone) < 0.5;
@@ -392,9 +396,7 @@ private:
                                   TWork& work) const {
         const TLocationRecord& r = Place(i).Record;
         std::vector<double>& values = work.Values;
-        values.clear();
-        for (const TNeighbour& n : near)
-            values.push_back(FClimates[n.Index].HeatingAboveMinimum);
+        Gather(near, values, [](const TClimate& c) { return c.HeatingAboveMinimum; });
         const double median = Median(values);
         const double gap = r.HeatingTemperature - r.MinDryBulb;
         // (As the floor alone when the spread is no number.)
