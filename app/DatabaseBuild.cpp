@@ -8,7 +8,7 @@
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
 #include "platform/FolderLock.h"
-#include "platform/StagedFile.h"
+#include "platform/FolderRewrite.h"
 #include "suite/RegionIndex.h"
 
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,55 +110,35 @@ namespace {
 // dropped.
 class TBuildFiles {
 public:
-    explicit TBuildFiles(TPath folder) : FFolder(std::move(folder)) {}
-
-    TLocationFile Create(const TPath& name) {
-        FStaged.emplace_back(FFolder + name);
-        if (int err = FStaged.back().Error()) {
-            FStaged.pop_back();
-            throw EInOutError::FromErrno(err, FFolder + name);
-        }
-        FNames.push_back(FFolder + name);
-        return TLocationFile::Create(FStaged.back().Path());
-    }
-
-    void Put(size_t count = SIZE_MAX) {
-        std::vector<std::pair<std::string, std::string>> renames;
-        for (size_t i = 0; i < FStaged.size() && i < count; ++i)
-            renames.emplace_back(FStaged[i].Path(), FNames[i]);
-        size_t failed = 0;
+    explicit TBuildFiles(TFolderRewrite& rewrite) : FRewrite(rewrite) {
         // As before these files were written in place: safe from the program's end at any moment;
         // the install's copies are the ones flushed to disk.
-        const int err = RenameSet(FolderOf(FNames[0]), renames, failed);
-        for (size_t i = 0; i < renames.size(); ++i) {
-            if (!err || i != failed)
-                FStaged[i].Placed();
-        }
-        FStaged.clear();
-        FNames.clear();
-        if (err)
-            throw EInOutError::FromErrno(err, renames[failed].second);
+        FRewrite.SetFlush(false);
     }
 
+    // A folder or a read-only file in the place of `name` fails here, before it is written.
+    TLocationFile Create(const TPath& name) {
+        return TLocationFile::Create(FRewrite.StageFile(name).Path());
+    }
+
+    void Put(size_t count = SIZE_MAX) { FRewrite.Commit(count); }
+
 private:
-    TPath FFolder;
-    std::vector<TStagedFile> FStaged;
-    std::vector<TPath> FNames;
+    TFolderRewrite& FRewrite;
 };
 
-// Both folders' locks, the program folder's first; one folder named twice is locked once.
-std::vector<TFolderLock> LockFolders(const TBuildSettings& settings) {
-    std::vector<TFolderLock> locks;
-    locks.emplace_back(settings.ProgramFolder, settings.Waiting);
+// The shared data folder's lock, unless it is the program folder (locked already) or missing
+// (which the install reports).
+std::optional<TFolderLock> LockSharedFolder(const TBuildSettings& settings) {
     struct stat program {
     }, shared{};
     const bool same = ::stat(settings.ProgramFolder.c_str(), &program) == 0 &&
                       ::stat(settings.SharedDataFolder.c_str(), &shared) == 0 &&
                       program.st_dev == shared.st_dev && program.st_ino == shared.st_ino;
-    // A missing shared folder is reported by the install, as before.
+    std::optional<TFolderLock> lock;
     if (!same && ::access(settings.SharedDataFolder.c_str(), F_OK) == 0)
-        locks.emplace_back(settings.SharedDataFolder, settings.Waiting);
-    return locks;
+        lock.emplace(settings.SharedDataFolder, settings.Waiting);
+    return lock;
 }
 
 void StopIfAsked(const TBuildProgress& progress) {
@@ -354,13 +335,14 @@ std::string InstallDatabases(const TBuildSettings& settings, long long records,
 std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& regionIndex,
                           const TBuildProgress& progress) {
     const TPath sourcePath = settings.ProgramFolder + "Norvanta.csv";
-    // One build (or import, or Post) at a time: a second one waits for this one's end.
-    const std::vector<TFolderLock> locks = LockFolders(settings);
-    // What a killed build left in the program folder is finished or removed first.
-    RemoveStaleCopies(FolderOf(sourcePath));
+    // One build (or import, or Post) at a time: a second one waits for this one's end. Both
+    // folders are locked, the program folder's first; what a killed build left in the program
+    // folder is finished or removed first.
+    TFolderRewrite program(settings.ProgramFolder, settings.Waiting);
+    const std::optional<TFolderLock> sharedLock = LockSharedFolder(settings);
     // The source opens before any file of the build is made.
     auto source = TSourceReader::OpenFile(sourcePath);
-    TBuildFiles files(settings.ProgramFolder);
+    TBuildFiles files(program);
     // The encoded records are kept for the regions, which are filled from them by one grouping
     // pass instead of one pass over the whole database per region.
     TRecordBuffer encoded(source->Size());

@@ -3,7 +3,7 @@
 #include "app/DatabaseDiff.h"
 #include "app/PlaceTable.h"
 #include "data/Ansi.h"
-#include "platform/FileCopy.h"
+#include "platform/FolderRewrite.h"
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"
 #include "suite/QvIniFiles.h"
@@ -171,25 +171,6 @@ std::string LineBreakOf(const std::string& text) {
     return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
-struct TFileStamp {
-    bool Exists = false;
-    struct stat Stat {};
-};
-
-TFileStamp StampOf(const TPath& path) {
-    TFileStamp stamp;
-    stamp.Exists = ::stat(path.c_str(), &stamp.Stat) == 0;
-    return stamp;
-}
-
-bool SameStamp(const TFileStamp& a, const TFileStamp& b) {
-    if (a.Exists != b.Exists)
-        return false;
-    return !a.Exists || (a.Stat.st_ino == b.Stat.st_ino && a.Stat.st_size == b.Stat.st_size &&
-                         a.Stat.st_mtim.tv_sec == b.Stat.st_mtim.tv_sec &&
-                         a.Stat.st_mtim.tv_nsec == b.Stat.st_mtim.tv_nsec);
-}
-
 std::string ReadFileOrRaise(const TPath& path, bool missingIsEmpty) {
     std::string bytes;
     const int err = ReadWholeFile(path, bytes);
@@ -245,19 +226,6 @@ std::string MergedSource(const TPlaceTable& master, const std::vector<const std:
     return out;
 }
 
-// Keeps the file at `path`, which holds `bytes`, as PATH.before-merge. A file that the merge
-// replaces by a new one keeps its old contents under a second name where the file system allows,
-// so nothing is copied; a file that stays is copied, so that editing it leaves the copy alone.
-// Whatever stood at the kept name (an older copy, a link) is removed first, never written through.
-void KeepPrevious(const TPath& path, const std::string& bytes, bool replaced) {
-    const TPath keep = path + ".before-merge";
-    if (replaced && (::unlink(keep.c_str()) == 0 || errno == ENOENT) &&
-        ::link(path.c_str(), keep.c_str()) == 0)
-        return;
-    if (int err = SaveFileAtomic(keep, bytes); err != 0)
-        throw EInOutError::FromErrno(err, keep);
-}
-
 } // namespace
 
 TMergeResult MergeRevisions(const TMergeSettings& settings) {
@@ -265,15 +233,22 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     const TPath indexPath = settings.ProgramFolder + "Regions.idx";
     // The program folder's lock, as every writer of the folder takes it, for the whole
     // read-change-write; a dry run writes nothing and needs none.
-    std::optional<TFolderLock> lock;
+    std::optional<TFolderRewrite> rewrite;
     if (!settings.DryRun)
-        lock.emplace(settings.ProgramFolder, settings.Waiting);
+        rewrite.emplace(settings.ProgramFolder, settings.Waiting);
+    auto read = [&](const TPath& path, bool missingIsEmpty) {
+        if (!rewrite)
+            return ReadFileOrRaise(path, missingIsEmpty);
+        std::string bytes = rewrite->Read(FileNameOf(path));
+        if (!missingIsEmpty && !rewrite->Existed(FileNameOf(path)))
+            throw EInOutError::FromErrno(ENOENT, path);
+        return bytes;
+    };
 
     TMergeResult result;
-    const TFileStamp sourceStamp = StampOf(sourcePath), indexStamp = StampOf(indexPath);
     const TPlaceTable master =
-        TPlaceTable::FromSource(ReadFileOrRaise(sourcePath, false), sourcePath, TSourceRead::Keys);
-    const std::string oldIndex = ReadFileOrRaise(indexPath, true);
+        TPlaceTable::FromSource(read(sourcePath, false), sourcePath, TSourceRead::Keys);
+    const std::string oldIndex = read(indexPath, true);
     TestStop("merge-read");
     std::string newIndex = oldIndex;
     std::optional<TPlaceTable> base;
@@ -400,32 +375,25 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
         return result;
     }
 
-    // A user's editor takes no lock: the pair must still be the one read.
-    if (!SameStamp(sourceStamp, StampOf(sourcePath)) || !SameStamp(indexStamp, StampOf(indexPath)))
-        throw EMergeError(sourcePath + " or Regions.idx changed while the merge ran; nothing was "
-                                       "written: merge again");
-    KeepPrevious(sourcePath, master.Text(), true);
-    if (indexStamp.Exists) {
-        KeepPrevious(indexPath, oldIndex, indexChanged);
-    } else {
-        ::unlink((indexPath + ".before-merge").c_str());
-    }
-    // The index goes first: a stop between the two renames leaves regions that no place uses
-    // yet, never places in regions the index lacks; and a failed second rename puts it back.
-    std::vector<std::pair<std::string, std::string_view>> files;
+    // The new pair and the previous one kept as NAME.before-merge, in one set: a failed write
+    // leaves the earlier backup as it was. The index goes first.
+    const std::string kept = ".before-merge";
     if (indexChanged)
-        files.emplace_back(indexPath, newIndex);
-    files.emplace_back(sourcePath, newSource);
-    size_t done = 0;
-    if (int err = SaveFilesAtomic(files, &done); err != 0) {
-        if (done > 0) {
-            if (indexStamp.Exists)
-                SaveFileAtomic(indexPath, oldIndex);
-            else
-                ::unlink(indexPath.c_str());
-        }
-        throw EInOutError::FromErrno(err, files[done].first);
+        rewrite->Stage("Regions.idx", newIndex);
+    rewrite->Stage("Norvanta.csv", newSource);
+    rewrite->Keep("Norvanta.csv", "Norvanta.csv" + kept, master.Text(), true);
+    if (rewrite->Existed("Regions.idx"))
+        rewrite->Keep("Regions.idx", "Regions.idx" + kept, oldIndex, indexChanged);
+    try {
+        rewrite->Commit();
+    } catch (const EFileChanged& e) {
+        // A user's editor takes no lock: a save it made since the read is kept.
+        throw EMergeError(e.File() + " was changed while the merge ran; nothing was written: "
+                                     "merge again");
     }
+    // A backup of an index that was not there would pair the new backup with an older one.
+    if (!rewrite->Existed("Regions.idx"))
+        ::unlink((indexPath + kept).c_str());
     result.Written = true;
     return result;
 }

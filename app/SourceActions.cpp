@@ -3,13 +3,14 @@
 #include "data/Errors.h"
 #include "data/Path.h"
 #include "platform/FileCopy.h"
-#include "platform/FolderLock.h"
+#include "platform/FolderRewrite.h"
+#include "platform/SaveFile.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -48,24 +49,6 @@ bool IsReadableFile(const TPath& path) {
         return false;
     }
     return ::access(path.c_str(), R_OK) == 0;
-}
-
-// True when both files hold the same bytes; a file that cannot be read counts as different.
-bool SameFileBytes(const TPath& a, const TPath& b) {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    if (!first || !second)
-        return false;
-    std::vector<char> left(1 << 16), right(1 << 16);
-    while (true) {
-        first.read(left.data(), static_cast<std::streamsize>(left.size()));
-        second.read(right.data(), static_cast<std::streamsize>(right.size()));
-        const std::streamsize n = first.gcount();
-        if (n != second.gcount() || !std::equal(left.begin(), left.begin() + n, right.begin()))
-            return false;
-        if (n == 0 || first.eof() || second.eof())
-            return first.eof() == second.eof() && !first.bad() && !second.bad();
-    }
 }
 
 // Thrown through FindFiles to leave the folder walk when the search is stopped.
@@ -221,39 +204,60 @@ void ActionHelp(const TSourceActionContext& context) {
                             "page in a browser yourself.");
 }
 
+std::string UndoneName(const TPath& programFolder, const std::string& name) {
+    // One more than the highest number kept so far ("NAME.undone" is the first), so that the
+    // newest copy always has the highest number, whatever was removed in between.
+    const std::string stem = name + UndoneSuffix;
+    unsigned long highest = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (file == stem) {
+            highest = std::max(highest, 1UL);
+        } else if (file.size() > stem.size() + 1 && file.rfind(stem + ".", 0) == 0 &&
+                   file.find_first_not_of("0123456789", stem.size() + 1) == std::string::npos &&
+                   file[stem.size() + 1] != '0' && file.size() - stem.size() - 1 < 10) {
+            highest = std::max(highest, std::stoul(file.substr(stem.size() + 1)));
+        }
+    }
+    return highest == 0 ? stem : stem + "." + std::to_string(highest + 1);
+}
+
 std::string ActionUndo(const TPath& programFolder) {
     const TPath& folder = programFolder;
     // Both or neither: a source file from the installation with the user's own region index (or
     // the other way round) would be a state nobody asked for.
-    const std::vector<std::pair<TPath, TPath>> copies = {
-        {folder + "bak/Norvanta.csv", folder + "Norvanta.csv"},
-        {folder + "bak/Regions.idx", folder + "Regions.idx"},
-    };
-    const TFolderLock lock(folder);
-    for (const auto& [from, to] : copies)
+    const char* const names[] = {"Norvanta.csv", "Regions.idx"};
+    TFolderRewrite rewrite(folder);
+    std::vector<std::string> installed;
+    for (const char* name : names) {
+        const TPath from = folder + "bak/" + name;
+        std::string bytes;
         if (!IsReadableFile(from))
-            throw EInOutError::FromErrno(errno, FailedCopyFile(from, to));
+            throw EInOutError::FromErrno(errno, FailedCopyFile(from, folder + name));
+        if (const int err = ReadWholeFile(from, bytes))
+            throw EInOutError::FromErrno(err, from);
+        installed.push_back(std::move(bytes));
+    }
 
     // What Undo replaces is the user's work: each working copy that differs from its
-    // installation copy is kept beside it first. One that equals it has nothing to keep, so a
-    // second Undo never overwrites the kept edits with the installation's bytes.
-    std::vector<std::pair<TPath, TPath>> keeps;
+    // installation copy is kept beside it first, under a name of its own (UndoneName), in the
+    // same set as the restored copies. One that equals it has nothing to keep.
     std::string kept;
-    for (const auto& [from, to] : copies) {
-        if (!IsReadableFile(to) || SameFileBytes(from, to))
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string working = rewrite.Read(names[i]);
+        rewrite.Stage(names[i], installed[i]);
+        if (!rewrite.Existed(names[i]) || working == installed[i])
             continue;
-        keeps.emplace_back(to, to + UndoneSuffix);
-        kept += (kept.empty() ? "" : " and ") + FileNameOf(to) + UndoneSuffix;
+        const std::string keptName = UndoneName(folder, names[i]);
+        rewrite.Keep(names[i], keptName, working, true);
+        kept += (kept.empty() ? "" : " and ") + keptName;
     }
-    const TCopyOutcome keptOutcome = CopyFilesReplace(keeps);
-    if (!keptOutcome.Ok()) {
-        const auto& [from, to] = keeps[keptOutcome.Failed];
-        throw EInOutError::FromErrno(keptOutcome.Error, FailedCopyFile(from, to));
-    }
-    const TCopyOutcome outcome = CopyFilesReplace(copies);
-    if (!outcome.Ok()) {
-        const auto& [from, to] = copies[outcome.Failed];
-        throw EInOutError::FromErrno(outcome.Error, FailedCopyFile(from, to));
+    try {
+        rewrite.Commit();
+    } catch (const EFileChanged& e) {
+        throw EFileChanged(e.File(), FileNameOf(e.File()) +
+                                         " was changed while undoing; nothing was changed");
     }
     if (kept.empty())
         return "Installation defaults restored...";

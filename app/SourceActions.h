@@ -91,16 +91,21 @@ void ActionHelp(const TSourceActionContext& context);
 // The reason of a failed launch as the first line of an error report (the full-stop rule).
 std::string LaunchFailureText(const TLaunchResult& result);
 
-// Copies bak/Norvanta.csv and bak/Regions.idx back over the working copies, both or neither, each
-// replaced whole. A working copy that differs from its installation copy is first kept as
-// NAME.undone beside it (replacing an older one), so that the user's edits are never lost.
-// Returns the status text "Installation defaults restored..." when both copies were made and
+// Copies bak/Norvanta.csv and bak/Regions.idx back over the working copies, both or neither, as
+// one set under the program folder's lock (TFolderRewrite). A working copy that differs from its
+// installation copy is kept in the same set under UndoneName, so that no Undo ever overwrites
+// what an earlier one kept. Returns the status text "Installation defaults restored..." when
 // nothing needed keeping, else "Installation defaults restored; your files are kept as
-// Norvanta.csv.undone and Regions.idx.undone..." naming the files kept. Otherwise raises
+// Norvanta.csv.undone.2 and Regions.idx.undone..." naming the files kept. Otherwise raises
 // EInOutError for the file that failed ("File not found" for a missing installation copy,
-// "Invalid filename" when bak/ is missing), the file as its context, with neither working copy
-// changed.
+// "Invalid filename" when bak/ is missing), the file as its context, and EFileChanged "NAME was
+// changed while undoing; nothing was changed" for a working copy saved while Undo ran; neither
+// working copy is changed then.
 std::string ActionUndo(const TPath& programFolder);
+
+// The name a working copy `name` is kept under by Undo: NAME.undone for the first, then
+// NAME.undone.2, NAME.undone.3 and so on, one more than the highest number in the folder.
+std::string UndoneName(const TPath& programFolder, const std::string& name);
 
 // What ActionUndo appends to the name of a working copy it keeps.
 inline constexpr const char* UndoneSuffix = ".undone";

@@ -11,7 +11,7 @@
 #include "data/UniqueFd.h"
 #include "data/WeatherFile.h"
 #include "data/WeatherText.h"
-#include "platform/FolderLock.h"
+#include "platform/FolderRewrite.h"
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"
 #include "suite/QvIniFiles.h"
@@ -252,29 +252,20 @@ bool IsTableName(const std::string& path) {
            SameText(std::string_view(path).substr(dot + 1), "csv");
 }
 
-// Writes the region index with its new entries (through the INI writer's rules, every other byte
-// kept) and the new source, both or neither: the index goes first, since a source line whose
-// region the index lacks is worse than a region without places, and it is put back when the
-// source cannot be replaced. Raises EInOutError naming the file that failed.
-void SaveIndexAndSource(const TPath& indexName, const std::string& indexBytes,
-                        const std::vector<TIndexEntry>& added, const TPath& sourceName,
-                        const std::string& sourceBytes) {
-    if (!added.empty()) {
-        std::string newIndex = indexBytes;
-        for (const TIndexEntry& e : added)
-            newIndex = SetIniValue(newIndex, e.Section, e.Name, std::to_string(e.Number));
-        if (int err = SaveFileAtomic(indexName, newIndex); err != 0)
-            throw EInOutError::FromErrno(err, indexName);
-    }
-    if (int err = SaveFileAtomic(sourceName, sourceBytes); err != 0) {
-        if (!added.empty()) {
-            if (indexBytes.empty())
-                ::unlink(indexName.c_str());
-            else
-                SaveFileAtomic(indexName, indexBytes);
-        }
-        throw EInOutError::FromErrno(err, sourceName);
-    }
+// The region index with its new entries, written through the INI writer's rules: every other
+// byte kept.
+std::string IndexWithEntries(std::string index, const std::vector<TIndexEntry>& added) {
+    for (const TIndexEntry& e : added)
+        index = SetIniValue(index, e.Section, e.Name, std::to_string(e.Number));
+    return index;
+}
+
+// A file of the program folder read by a dry run, which takes no lock and writes nothing.
+std::string ReadWithoutLock(const TPath& path) {
+    std::string bytes;
+    if (const int err = ReadWholeFile(path, bytes); err != 0 && err != ENOENT)
+        throw EInOutError::FromErrno(err, path);
+    return bytes;
 }
 
 } // namespace
@@ -290,36 +281,6 @@ TStrings ImportSubRegionNames(const TPath& programFolder, const std::string& reg
 }
 
 namespace {
-
-// What tells one state of a file from another: its inode, size and modification time; all zero
-// for a missing file.
-struct TFileIdentity {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    off_t Size = 0;
-    int64_t Modified = 0; // nanoseconds
-    bool operator==(const TFileIdentity&) const = default;
-};
-
-TFileIdentity IdentityOf(const TPath& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {st.st_dev, st.st_ino, st.st_size,
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-// Reads the source whole (empty when there is none) and returns the state it was read in; a file
-// that changes during the read is read again.
-TFileIdentity ReadSource(const TPath& path, std::string& bytes) {
-    for (int attempt = 0;; ++attempt) {
-        const TFileIdentity before = IdentityOf(path);
-        if (int err = ReadWholeFile(path, bytes); err != 0 && err != ENOENT)
-            throw EInOutError::FromErrno(err, path);
-        if (IdentityOf(path) == before || attempt == 3)
-            return before;
-    }
-}
 
 // Finds the region and the sub-region a place is filed under: the ones given, else those named
 // by the file's country and state; with --add-regions, the missing ones are added to the index's
@@ -437,19 +398,18 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     std::string errors;
     const std::vector<std::string> files = ExpandFolders(given, errors);
     const TPath indexName = settings.ProgramFolder + "Regions.idx";
-    std::string indexBytes;
-    if (int err = ReadWholeFile(indexName, indexBytes); err != 0 && err != ENOENT)
-        throw EInOutError::FromErrno(err, indexName);
+    // One writer of the folder at a time, its lock taken before the files it rewrites are read;
+    // a dry run writes nothing.
+    std::optional<TFolderRewrite> rewrite;
+    if (!settings.DryRun)
+        rewrite.emplace(settings.ProgramFolder, settings.Waiting);
+    auto read = [&](const std::string& name) {
+        return rewrite ? rewrite->Read(name) : ReadWithoutLock(settings.ProgramFolder + name);
+    };
+    const std::string indexBytes = read("Regions.idx");
     const std::unique_ptr<TMemIniFile> index = TMemIniFile::FromBytes(indexName, indexBytes);
     TRegionFiling filing(settings, *index);
-
-    const TPath sourceName = settings.ProgramFolder + "Norvanta.csv";
-    // One import, build or Post of the folder at a time; a dry run writes nothing.
-    std::optional<TFolderLock> lock;
-    if (!settings.DryRun)
-        lock.emplace(settings.ProgramFolder, settings.Waiting);
-    std::string source;
-    const TFileIdentity read = ReadSource(sourceName, source);
+    const std::string source = read("Norvanta.csv");
     TestStop("import-read");
     std::string key;
     TPlaceSet places = PlacesOf(source, key);
@@ -530,12 +490,19 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     }
     const std::vector<TIndexEntry>& added = filing.Added();
     result.AddedRegions = added.size();
-    if (!settings.DryRun && (!result.Lines.empty() || !added.empty())) {
-        // An editor does not take our lock: a save it made since the read is not overwritten.
-        if (IdentityOf(sourceName) != read)
-            throw ESourceChanged("Norvanta.csv was changed while importing; nothing was added");
-        SaveIndexAndSource(indexName, indexBytes, added, sourceName,
-                           result.Lines.empty() ? source : Appended(source, result.Lines));
+    if (rewrite && (!result.Lines.empty() || !added.empty())) {
+        // Both files or neither, in one set; the index first.
+        if (!added.empty())
+            rewrite->Stage("Regions.idx", IndexWithEntries(indexBytes, added));
+        if (!result.Lines.empty())
+            rewrite->Stage("Norvanta.csv", Appended(source, result.Lines));
+        try {
+            rewrite->Commit();
+        } catch (const EFileChanged& e) {
+            // An editor does not take our lock: a save it made since the read is kept.
+            throw ESourceChanged(FileNameOf(e.File()) +
+                                 " was changed while importing; nothing was added");
+        }
     }
     return result;
 }

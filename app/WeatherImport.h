@@ -20,8 +20,8 @@ class EWeatherImportError : public Exception {
     using Exception::Exception;
 };
 
-// Norvanta.csv was saved by someone else between the import's read and its write; nothing was
-// added.
+// Norvanta.csv or Regions.idx was saved by someone else between the import's read and its write;
+// nothing was added.
 class ESourceChanged : public Exception {
     using Exception::Exception;
 };
@@ -63,11 +63,11 @@ struct TImportResult {
 // Raises EWeatherImportError naming every file that fails (unreadable, no design data, unknown
 // layout, no matching region or sub-region, with the choices listed), and then appends nothing;
 // raises EInOutError when Norvanta.csv cannot be read or replaced. Unless DryRun, holds the
-// program folder's lock throughout (EFolderBusy when another program keeps it), and replaces
-// Norvanta.csv only when it is still the file that was read: one that was saved meanwhile (its
-// inode, size or modification time changed) raises ESourceChanged "Norvanta.csv was changed while
-// importing; nothing was added" and keeps that save. A link in its place is replaced, never
-// written through.
+// program folder's lock from before it reads Norvanta.csv and Regions.idx to its end (EFolderBusy
+// when another program keeps it), and writes them as one set (TFolderRewrite) only when both are
+// still the files that were read: one that was saved meanwhile (its inode, size, modification
+// time or bytes changed) raises ESourceChanged "NAME was changed while importing; nothing was
+// added" and keeps that save. A link in its place is replaced, never written through.
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                  const std::vector<std::string>& files);
 

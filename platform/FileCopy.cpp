@@ -88,10 +88,8 @@ bool LeadingNumber(std::string_view text, size_t& used) {
 // ".norvanta-copy.XXXXXX", or a save's ".NAME.tmp-PID-N" of earlier versions.
 bool TemporaryName(std::string_view name) {
     size_t used = 0;
-    if (name.rfind(kCopyPrefix, 0) == 0) {
-        std::string_view rest = name.substr(std::strlen(kCopyPrefix));
-        return LeadingNumber(rest, used) && rest.substr(used, 1) == ".";
-    }
+    if (name.rfind(kCopyPrefix, 0) == 0)
+        return IsStagedName(name);
     if (name.rfind(".norvanta-copy.", 0) == 0 && name.size() == 21)
         return true;
     const size_t tmp = name.rfind(".tmp-");

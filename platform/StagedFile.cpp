@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <string_view>
@@ -18,12 +20,10 @@ namespace norvanta {
 namespace {
 
 constexpr const char* kJournal = ".norvanta-install";
+constexpr const char* kStagedPrefix = ".norvanta-copy-";
 
-int SyncFolder(const std::string& folder) {
-    const TUniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.Valid())
-        return errno;
-    return ::fsync(dir.Get()) == 0 ? 0 : errno;
+int OpenFolder(const std::string& folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The journal: the staged name and the target name of each rename, each ended by a NUL (a file
@@ -59,7 +59,7 @@ TStagedFile::TStagedFile(const std::string& target) {
     const std::string folder = FolderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path =
-            folder + "/.norvanta-copy-" + std::to_string(::getpid()) + "." + RandomSuffix();
+            folder + "/" + kStagedPrefix + std::to_string(::getpid()) + "." + RandomSuffix();
         // 0666 less the umask, as a plain create gives; a copy sets the source's bits after.
         TUniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!fd.Valid() && errno == EEXIST)
@@ -92,11 +92,54 @@ TStagedFile::~TStagedFile() {
         ::unlink(FPath.c_str());
 }
 
+int LinkAsStaged(int dirFd, const std::string& name, std::string& linkName) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        linkName = std::string(kStagedPrefix) + std::to_string(::getpid()) + "." + RandomSuffix();
+        if (::linkat(dirFd, name.c_str(), dirFd, linkName.c_str(), 0) == 0)
+            return 0;
+        if (errno != EEXIST) {
+            linkName.clear();
+            return errno;
+        }
+    }
+    linkName.clear();
+    return EEXIST;
+}
+
 bool StagedFileAbandoned(int dirFd, const char* name) {
     const TUniqueFd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     return fd.Valid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
            ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+namespace {
+
+// Whether `name` names a file in the folder itself: not empty, no '/', not "." or "..".
+bool PlainName(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name != "." && name != "..";
+}
+
+void DefaultJournalReport(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+}
+
+void (*gJournalReport)(const std::string&) = DefaultJournalReport;
+
+} // namespace
+
+void SetJournalReport(void (*report)(const std::string& text)) {
+    gJournalReport = report ? report : DefaultJournalReport;
+}
+
+bool IsStagedName(std::string_view name) {
+    size_t digits = 0;
+    if (name.rfind(kStagedPrefix, 0) != 0)
+        return false;
+    name.remove_prefix(std::strlen(kStagedPrefix));
+    while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9')
+        ++digits;
+    return digits > 0 && name.substr(digits, 1) == "." && PlainName(name);
 }
 
 int RecordRenameSet(const std::string& folder,
@@ -109,7 +152,10 @@ int RecordRenameSet(const std::string& folder,
         return staged.Error();
     if (!WriteAll(staged.Fd(), JournalText(renames)))
         return errno ? errno : EIO;
-    if (::rename(staged.Path().c_str(), (folder + "/" + kJournal).c_str()) != 0)
+    const TUniqueFd dir(OpenFolder(folder));
+    if (!dir.Valid())
+        return errno;
+    if (::renameat(dir.Get(), FileNameOf(staged.Path()).c_str(), dir.Get(), kJournal) != 0)
         return errno;
     staged.Placed();
     return 0;
@@ -119,9 +165,16 @@ int ApplyRenameSet(const std::string& folder,
                    const std::vector<std::pair<std::string, std::string>>& renames,
                    size_t& failed) {
     failed = 0;
+    const TUniqueFd dir(OpenFolder(folder));
+    if (!dir.Valid())
+        return errno;
     int error = 0;
     for (size_t i = 0; i < renames.size(); ++i) {
-        if (::rename(renames[i].first.c_str(), renames[i].second.c_str()) != 0 && !error) {
+        // Names relative to the folder's own descriptor: a link planted in place of a folder on
+        // the way, or of the target, is never followed.
+        if (::renameat(dir.Get(), FileNameOf(renames[i].first).c_str(), dir.Get(),
+                       FileNameOf(renames[i].second).c_str()) != 0 &&
+            !error) {
             error = errno ? errno : EIO;
             failed = i;
         }
@@ -129,7 +182,7 @@ int ApplyRenameSet(const std::string& folder,
             TestStop("between-renames");
     }
     if (renames.size() > 1)
-        ::unlink((folder + "/" + kJournal).c_str());
+        ::unlinkat(dir.Get(), kJournal, 0);
     return error;
 }
 
@@ -146,14 +199,23 @@ int RenameSet(const std::string& folder,
 }
 
 bool FinishInterruptedSet(const std::string& folder) {
-    const std::string journal = folder + "/" + kJournal;
+    const TUniqueFd dir(OpenFolder(folder));
+    if (!dir.Valid())
+        return false;
     std::string text;
+    const uid_t self = ::geteuid();
+    std::string refused; // why the journal is not ours to follow
     {
-        const TUniqueFd fd(::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const TUniqueFd fd(
+            ::openat(dir.Get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.Valid())
             return false;
         struct stat st {};
-        if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24)) {
+        if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            refused = "it is no file";
+        else if (st.st_uid != self)
+            refused = "it belongs to another user";
+        else if (st.st_size < (1 << 24)) {
             text.resize(static_cast<size_t>(st.st_size));
             if (::pread(fd.Get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
                 text.clear();
@@ -162,7 +224,7 @@ bool FinishInterruptedSet(const std::string& folder) {
 
     std::vector<std::pair<std::string, std::string>> pending;
     std::string_view rest = text;
-    for (;;) {
+    while (refused.empty()) {
         const size_t a = rest.find('\0');
         const size_t b = a == std::string_view::npos ? a : rest.find('\0', a + 1);
         if (b == std::string_view::npos)
@@ -170,27 +232,32 @@ bool FinishInterruptedSet(const std::string& folder) {
         std::string staged(rest.substr(0, a)), target(rest.substr(a + 1, b - a - 1));
         rest.remove_prefix(b + 1);
         // Only names of ours in this folder: a journal is no way to move files elsewhere.
-        if (staged.rfind(".norvanta-copy-", 0) != 0 || target.empty() ||
-            target.find('/') != std::string::npos || target == "." || target == "..")
-            continue;
-        pending.emplace_back(folder + "/" + staged, folder + "/" + target);
-    }
-    {
-        const TUniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir.Valid())
-            return false;
-        for (const auto& [staged, target] : pending) {
-            struct stat there {};
-            if (::lstat(staged.c_str(), &there) != 0)
-                continue; // renamed before the program ended
-            if (!StagedFileAbandoned(dir.Get(), FileNameOf(staged).c_str()))
-                return false; // the set's program is still at work
+        if (!IsStagedName(staged) || !PlainName(target)) {
+            refused = "it names \"" + staged + "\" and \"" + target + "\"";
+            break;
         }
+        pending.emplace_back(std::move(staged), std::move(target));
+    }
+    for (size_t i = 0; refused.empty() && i < pending.size(); ++i) {
+        const std::string& staged = pending[i].first;
+        struct stat there {};
+        if (::fstatat(dir.Get(), staged.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // renamed before the program ended
+        if (!S_ISREG(there.st_mode) || there.st_uid != self)
+            refused = "\"" + staged + "\" is no staged file of this user";
+        else if (!StagedFileAbandoned(dir.Get(), staged.c_str()))
+            return false; // the set's program is still at work
+    }
+    if (!refused.empty()) {
+        gJournalReport("ignored " + folder + "/" + kJournal + ": " + refused +
+                       "; nothing was moved");
+        ::unlinkat(dir.Get(), kJournal, 0);
+        return false;
     }
     for (const auto& [staged, target] : pending)
-        ::rename(staged.c_str(), target.c_str());
-    SyncFolder(folder);
-    ::unlink(journal.c_str());
+        ::renameat(dir.Get(), staged.c_str(), dir.Get(), target.c_str());
+    ::fsync(dir.Get());
+    ::unlinkat(dir.Get(), kJournal, 0);
     return true;
 }
 

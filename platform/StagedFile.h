@@ -9,6 +9,7 @@
 #include "data/UniqueFd.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,8 +62,26 @@ int RenameSet(const std::string& folder,
 // Finishes a set of renames that a program ended in the middle of: every staged file the journal
 // of `folder` names that is still there and not locked by a running program is renamed over its
 // target, then the journal is removed. Does nothing while the set's program still runs. Never
-// raises; returns whether a set was finished.
+// raises; returns whether a set was finished. A journal is followed only when it is our own: a
+// regular file of the running user whose every staged name is one of ours (IsStagedName) and
+// every target a plain name in the folder, each staged file still there a regular file of the
+// running user; the renames are made relative to the folder's descriptor, never through a link.
+// Any other journal moves nothing: it is reported (SetJournalReport) and removed.
 bool FinishInterruptedSet(const std::string& folder);
+
+// Whether `name` is a staged file's name as TStagedFile makes them, ".norvanta-copy-PID.XXXXXX",
+// and a plain name (no '/').
+bool IsStagedName(std::string_view name);
+
+// Where a journal that is not followed is reported, one line of text (UTF-8); the default writes
+// "PROGRAM: TEXT" to standard error. Null restores the default.
+void SetJournalReport(void (*report)(const std::string& text));
+
+// Gives the file `name` in the folder open as `dirFd` a second name of a staged file's form
+// (IsStagedName) in `linkName`; a link is linked itself, never followed. Returns 0 or the errno
+// (the file system may allow no second names), `linkName` then empty. The name holds no lock:
+// only a writer that holds the folder's lock may count on it.
+int LinkAsStaged(int dirFd, const std::string& name, std::string& linkName);
 
 // Whether the regular file `name` in the folder open as `dirFd` is a staged file nobody holds: its
 // lock can be taken. A file that cannot be opened counts as held.

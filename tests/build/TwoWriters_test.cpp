@@ -245,11 +245,13 @@ TEST(TwoWriters, AnEditorsSaveDuringAReadChangeWriteIsKept) {
 }
 
 // A merge writes the index first; when Norvanta.csv then cannot be replaced, the index goes back
-// to what it was, so the pair never names regions that the places do not match.
+// to what it was, so the pair never names regions that the places do not match, and the backup
+// of an earlier merge stays as it was.
 TEST(TwoWriters, AMergeWhoseSecondRenameFailsPutsTheIndexBack) {
     TFolders f;
     const std::string csv = Places(10, 1);
     f.Source(csv);
+    const std::string earlier = f.Home.Write("Quorvane/Norvanta/Norvanta.csv.before-merge", "old");
     TChild merge =
         f.Start({"merge", "--program-folder", f.Program, MergeRevision(f)}, "between-renames");
     ASSERT_TRUE(merge.WaitForStop());
@@ -261,7 +263,8 @@ TEST(TwoWriters, AMergeWhoseSecondRenameFailsPutsTheIndexBack) {
     EXPECT_NE(TempHome::Read(merge.Err).find("Norvanta.csv"), std::string::npos)
         << TempHome::Read(merge.Err);
     EXPECT_EQ(TempHome::Read(f.Program + "Regions.idx"), kIndex);
-    EXPECT_EQ(TempHome::Read(f.Program + "Norvanta.csv.before-merge"), csv);
+    EXPECT_EQ(TempHome::Read(earlier), "old");
+    EXPECT_FALSE(fs::exists(f.Program + "Regions.idx.before-merge"));
     for (const auto& entry : fs::directory_iterator(f.Program))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }

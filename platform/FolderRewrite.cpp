@@ -1,0 +1,242 @@
+#include "platform/FolderRewrite.h"
+
+#include "data/Path.h"
+#include "platform/FileCopy.h"
+#include "platform/SaveFile.h"
+#include "platform/TestStop.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norvanta {
+
+namespace {
+
+std::string WithSlash(const std::string& folder) {
+    return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+}
+
+size_t HashOf(std::string_view bytes) {
+    return std::hash<std::string_view>{}(bytes);
+}
+
+// 0 when the file `name` may be replaced by a rename: there is none, or a link (replaced, never
+// followed), or a file with a write permission bit that the system lets this user write. A
+// folder, and a read-only file, which a user locked on purpose, may not.
+int Replaceable(int dirFd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (S_ISREG(st.st_mode) &&
+        ((st.st_mode & 0222) == 0 || ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0))
+        return EACCES;
+    return 0;
+}
+
+} // namespace
+
+TFolderRewrite::TFolderRewrite(const std::string& folder, const TFolderLock::TWaiting& waiting)
+    : FFolder(WithSlash(folder)), FLock(FFolder, waiting),
+      FDir(::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!FDir.Valid())
+        throw EInOutError::FromErrno(errno, FFolder);
+    // What a writer killed half-way left is finished (or removed) before anything is read.
+    RemoveStaleCopies(FFolder);
+}
+
+TFolderRewrite::~TFolderRewrite() {
+    Drop(FPending);
+}
+
+void TFolderRewrite::Drop(std::vector<TPending>& pending) {
+    for (TPending& p : pending)
+        if (!p.File && !p.Name.empty())
+            ::unlinkat(FDir.Get(), p.Name.c_str(), 0);
+    pending.clear(); // a staged file removes itself
+}
+
+std::string TFolderRewrite::Read(const std::string& name) {
+    const std::string path = FFolder + name;
+    TRead read{name};
+    std::string bytes;
+    struct stat st {};
+    // Read again should it change while it is read.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        read.Exists = ::stat(path.c_str(), &st) == 0;
+        if (const int err = ReadWholeFile(path, bytes); err != 0 && err != ENOENT)
+            throw EInOutError::FromErrno(err, path);
+        struct stat after {};
+        const bool existsAfter = ::stat(path.c_str(), &after) == 0;
+        if (existsAfter == read.Exists &&
+            (!existsAfter || (after.st_ino == st.st_ino && after.st_size == st.st_size &&
+                              after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+                              after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)))
+            break;
+    }
+    if (read.Exists) {
+        read.Device = st.st_dev;
+        read.Inode = st.st_ino;
+        read.Size = st.st_size;
+        read.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        read.Hash = HashOf(bytes);
+    }
+    FReads.push_back(std::move(read));
+    return bytes;
+}
+
+bool TFolderRewrite::Existed(const std::string& name) const {
+    for (const TRead& r : FReads)
+        if (r.Name == name)
+            return r.Exists;
+    return false;
+}
+
+bool TFolderRewrite::Changed(const TRead& read) const {
+    const std::string path = FFolder + read.Name;
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists != read.Exists)
+        return true;
+    if (!exists)
+        return false;
+    if (st.st_dev != read.Device || st.st_ino != read.Inode || st.st_size != read.Size ||
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != read.Modified)
+        return true;
+    // Size and time agree, as after a save in place whose time was put back (cp -p): the bytes
+    // tell.
+    std::string bytes;
+    return ReadWholeFile(path, bytes) != 0 || HashOf(bytes) != read.Hash;
+}
+
+const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
+    if (const int err = Replaceable(FDir.Get(), name))
+        throw EInOutError::FromErrno(err, FFolder + name);
+    auto file = std::make_unique<TStagedFile>(FFolder + name);
+    if (const int err = file->Error())
+        throw EInOutError::FromErrno(err, FFolder + name);
+    const std::string staged = FileNameOf(file->Path());
+    FPending.push_back({name, std::move(file), staged});
+    return *FPending.back().File;
+}
+
+void TFolderRewrite::Stage(const std::string& name, std::string_view bytes) {
+    struct stat old {};
+    const bool exists = ::fstatat(FDir.Get(), name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    const int fd = StageFile(name).Fd();
+    if (!WriteAll(fd, bytes) || (exists && ::fchmod(fd, old.st_mode & 07777) != 0)) {
+        const int err = errno ? errno : EIO;
+        FPending.pop_back();
+        throw EInOutError::FromErrno(err, FFolder + name);
+    }
+}
+
+void TFolderRewrite::Keep(const std::string& name, const std::string& keptName,
+                          std::string_view bytes, bool replaced) {
+    struct stat st {};
+    std::string link;
+    // A second name only of a regular file of ours: the journal trusts no other (see
+    // FinishInterruptedSet), and a link must not become the kept file.
+    if (replaced && ::fstatat(FDir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        LinkAsStaged(FDir.Get(), name, link) == 0) {
+        if (const int err = Replaceable(FDir.Get(), keptName)) {
+            ::unlinkat(FDir.Get(), link.c_str(), 0);
+            throw EInOutError::FromErrno(err, FFolder + keptName);
+        }
+        FPending.push_back({keptName, nullptr, link});
+        return;
+    }
+    Stage(keptName, bytes);
+}
+
+void TFolderRewrite::Commit(size_t count) {
+    std::vector<TPending> pending = std::move(FPending);
+    FPending.clear();
+    if (count < pending.size()) {
+        std::vector<TPending> dropped(std::make_move_iterator(pending.begin() + count),
+                                      std::make_move_iterator(pending.end()));
+        pending.resize(count);
+        Drop(dropped);
+    }
+    // Whatever fails from here on leaves every target as it was and removes the staged files.
+    struct TDropOnFailure {
+        TFolderRewrite& Rewrite;
+        std::vector<TPending>& Pending;
+        ~TDropOnFailure() { Rewrite.Drop(Pending); }
+    } dropOnFailure{*this, pending};
+
+    const int dir = FDir.Get();
+    for (const TRead& read : FReads)
+        if (Changed(read))
+            throw EFileChanged(FFolder + read.Name);
+    if (pending.empty())
+        return;
+    for (const TPending& p : pending) {
+        if (const int err = Replaceable(dir, p.Target))
+            throw EInOutError::FromErrno(err, FFolder + p.Target);
+        if (FFlush && p.File && ::fsync(p.File->Fd()) != 0)
+            throw EInOutError::FromErrno(errno, FFolder + p.Target);
+    }
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const TPending& p : pending)
+        renames.emplace_back(FFolder + p.Name, FFolder + p.Target);
+    if (const int err = RecordRenameSet(FFolder, renames))
+        throw EInOutError::FromErrno(err, FFolder + pending.front().Target);
+    if (FFlush && renames.size() > 1) {
+        const TUniqueFd journal(
+            ::openat(dir, ".norvanta-install", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!journal.Valid() || ::fsync(journal.Get()) != 0 || ::fsync(dir) != 0) {
+            const int err = errno;
+            ForgetRenameSet(FFolder);
+            throw EInOutError::FromErrno(err, FFolder + pending.front().Target);
+        }
+    }
+
+    // Each target's old file keeps a second name until the set is in, so that a rename that
+    // fails half-way can put the earlier ones back.
+    std::vector<std::string> old(pending.size());
+    std::vector<bool> existed(pending.size());
+    for (size_t i = 0; i < pending.size(); ++i) {
+        struct stat st {};
+        existed[i] = ::fstatat(dir, pending[i].Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (existed[i])
+            LinkAsStaged(dir, pending[i].Target, old[i]);
+    }
+    size_t done = 0;
+    int error = 0;
+    for (; done < pending.size(); ++done) {
+        if (::renameat(dir, pending[done].Name.c_str(), dir, pending[done].Target.c_str()) != 0) {
+            error = errno ? errno : EIO;
+            break;
+        }
+        if (pending[done].File)
+            pending[done].File->Placed();
+        pending[done].Name.clear();
+        if (done == 0 && pending.size() > 1)
+            TestStop("between-renames");
+    }
+    ForgetRenameSet(FFolder);
+    if (error) {
+        for (size_t i = 0; i < done; ++i) {
+            if (!existed[i])
+                ::unlinkat(dir, pending[i].Target.c_str(), 0);
+            else if (!old[i].empty() &&
+                     ::renameat(dir, old[i].c_str(), dir, pending[i].Target.c_str()) == 0)
+                old[i].clear();
+        }
+    }
+    for (const std::string& name : old)
+        if (!name.empty())
+            ::unlinkat(dir, name.c_str(), 0);
+    if (FFlush)
+        ::fsync(dir);
+    if (error)
+        throw EInOutError::FromErrno(error, FFolder + pending[done].Target);
+}
+
+} // namespace norvanta

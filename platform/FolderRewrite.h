@@ -1,0 +1,111 @@
+// The one way every writer rewrites files of a folder (the program folder or the shared data
+// folder): take the folder's lock; read what is to be rewritten and remember what was read; stage
+// every new file beside its target; check, just before the renames, that every file read is
+// still what was read and that every target can be replaced; then rename the staged files into
+// place as one journaled set, which the next program to tidy the folder finishes should this one
+// end half-way (FinishInterruptedSet). A backup of a file (NAME.before-merge, NAME.undone) is one
+// more file of the set, so the old backup is replaced only once the whole new set is staged.
+#pragma once
+
+#include "data/Errors.h"
+#include "data/UniqueFd.h"
+#include "platform/FolderLock.h"
+#include "platform/StagedFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace norvanta {
+
+// A file that the rewrite read was changed by another program (an editor, which takes no lock)
+// before the renames; nothing was changed. File() is its path; each writer words its message.
+class EFileChanged : public Exception {
+public:
+    explicit EFileChanged(std::string file) : EFileChanged(file, file + " was changed") {}
+    EFileChanged(std::string file, std::string message)
+        : Exception(std::move(message)), FFile(std::move(file)) {}
+    const std::string& File() const { return FFile; }
+
+private:
+    std::string FFile;
+};
+
+class TFolderRewrite {
+public:
+    // Takes the lock of `folder` (TFolderLock: `waiting` is told when another program holds it,
+    // EFolderBusy when it keeps it), then finishes or removes what an interrupted writer left there
+    // (RemoveStaleCopies). Raises EInOutError when the folder cannot be opened.
+    explicit TFolderRewrite(const std::string& folder, const TFolderLock::TWaiting& waiting = {});
+    // Removes every staged file that was not renamed into place, then releases the lock.
+    ~TFolderRewrite();
+    TFolderRewrite(const TFolderRewrite&) = delete;
+    TFolderRewrite& operator=(const TFolderRewrite&) = delete;
+
+    // The folder, ending in "/".
+    const std::string& Folder() const { return FFolder; }
+
+    // Reads the file `name` of the folder whole and remembers what was read (its identity, and a
+    // hash of its bytes): Commit refuses to go on once it has changed. A missing file reads as
+    // empty and is remembered as missing. Raises EInOutError for a file that cannot be read.
+    std::string Read(const std::string& name);
+    // Whether `name`, read with Read, was there.
+    bool Existed(const std::string& name) const;
+
+    // Stages `bytes` as the new file `name`, written now beside it under a staged name with the
+    // old file's permission bits. Raises EInOutError naming `name` when it cannot be written.
+    void Stage(const std::string& name, std::string_view bytes);
+    // A new, empty staged file for `name`, for the caller to fill through its descriptor or path.
+    // The target is checked first: a folder or a read-only file in its place raises EInOutError
+    // "File access denied" naming it, as does a staged file that cannot be made.
+    const TStagedFile& StageFile(const std::string& name);
+    // Keeps the file `name` (read with Read, holding `bytes`) under `keptName` in the same set.
+    // A file that the set replaces and that belongs to the running user gets a second name (no
+    // copy of a large file); otherwise `bytes` are staged as a copy, so that editing the file
+    // later leaves the kept copy alone.
+    void Keep(const std::string& name, const std::string& keptName, std::string_view bytes,
+              bool replaced);
+
+    // Whether staged files are flushed to disk before the renames (on unless told otherwise:
+    // files that are rebuilt whenever lost, as the program folder's databases, need not be).
+    void SetFlush(bool flush) { FFlush = flush; }
+
+    // Renames the first `count` staged files over their targets as one set and drops the rest.
+    // First checks every file read (EFileChanged), then every target (EInOutError for a folder or
+    // a read-only file in its place), with nothing changed when one fails. A set of two or more
+    // is recorded in the folder's journal first. A rename that fails puts back the targets
+    // already replaced and raises EInOutError naming its target.
+    void Commit(size_t count = SIZE_MAX);
+
+private:
+    struct TRead {
+        std::string Name;
+        bool Exists = false;
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        off_t Size = 0;
+        int64_t Modified = 0;
+        size_t Hash = 0;
+    };
+    struct TPending {
+        std::string Target;
+        std::unique_ptr<TStagedFile> File; // none for a second name of an existing file
+        std::string Name;                  // the staged name in the folder
+    };
+
+    bool Changed(const TRead& read) const;
+    void Drop(std::vector<TPending>& pending);
+
+    std::string FFolder;
+    TFolderLock FLock;
+    TUniqueFd FDir;
+    bool FFlush = true;
+    std::vector<TRead> FReads;
+    std::vector<TPending> FPending;
+};
+
+} // namespace norvanta
