@@ -5,6 +5,7 @@
 #include "platform/FileCopy.h"
 #include "platform/FolderRewrite.h"
 #include "platform/SaveFile.h"
+#include "platform/TestStop.h"
 #include "suite/StdFolders.h"
 #include "suite/SysInfo.h"
 
@@ -223,12 +224,12 @@ std::string UndoneName(const TPath& programFolder, const std::string& name) {
     return highest == 0 ? stem : stem + "." + std::to_string(highest + 1);
 }
 
-std::string ActionUndo(const TPath& programFolder) {
+std::string ActionUndo(const TPath& programFolder, const TFolderLock::TWaiting& waiting) {
     const TPath& folder = programFolder;
     // Both or neither: a source file from the installation with the user's own region index (or
     // the other way round) would be a state nobody asked for.
     const char* const names[] = {"Norvanta.csv", "Regions.idx"};
-    TFolderRewrite rewrite(folder);
+    TFolderRewrite rewrite(folder, waiting);
     std::vector<std::string> installed;
     for (const char* name : names) {
         const TPath from = folder + "bak/" + name;
@@ -243,14 +244,17 @@ std::string ActionUndo(const TPath& programFolder) {
     // What Undo replaces is the user's work: each working copy that differs from its
     // installation copy is kept beside it first, under a name of its own (UndoneName), in the
     // same set as the restored copies. One that equals it has nothing to keep.
+    std::vector<std::string> working;
+    for (const char* name : names)
+        working.push_back(rewrite.Read(name));
+    TestStop("undo-read");
     std::string kept;
     for (size_t i = 0; i < std::size(names); ++i) {
-        const std::string working = rewrite.Read(names[i]);
         rewrite.Stage(names[i], installed[i]);
-        if (!rewrite.Existed(names[i]) || working == installed[i])
+        if (!rewrite.Existed(names[i]) || working[i] == installed[i])
             continue;
         const std::string keptName = UndoneName(folder, names[i]);
-        rewrite.Keep(names[i], keptName, working, true);
+        rewrite.Keep(names[i], keptName, working[i], true);
         kept += (kept.empty() ? "" : " and ") + keptName;
     }
     try {

@@ -12,6 +12,7 @@
 #include "data/Path.h"
 #include "data/Strings.h"
 #include "platform/FileRun.h"
+#include "platform/FolderLock.h"
 #include "platform/Launcher.h"
 
 #include <atomic>
@@ -92,7 +93,8 @@ void ActionHelp(const TSourceActionContext& context);
 std::string LaunchFailureText(const TLaunchResult& result);
 
 // Copies bak/Norvanta.csv and bak/Regions.idx back over the working copies, both or neither, as
-// one set under the program folder's lock (TFolderRewrite). A working copy that differs from its
+// one set under the program folder's lock (TFolderRewrite; `waiting` is told when another program
+// holds it). A working copy that differs from its
 // installation copy is kept in the same set under UndoneName, so that no Undo ever overwrites
 // what an earlier one kept. Returns the status text "Installation defaults restored..." when
 // nothing needed keeping, else "Installation defaults restored; your files are kept as
@@ -101,7 +103,7 @@ std::string LaunchFailureText(const TLaunchResult& result);
 // "Invalid filename" when bak/ is missing), the file as its context, and EFileChanged "NAME was
 // changed while undoing; nothing was changed" for a working copy saved while Undo ran; neither
 // working copy is changed then.
-std::string ActionUndo(const TPath& programFolder);
+std::string ActionUndo(const TPath& programFolder, const TFolderLock::TWaiting& waiting = {});
 
 // The name a working copy `name` is kept under by Undo: NAME.undone for the first, then
 // NAME.undone.2, NAME.undone.3 and so on, one more than the highest number in the folder.

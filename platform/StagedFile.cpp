@@ -249,7 +249,8 @@ bool FinishInterruptedSet(const std::string& folder) {
             return false; // the set's program is still at work
     }
     if (!refused.empty()) {
-        gJournalReport("ignored " + folder + "/" + kJournal + ": " + refused +
+        const bool slash = !folder.empty() && folder.back() == '/';
+        gJournalReport("ignored " + folder + (slash ? "" : "/") + kJournal + ": " + refused +
                        "; nothing was moved");
         ::unlinkat(dir.Get(), kJournal, 0);
         return false;

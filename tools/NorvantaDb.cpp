@@ -6,6 +6,7 @@
 #include "app/PlaceLookup.h"
 #include "app/RevisionMerge.h"
 #include "app/Revisions.h"
+#include "app/SourceActions.h"
 #include "app/SourceCheck.h"
 #include "app/Version.h"
 #include "app/WeatherImport.h"
@@ -56,6 +57,7 @@ const char* kUsage =
     "  nearest    print the places nearest a point, nearest first\n"
     "  diff       compare two databases (source or database files) place by place\n"
     "  merge      merge users' revisions (MyLocations.csv) into Norvanta.csv and Regions.idx\n"
+    "  undo       put the installation copies of Norvanta.csv and Regions.idx back, as Undo does\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
     "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
@@ -122,6 +124,15 @@ const char* kRevisionsUsage =
     "regard\n"
     "to case) to MyLocations.csv and copies Regions.idx to MyRegions.idx, in the program folder,\n"
     "as the Post button does, but mails nothing. Prints the number of revision lines.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the usual program folder)\n";
+
+const char* kUndoUsage =
+    "Usage: norvanta-db undo [--program-folder DIR]\n"
+    "\n"
+    "Copies bak/Norvanta.csv and bak/Regions.idx back over the working copies, both or neither,\n"
+    "as the Undo button does. A working copy that differs from its installation copy is kept\n"
+    "first as NAME.undone, or NAME.undone.2, .3, ... when earlier copies are kept.\n"
     "\n"
     "  --program-folder DIR  the program folder (default: the usual program folder)\n";
 
@@ -558,6 +569,13 @@ int Revisions(const TArguments& args) {
     return 0;
 }
 
+int Undo(const TArguments& args) {
+    if (!args.Positional.empty())
+        throw EUsage("undo takes no file names");
+    std::cout << ActionUndo(ExistingProgramFolder(args), ShowWaiting) << '\n';
+    return 0;
+}
+
 // Writes `text` to standard output, control bytes made visible.
 void PrintTerminalText(std::string_view text) {
     const std::string shown = TerminalText(text);
@@ -663,6 +681,7 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
         {"diff", kDiffUsage, {"threshold", "summary!"}, Diff, 2},
         {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
+        {"undo", kUndoUsage, {"program-folder"}, Undo},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;

@@ -9,18 +9,29 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string FolderOfPath(const std::string& path) {
+    return path.substr(0, path.rfind('/') + 1);
+}
 
 const char* const kIndex =
     "[+All]\r\nNOR=3\r\nSweden=4\r\n\r\n[NOR]\r\nWest=1\r\nAkershus=7\r\n\r\n[Sweden]\r\n"
@@ -116,6 +127,16 @@ struct TFolders {
     }
 };
 
+// A revision for merge in its own folder: one changed place and a region the master lacks.
+std::string MergeRevision(const TFolders& f) {
+    f.Home.Write("revision/MyRegions.idx", "[+All]\r\nNOR=3\r\nSweden=4\r\nDenmark=5\r\n\r\n"
+                                           "[NOR]\r\nWest=1\r\nAkershus=7\r\n\r\n[Sweden]\r\n"
+                                           "South=1\r\n\r\n[Denmark]\r\nZealand=1\r\n");
+    return f.Home.Write("revision/MyLocations.csv", "5,1,Roskilde,55.6,12.1,1,40,25,18,-12,5,"
+                                                    "29,-16,8\r\n3,1,P0,1.5,10.25,1,94,26.5,"
+                                                    "18.2,-19.8,4.6,33,-24,9\r\n");
+}
+
 TEST(TwoWriters, ASecondBuildWaitsForTheFirstAndInstallsItsOwnWholeBuild) {
     TFolders f;
     const std::string first = Places(30000, 1), second = Places(12000, 2);
@@ -147,6 +168,9 @@ TEST(TwoWriters, ASecondBuildWaitsForTheFirstAndInstallsItsOwnWholeBuild) {
 TEST(TwoWriters, AWriterThatKeepsTheFolderMakesTheOtherGiveUpTouchingNothing) {
     TFolders f;
     f.Source(Places(100, 1));
+    f.Home.Write("Quorvane/Norvanta/bak/Norvanta.csv", Places(3, 1));
+    f.Home.Write("Quorvane/Norvanta/bak/Regions.idx", kIndex);
+    const std::string revision = MergeRevision(f);
     ASSERT_EQ(RunProgram(f.Home, NORVANTA_DB, f.BuildArgs()).Status, 0);
     const TFolderSnapshot program = SnapshotFolder(f.Program), shared = SnapshotFolder(f.Shared);
     // Another program holds the program folder (an import stopped half-way, say).
@@ -157,6 +181,8 @@ TEST(TwoWriters, AWriterThatKeepsTheFolderMakesTheOtherGiveUpTouchingNothing) {
         {"revisions", "--program-folder", f.Program},
         {"import", "--program-folder", f.Program,
          std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"},
+        {"merge", "--program-folder", f.Program, revision},
+        {"undo", "--program-folder", f.Program},
     };
     for (const auto& args : writers) {
         SCOPED_TRACE(args[0]);
@@ -189,58 +215,336 @@ TEST(TwoWriters, ABuildDuringAnImportWaitsAndBuildsTheImportedPlace) {
               TFolders::BuildOf(TempHome::Read(f.Program + "Norvanta.csv")));
 }
 
-// A revision for merge in its own folder: one changed place and a region the master lacks.
-std::string MergeRevision(const TFolders& f) {
-    f.Home.Write("revision/MyRegions.idx", "[+All]\r\nNOR=3\r\nSweden=4\r\nDenmark=5\r\n\r\n"
-                                           "[NOR]\r\nWest=1\r\nAkershus=7\r\n\r\n[Sweden]\r\n"
-                                           "South=1\r\n\r\n[Denmark]\r\nZealand=1\r\n");
-    return f.Home.Write("revision/MyLocations.csv", "5,1,Roskilde,55.6,12.1,1,40,25,18,-12,5,"
-                                                    "29,-16,8\r\n3,1,P0,1.5,10.25,1,94,26.5,"
-                                                    "18.2,-19.8,4.6,33,-24,9\r\n");
+// The four ways an editor saves a file.
+enum class TSave { Rename, InPlaceLonger, InPlaceSameSize, SameSizeTimePutBack };
+
+// Saves `path` as an editor would, `how`: a new file renamed over it, or the same file written
+// again longer, or at the same size (one digit changed), or at the same size with its
+// modification time put back afterwards, as cp -p does.
+void EditorSave(const std::string& path, TSave how) {
+    std::string bytes = TempHome::Read(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    if (how == TSave::Rename || how == TSave::InPlaceLonger) {
+        bytes += "\r\n";
+    } else {
+        ASSERT_GE(bytes.size(), 3u);
+        bytes[bytes.size() - 3] ^= 1; // the last digit of the file, another digit
+    }
+    if (how == TSave::Rename) {
+        const std::string swap = FolderOfPath(path) + ".save.swp";
+        std::ofstream(swap, std::ios::binary) << bytes;
+        fs::rename(swap, path);
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    if (how == TSave::SameSizeTimePutBack) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+    }
+    ::close(fd);
 }
 
-// Editors take no lock: a save while a command that reads, changes and writes Norvanta.csv is
-// between its read and its write wins, and the command says so and writes nothing.
+// Editors take no lock: a save of either file that a command reads, changes and writes, made
+// between its read and its write, wins, in each of the four ways of saving; the command says so
+// and writes nothing.
 TEST(TwoWriters, AnEditorsSaveDuringAReadChangeWriteIsKept) {
-    struct TCase {
+    struct TCommand {
         const char* Name;
         std::function<std::vector<std::string>(const TFolders&)> Args;
         const char* Stop;
-        std::string Error;
+        // The message for a save of `file`.
+        std::function<std::string(const TFolders&, const std::string& file)> Error;
     };
-    const TCase cases[] = {
+    const TCommand commands[] = {
         {"import",
          [](const TFolders& f) -> std::vector<std::string> {
-             return {"import", "--program-folder", f.Program,
-                     std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"};
+             // A new country: both files are rewritten.
+             return {"import", "--program-folder", f.Program, "--add-regions",
+                     std::string(NORVANTA_FIXTURES) + "/weather/denver-2017.epw"};
          },
-         "import-read", "Norvanta.csv was changed while importing; nothing was added.\n"},
+         "import-read",
+         [](const TFolders&, const std::string& file) {
+             return file + " was changed while importing; nothing was added.\n";
+         }},
         {"merge",
          [](const TFolders& f) -> std::vector<std::string> {
              return {"merge", "--program-folder", f.Program, MergeRevision(f)};
          },
-         "merge-read", ""},
+         "merge-read",
+         [](const TFolders& f, const std::string& file) {
+             return f.Program + file +
+                    " was changed while the merge ran; nothing was written: merge again.\n";
+         }},
+        {"undo",
+         [](const TFolders& f) -> std::vector<std::string> {
+             f.Home.Write("Quorvane/Norvanta/bak/Norvanta.csv", Places(4, 2));
+             f.Home.Write("Quorvane/Norvanta/bak/Regions.idx", "[+All]\r\nNOR=3\r\n");
+             return {"undo", "--program-folder", f.Program};
+         },
+         "undo-read",
+         [](const TFolders&, const std::string& file) {
+             return file + " was changed while undoing; nothing was changed.\n";
+         }},
+    };
+    const std::pair<TSave, const char*> saves[] = {
+        {TSave::Rename, "renamed over"},
+        {TSave::InPlaceLonger, "in place, longer"},
+        {TSave::InPlaceSameSize, "in place, same size"},
+        {TSave::SameSizeTimePutBack, "same size, time put back"},
+    };
+    for (const TCommand& c : commands) {
+        for (const char* file : {"Norvanta.csv", "Regions.idx"}) {
+            for (const auto& [save, saveName] : saves) {
+                SCOPED_TRACE(std::string(c.Name) + ": " + file + " saved " + saveName);
+                TFolders f;
+                f.Source(Places(10, 1));
+                TChild child = f.Start(c.Args(f), c.Stop);
+                ASSERT_TRUE(child.WaitForStop());
+                EditorSave(f.Program + file, save);
+                const TFolderSnapshot afterSave = SnapshotFolder(f.Program);
+                EXPECT_EQ(child.Finish(), 1);
+                EXPECT_EQ(TempHome::Read(child.Err), c.Error(f, file));
+                EXPECT_EQ(TempHome::Read(child.Out), "");
+                EXPECT_EQ(SnapshotFolder(f.Program), afterSave);
+            }
+        }
+    }
+}
+
+// The [+All] entries of a region index, name to number.
+std::map<std::string, int> Regions(const std::string& index) {
+    std::map<std::string, int> regions;
+    const size_t start = index.find("[+All]");
+    const size_t end = index.find('[', start + 1);
+    std::istringstream lines(index.substr(start, end - start));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            regions[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
+    }
+    return regions;
+}
+
+// The region number of the source line that holds `name`; -1 when none does.
+int RegionOfPlace(const std::string& source, const std::string& name) {
+    const size_t at = source.find("," + name + ",");
+    if (at == std::string::npos)
+        return -1;
+    const size_t line = source.rfind('\n', at);
+    return std::stoi(source.substr(line == std::string::npos ? 0 : line + 1));
+}
+
+// Two writers that both add regions, the second started while the first holds the folder: the
+// second waits, reads the pair the first wrote and numbers its region after the first's, so
+// every place stands in the region of its own country and no region is lost.
+TEST(TwoWriters, TwoWritersAddingRegionsAtOnceFileEveryPlaceUnderItsOwnRegion) {
+    struct TCase {
+        const char* Name;
+        std::function<std::vector<std::string>(const TFolders&)> First;
+        const char* Stop;
+        std::string FirstRegion, FirstPlace;
+        const char* SecondFile;
+        std::string SecondRegion, SecondPlace;
+    };
+    auto import = [](const char* file) {
+        return [file](const TFolders& f) -> std::vector<std::string> {
+            return {"import", "--program-folder", f.Program, "--add-regions",
+                    std::string(NORVANTA_FIXTURES) + "/weather/" + file};
+        };
+    };
+    const TCase cases[] = {
+        {"a merge adding a region, then an import",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"merge", "--program-folder", f.Program, MergeRevision(f)};
+         },
+         "merge-read", "Denmark", "Roskilde", "denver-2017.epw", "United States",
+         "Denver Centennial Golden Nr"},
+        {"two imports", import("chicago-2009.ddy"), "import-read", "United States",
+         "Chicago Ohare Intl Ap", "tokyo-2009.stat", "Japan", "TOKYO HYAKURI"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TFolders f;
         f.Source(Places(10, 1));
-        TChild child = f.Start(c.Args(f), c.Stop);
-        ASSERT_TRUE(child.WaitForStop());
-        // The editor saves as editors do: a new file renamed over the old one.
-        f.Home.Write("Quorvane/Norvanta/.Norvanta.csv.swp", Places(11, 3));
-        fs::rename(f.Program + ".Norvanta.csv.swp", f.Program + "Norvanta.csv");
-        const TFolderSnapshot afterSave = SnapshotFolder(f.Program);
-        EXPECT_EQ(child.Finish(), 1);
-        const std::string err = TempHome::Read(child.Err);
-        if (!c.Error.empty())
-            EXPECT_EQ(err, c.Error);
-        else
-            EXPECT_NE(err.find("changed while the merge ran; nothing was written"),
-                      std::string::npos)
-                << err;
-        EXPECT_EQ(TempHome::Read(child.Out), "");
-        EXPECT_EQ(SnapshotFolder(f.Program), afterSave);
+        TChild first = f.Start(c.First(f), c.Stop);
+        ASSERT_TRUE(first.WaitForStop());
+        TChild second = f.Start(import(c.SecondFile)(f));
+        ::usleep(150000);
+        EXPECT_EQ(first.Finish(), 0) << TempHome::Read(first.Err);
+        EXPECT_EQ(second.Finish(), 0) << TempHome::Read(second.Err);
+        const std::map<std::string, int> regions =
+            Regions(TempHome::Read(f.Program + "Regions.idx"));
+        const std::string source = TempHome::Read(f.Program + "Norvanta.csv");
+        ASSERT_EQ(regions.size(), 4u);
+        std::set<int> numbers;
+        for (const auto& [name, number] : regions)
+            numbers.insert(number);
+        EXPECT_EQ(numbers.size(), regions.size()) << "a number given twice";
+        ASSERT_TRUE(regions.count(c.FirstRegion) && regions.count(c.SecondRegion));
+        EXPECT_EQ(RegionOfPlace(source, c.FirstPlace), regions.at(c.FirstRegion));
+        EXPECT_EQ(RegionOfPlace(source, c.SecondPlace), regions.at(c.SecondRegion));
+    }
+}
+
+// Journals planted in a folder that others can write: one whose names lead out of the folder
+// (a '/' through a planted link, "..", a target elsewhere), one that names a link or another
+// user's file, and one that is another user's. Every writer ignores it and says so, moves
+// nothing, and goes on with its own work.
+TEST(TwoWriters, APlantedJournalMovesNothing) {
+    constexpr int kNobody = 65534;
+    struct TCase {
+        const char* Name;
+        // Plants the journal and what it names; the journal's text.
+        std::function<std::string(const TFolders&)> Plant;
+        bool JournalOfAnotherUser = false;
+    };
+    auto journal = [](const std::vector<std::pair<std::string, std::string>>& renames) {
+        std::string text;
+        for (const auto& [staged, target] : renames)
+            text += staged + '\0' + target + '\0';
+        return text;
+    };
+    const TCase cases[] = {
+        {"through a link to another folder",
+         [&](const TFolders& f) {
+             fs::create_symlink(f.Home.Path("other"), f.Program + ".norvanta-copy-x");
+             return journal({{".norvanta-copy-x/notes.txt", "notes.txt"},
+                             {".norvanta-copy-x/notes.txt", "Norvanta.csv"}});
+         }},
+        {"up and out of the folder",
+         [&](const TFolders& f) {
+             fs::create_directory(f.Program + ".norvanta-copy-d");
+             return journal({{".norvanta-copy-d/../../../outside", "outside"},
+                             {".norvanta-copy-1.Aaaaaa", "../outside"}});
+         }},
+        {"a staged name that is a link",
+         [&](const TFolders& f) {
+             fs::create_symlink(f.Home.Path("other/notes.txt"),
+                                f.Program + ".norvanta-copy-1.Linked");
+             return journal({{".norvanta-copy-1.Linked", "notes.txt"},
+                             {".norvanta-copy-1.Linked", "Regions.idx"}});
+         }},
+        {"a staged file of another user",
+         [&](const TFolders& f) {
+             f.Home.Write("Quorvane/Norvanta/.norvanta-copy-1.Theirs", "theirs");
+             ::chown((f.Program + ".norvanta-copy-1.Theirs").c_str(), kNobody, kNobody);
+             return journal({{".norvanta-copy-1.Theirs", "Norvanta.csv"},
+                             {".norvanta-copy-1.Theirs", "Regions.idx"}});
+         }},
+        {"another user's journal",
+         [&](const TFolders& f) {
+             f.Home.Write("Quorvane/Norvanta/.norvanta-copy-1.Theirs", "theirs");
+             return journal({{".norvanta-copy-1.Theirs", "Norvanta.csv"},
+                             {".norvanta-copy-1.Theirs", "Regions.idx"}});
+         },
+         true},
+    };
+    const std::string epw = std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw";
+    for (const TCase& c : cases) {
+        for (const char* writer : {"build", "revisions", "import", "merge", "undo"}) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + writer);
+            TFolders f;
+            f.Source(Places(10, 1));
+            f.Home.Write("Quorvane/Norvanta/bak/Norvanta.csv", Places(3, 1));
+            f.Home.Write("Quorvane/Norvanta/bak/Regions.idx", kIndex);
+            f.Home.Write("other/notes.txt", "another member's notes");
+            f.Home.Write("outside", "outside the folders");
+            f.Home.Write("Quorvane/Norvanta/.norvanta-install", c.Plant(f));
+            if (c.JournalOfAnotherUser)
+                ::chown((f.Program + ".norvanta-install").c_str(), kNobody, kNobody);
+            const TFolderSnapshot other = SnapshotFolder(f.Home.Path("other"));
+            std::vector<std::string> args = {writer, "--program-folder", f.Program};
+            if (args[0] == "build")
+                args = f.BuildArgs();
+            else if (args[0] == "import")
+                args.push_back(epw);
+            else if (args[0] == "merge")
+                args.push_back(MergeRevision(f));
+            const TRun run = RunProgram(f.Home, NORVANTA_DB, args);
+            EXPECT_EQ(run.Status, 0) << run.Err;
+            EXPECT_NE(run.Err.find("ignored " + f.Program + ".norvanta-install"), std::string::npos)
+                << run.Err;
+            EXPECT_EQ(SnapshotFolder(f.Home.Path("other")), other);
+            EXPECT_EQ(TempHome::Read(f.Home.Path("outside")), "outside the folders");
+            EXPECT_FALSE(fs::exists(f.Program + "notes.txt"));
+            EXPECT_FALSE(fs::exists(f.Program + "outside"));
+            EXPECT_FALSE(fs::exists(f.Program + ".norvanta-install"));
+            EXPECT_EQ(TempHome::Read(f.Program + "Regions.idx").find("theirs"), std::string::npos);
+            EXPECT_EQ(TempHome::Read(f.Program + "Norvanta.csv").find("theirs"), std::string::npos);
+        }
+    }
+}
+
+// An import or a merge killed between the renames of its pair leaves a mixed pair only until the
+// folder is next tidied, which finishes the set; killed at random moments, each leaves the old
+// pair or the new one once tidied, never a mix.
+TEST(TwoWriters, AKilledImportOrMergeLeavesTheOldPairOrTheNewOne) {
+    struct TCase {
+        const char* Name;
+        std::function<std::vector<std::string>(const TFolders&)> Args;
+    };
+    const TCase cases[] = {
+        {"import",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"import", "--program-folder", f.Program, "--add-regions",
+                     std::string(NORVANTA_FIXTURES) + "/weather/table-2013.csv"};
+         }},
+        {"merge",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"merge", "--program-folder", f.Program, MergeRevision(f)};
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFolders f;
+        const std::string oldSource = Places(150000, 1);
+        f.Source(oldSource);
+        const std::vector<std::string> args = c.Args(f);
+        // The new pair, as a whole run leaves it.
+        auto start = std::chrono::steady_clock::now();
+        const TRun whole = RunProgram(f.Home, NORVANTA_DB, args);
+        ASSERT_EQ(whole.Status, 0) << whole.Err;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::pair<std::string, std::string> oldPair{oldSource, kIndex},
+            newPair{TempHome::Read(f.Program + "Norvanta.csv"),
+                    TempHome::Read(f.Program + "Regions.idx")};
+        ASSERT_NE(newPair.second, kIndex);
+        auto reset = [&] {
+            f.Source(oldSource);
+            f.Home.Write("Quorvane/Norvanta/Regions.idx", kIndex);
+        };
+        auto pair = [&] {
+            return std::make_pair(TempHome::Read(f.Program + "Norvanta.csv"),
+                                  TempHome::Read(f.Program + "Regions.idx"));
+        };
+
+        // Stopped after the first rename and killed: mixed until the next start.
+        reset();
+        TChild stopped = f.Start(args, "between-renames");
+        ASSERT_TRUE(stopped.WaitForStop());
+        stopped.Kill();
+        EXPECT_NE(pair(), oldPair);
+        EXPECT_NE(pair(), newPair);
+        norvanta::TidyBuildFolders(f.Program, f.Shared);
+        EXPECT_EQ(pair(), newPair);
+
+        std::mt19937 random(54321);
+        std::uniform_real_distribution<double> moment(0.0, seconds * 1.1);
+        for (int kill = 0; kill < 15; ++kill) {
+            reset();
+            TChild child = f.Start(args);
+            std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+            child.Kill();
+            norvanta::TidyBuildFolders(f.Program, f.Shared);
+            const auto now = pair();
+            EXPECT_TRUE(now == oldPair || now == newPair) << "a mixed pair after kill " << kill;
+        }
     }
 }
 
