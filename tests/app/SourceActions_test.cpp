@@ -511,6 +511,52 @@ TEST_F(SourceActionsTest, UndoKeepsTheReplacedFiles) {
     }
 }
 
+// Every Undo keeps its own copy: a second Undo of edited files overwrites none that an earlier
+// one kept, and the status names the copy just made.
+TEST_F(SourceActionsTest, EveryUndoKeepsItsOwnCopy) {
+    const std::string restored = "Installation defaults restored; your files are kept as ";
+    Home.Write(HostileFolderName + "/bak/Norvanta.csv", "installed\r\n");
+    Home.Write(HostileFolderName + "/bak/Regions.idx", "[+All]\r\n");
+    const std::string first = std::string(72 * 1024, 'a') + '\0' + "first edit";
+    const std::string second = "second edit\r\n";
+    Home.Write(HostileFolderName + "/Norvanta.csv", first);
+    Home.Write(HostileFolderName + "/Regions.idx", "[+All]\r\nMine=1\r\n");
+    EXPECT_EQ(ActionUndo(ProgramFolder),
+              restored + "Norvanta.csv.undone and Regions.idx.undone...");
+    Home.Write(HostileFolderName + "/Norvanta.csv", second);
+    EXPECT_EQ(ActionUndo(ProgramFolder), restored + "Norvanta.csv.undone.2...");
+    EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv.undone"), first);
+    EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv.undone.2"), second);
+    EXPECT_EQ(TempHome::Read(ProgramFolder + "Regions.idx.undone"), "[+All]\r\nMine=1\r\n");
+    EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv"), "installed\r\n");
+
+    // The next number is one more than the highest kept, whatever was removed in between; names
+    // that only look alike do not count.
+    struct TCase {
+        std::vector<std::string> Kept;
+        std::string Next;
+    };
+    const TCase cases[] = {
+        {{}, "Norvanta.csv.undone"},
+        {{"Norvanta.csv.undone"}, "Norvanta.csv.undone.2"},
+        {{"Norvanta.csv.undone.7"}, "Norvanta.csv.undone.8"},
+        {{"Norvanta.csv.undone", "Norvanta.csv.undone.3", "Norvanta.csv.undone.12"},
+         "Norvanta.csv.undone.13"},
+        {{"Norvanta.csv.undone.x", "Norvanta.csv.undone.02", "Norvanta.csv.undone.",
+          "Regions.idx.undone.9", "Norvanta.csv.undone.99999999999"},
+         "Norvanta.csv.undone"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Next);
+        const std::string folder = Home.Path("numbers") + "/";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const std::string& name : c.Kept)
+            Home.Write("numbers/" + name, "kept");
+        EXPECT_EQ(UndoneName(folder, "Norvanta.csv"), c.Next);
+    }
+}
+
 TEST_F(SourceActionsTest, UndoWithoutBothInstallationCopiesChangesNothingAndSaysWhy) {
     Home.Write(HostileFolderName + "/Norvanta.csv", "mine");
     Home.Write(HostileFolderName + "/Regions.idx", "my index");

@@ -324,6 +324,65 @@ TEST_F(BuildIntegrity, AnInstallIsAllOrNothingAndAFailureIsNeverSuccess) {
         ExpectInstallAllOrNothing(FHome, c, built);
 }
 
+// A program-folder database that cannot be replaced (a folder in its place, or a file the user
+// made read-only): the build fails with "File access denied" naming it, and installs nothing of
+// the new set. A region's file failing leaves +All.wdb complete and every region file as the
+// last build left it; +All.wdb failing leaves the program folder as it was.
+TEST_F(BuildIntegrity, AProgramFolderDatabaseThatCannotBeReplacedInstallsNothing) {
+    struct TCase {
+        const char* Name;
+        const char* File;
+        bool Folder; // a folder in its place, else the file read-only
+    };
+    const TCase cases[] = {
+        {"a folder named Sweden.wdb", "Sweden.wdb", true},
+        {"a folder named +All.wdb", "+All.wdb", true},
+        {"a read-only Sweden.wdb", "Sweden.wdb", false},
+        {"a read-only +All.wdb", "+All.wdb", false},
+    };
+    const auto built = Reference(FHome, Places(20, 5));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFolders f(FHome, c.Name);
+        f.Sources(Places(10));
+        ASSERT_EQ(f.Build(FHome).Status, 0);
+        const std::string path = f.Program + c.File;
+        if (c.Folder) {
+            fs::remove(path);
+            fs::create_directories(path + "/inside");
+        } else {
+            ::chmod(path.c_str(), 0444);
+        }
+        f.Sources(Places(20, 5));
+        TFolderSnapshot program = SnapshotFolder(f.Program);
+        const TFolderSnapshot shared = SnapshotFolder(f.Shared);
+        const TRun run = f.Build(FHome);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "File access denied.\n" + path + "\n");
+        if (std::string(c.File) != "+All.wdb")
+            program["+All.wdb"] = "420 file:" + built.at("+All.wdb");
+        EXPECT_EQ(SnapshotFolder(f.Program), program);
+        EXPECT_EQ(SnapshotFolder(f.Shared), shared);
+    }
+}
+
+// A region index that names a section twice: the section list holds both, in file order, so
+// both are counted and built (the same file twice).
+TEST_F(BuildIntegrity, ASectionListedTwiceIsCountedTwice) {
+    TFolders f(FHome, "twice");
+    f.Sources(Places(4), "[+All]\r\nNorway=3\r\nSweden=4\r\n[Norway]\r\nWest=1\r\n[Sweden]\r\n"
+                         "[Norway]\r\nEast=2\r\n");
+    const TRun run = f.Build(FHome);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "4 records, 3 regions processed...\n");
+    const auto built = Reference(FHome, Places(4));
+    for (const char* name : {"+All.wdb", "Norway.wdb", "Sweden.wdb"}) {
+        EXPECT_EQ(TempHome::Read(f.Program + name), built.at(name)) << name;
+        EXPECT_EQ(TempHome::Read(f.Shared + name), built.at(name)) << name;
+    }
+}
+
 // Failures found in real use. Each case is the state of a user's disk that once showed the fault;
 // it stays here, by itself and named after what happened, so that it is never folded away.
 class BuildFoundInUse : public BuildIntegrity {};

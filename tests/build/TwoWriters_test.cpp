@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -545,6 +548,62 @@ TEST(TwoWriters, AKilledImportOrMergeLeavesTheOldPairOrTheNewOne) {
             const auto now = pair();
             EXPECT_TRUE(now == oldPair || now == newPair) << "a mixed pair after kill " << kill;
         }
+    }
+}
+
+// On a full disk a writer fails with "Disk full" and leaves the pair, and the backup an earlier
+// merge or Undo kept, as they were: a backup is replaced only once the whole new set is staged.
+TEST(TwoWriters, AFailedWriteOnAFullDiskLeavesTheBackupAsItWas) {
+    struct TCase {
+        const char* Name;
+        std::function<std::vector<std::string>(const TFolders&)> Args;
+        const char* Backup;
+    };
+    const TCase cases[] = {
+        {"merge",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"merge", "--program-folder", f.Program, MergeRevision(f)};
+         },
+         "Norvanta.csv.before-merge"},
+        {"undo",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"undo", "--program-folder", f.Program};
+         },
+         "Norvanta.csv.undone"},
+        {"import",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"import", "--program-folder", f.Program, "--add-regions",
+                     std::string(NORVANTA_FIXTURES) + "/weather/denver-2017.epw"};
+         },
+         nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFolders f;
+        // A small file system of its own where this machine lets us mount one.
+        if (::geteuid() != 0 || ::mount("tmpfs", f.Program.c_str(), "tmpfs", 0, "size=256k") != 0) {
+            std::cout << "skipped: no small file system can be mounted on this machine\n";
+            return;
+        }
+        const std::string source = Places(1500, 1);
+        f.Source(source);
+        f.Home.Write("Quorvane/Norvanta/Regions.idx", kIndex);
+        f.Home.Write("Quorvane/Norvanta/bak/Norvanta.csv", Places(1500, 2));
+        f.Home.Write("Quorvane/Norvanta/bak/Regions.idx", kIndex);
+        if (c.Backup)
+            f.Home.Write(std::string("Quorvane/Norvanta/") + c.Backup, "an earlier backup");
+        const std::vector<std::string> args = c.Args(f);
+        // What is left is less than one more source.
+        f.Home.Write("Quorvane/Norvanta/filler", "");
+        for (std::ofstream filler(f.Program + "filler", std::ios::binary); filler;)
+            filler << std::string(4096, 'f') << std::flush;
+        fs::resize_file(f.Program + "filler", fs::file_size(f.Program + "filler") - 40000);
+        const TFolderSnapshot before = SnapshotFolder(f.Program);
+        const TRun run = RunProgram(f.Home, NORVANTA_DB, args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err.rfind("Disk full.\n", 0), 0u) << run.Err;
+        EXPECT_EQ(SnapshotFolder(f.Program), before);
+        ::umount2(f.Program.c_str(), MNT_DETACH);
     }
 }
 
