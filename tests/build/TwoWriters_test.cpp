@@ -394,6 +394,31 @@ TEST(TwoWriters, TwoWritersAddingRegionsAtOnceFileEveryPlaceUnderItsOwnRegion) {
     }
 }
 
+// An import started while Undo holds the folder waits for it and then adds its place to the
+// restored source; Undo is not told that its files changed under it.
+TEST(TwoWriters, AnImportDuringUndoWaitsForIt) {
+    TFolders f;
+    f.Source(Places(10, 1));
+    const std::string installed = Places(3, 2);
+    f.Home.Write("Quorvane/Norvanta/bak/Norvanta.csv", installed);
+    f.Home.Write("Quorvane/Norvanta/bak/Regions.idx", kIndex);
+    TChild undo = f.Start({"undo", "--program-folder", f.Program}, "undo-read");
+    ASSERT_TRUE(undo.WaitForStop());
+    TChild import = f.Start({"import", "--program-folder", f.Program,
+                             std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"});
+    ::usleep(150000);
+    EXPECT_EQ(undo.Finish(), 0) << TempHome::Read(undo.Err);
+    EXPECT_EQ(import.Finish(), 0) << TempHome::Read(import.Err);
+    EXPECT_EQ(TempHome::Read(undo.Out),
+              "Installation defaults restored; your files are kept as Norvanta.csv.undone...\n");
+    EXPECT_EQ(TempHome::Read(import.Err),
+              "norvanta-db: Another program is writing in \"" + f.Program + "\"; waiting...\n");
+    const std::string source = TempHome::Read(f.Program + "Norvanta.csv");
+    EXPECT_EQ(source.rfind(installed, 0), 0u);
+    EXPECT_NE(source.find("Oslo"), std::string::npos);
+    EXPECT_EQ(TempHome::Read(f.Program + "Norvanta.csv.undone"), Places(10, 1));
+}
+
 // Journals planted in a folder that others can write: one whose names lead out of the folder
 // (a '/' through a planted link, "..", a target elsewhere), one that names a link or another
 // user's file, and one that is another user's. Every writer ignores it and says so, moves
