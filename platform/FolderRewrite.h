@@ -64,9 +64,9 @@ public:
     // "File access denied" naming it, as does a staged file that cannot be made.
     const TStagedFile& StageFile(const std::string& name);
     // Keeps the file `name` (read with Read, holding `bytes`) under `keptName` in the same set.
-    // A file that the set replaces and that belongs to the running user gets a second name (no
-    // copy of a large file); otherwise `bytes` are staged as a copy, so that editing the file
-    // later leaves the kept copy alone.
+    // A file that the set replaces and that belongs to the running user gets a second name at
+    // Commit (no copy of a large file); otherwise `bytes` are staged as a copy now, so that
+    // editing the file later leaves the kept copy alone.
     void Keep(const std::string& name, const std::string& keptName, std::string_view bytes,
               bool replaced);
 
@@ -88,16 +88,20 @@ private:
         dev_t Device = 0;
         ino_t Inode = 0;
         off_t Size = 0;
-        int64_t Modified = 0;
-        size_t Hash = 0;
+        int64_t Modified = 0; // nanoseconds
+        int64_t Changed = 0;  // the status change time, nanoseconds
+        uint64_t Hash = 0;
     };
     struct TPending {
         std::string Target;
         std::unique_ptr<TStagedFile> File; // none for a second name of an existing file
         std::string Name;                  // the staged name in the folder
+        std::string LinkOf;                // a kept file: the file it is a second name of
     };
 
     bool Changed(const TRead& read) const;
+    // Gives a kept file its second name (or, where the file system has none, a copy).
+    void SecondName(TPending& pending);
     void Drop(std::vector<TPending>& pending);
 
     std::string FFolder;
