@@ -6,8 +6,8 @@
 #include "platform/TestStop.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +19,36 @@ std::string WithSlash(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
 
-size_t HashOf(std::string_view bytes) {
-    return std::hash<std::string_view>{}(bytes);
+// A 64-bit hash of a file's bytes, to tell a save at the same size and time from none: four
+// independent lanes of multiply and shift over 8-byte words, a few milliseconds for a 72 MB
+// source. Not meant to withstand a crafted collision: whoever can write the file can simply
+// write it.
+uint64_t HashOf(std::string_view bytes) {
+    constexpr uint64_t kMultiply = 0x9E3779B97F4A7C15ULL;
+    uint64_t lane[4] = {bytes.size(), 0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL,
+                        0xA4093822299F31D0ULL};
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    for (; left >= 32; p += 32, left -= 32) {
+        for (int k = 0; k < 4; ++k) {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * k, 8);
+            lane[k] = (lane[k] ^ word) * kMultiply;
+            lane[k] ^= lane[k] >> 29;
+        }
+    }
+    uint64_t tail[4] = {};
+    std::memcpy(tail, p, left);
+    uint64_t hash = 0;
+    for (int k = 0; k < 4; ++k) {
+        lane[k] = (lane[k] ^ tail[k]) * kMultiply;
+        hash = (hash ^ lane[k] ^ (lane[k] >> 31)) * kMultiply;
+    }
+    return hash ^ (hash >> 32);
+}
+
+int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 // 0 when the file `name` may be replaced by a rename: there is none, or a link (replaced, never
@@ -82,7 +110,8 @@ std::string TFolderRewrite::Read(const std::string& name) {
         read.Device = st.st_dev;
         read.Inode = st.st_ino;
         read.Size = st.st_size;
-        read.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        read.Modified = Nanoseconds(st.st_mtim);
+        read.Changed = Nanoseconds(st.st_ctim);
         read.Hash = HashOf(bytes);
     }
     FReads.push_back(std::move(read));
@@ -105,10 +134,14 @@ bool TFolderRewrite::Changed(const TRead& read) const {
     if (!exists)
         return false;
     if (st.st_dev != read.Device || st.st_ino != read.Inode || st.st_size != read.Size ||
-        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != read.Modified)
+        Nanoseconds(st.st_mtim) != read.Modified)
         return true;
-    // Size and time agree, as after a save in place whose time was put back (cp -p): the bytes
-    // tell.
+    // No write, no new name and no change of mode since the read: the system moves the status
+    // change time with each of them, and no program can set it back.
+    if (Nanoseconds(st.st_ctim) == read.Changed)
+        return false;
+    // Size and time agree, but something happened to the file, such as a save in place whose
+    // modification time was put back (cp -p): the bytes tell.
     std::string bytes;
     return ReadWholeFile(path, bytes) != 0 || HashOf(bytes) != read.Hash;
 }
@@ -138,20 +171,30 @@ void TFolderRewrite::Stage(const std::string& name, std::string_view bytes) {
 void TFolderRewrite::Keep(const std::string& name, const std::string& keptName,
                           std::string_view bytes, bool replaced) {
     struct stat st {};
-    std::string link;
     // A second name only of a regular file of ours: the journal trusts no other (see
-    // FinishInterruptedSet), and a link must not become the kept file.
+    // FinishInterruptedSet), and a link must not become the kept file. It is made once the files
+    // read are checked, since a new name moves the file's status change time.
     if (replaced && ::fstatat(FDir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        LinkAsStaged(FDir.Get(), name, link) == 0) {
-        if (const int err = Replaceable(FDir.Get(), keptName)) {
-            ::unlinkat(FDir.Get(), link.c_str(), 0);
-            throw EInOutError::FromErrno(err, FFolder + keptName);
-        }
-        FPending.push_back({keptName, nullptr, link});
+        S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        FPending.push_back({keptName, nullptr, {}, name});
         return;
     }
     Stage(keptName, bytes);
+}
+
+void TFolderRewrite::SecondName(TPending& pending) {
+    if (LinkAsStaged(FDir.Get(), pending.LinkOf, pending.Name) == 0)
+        return;
+    // A file system without second names: a copy, of the bytes just checked.
+    std::string bytes;
+    if (const int err = ReadWholeFile(FFolder + pending.LinkOf, bytes))
+        throw EInOutError::FromErrno(err, FFolder + pending.LinkOf);
+    auto file = std::make_unique<TStagedFile>(FFolder + pending.Target);
+    if (file->Error() || !WriteAll(file->Fd(), bytes))
+        throw EInOutError::FromErrno(file->Error() ? file->Error() : errno,
+                                     FFolder + pending.Target);
+    pending.Name = FileNameOf(file->Path());
+    pending.File = std::move(file);
 }
 
 void TFolderRewrite::Commit(size_t count) {
@@ -176,6 +219,9 @@ void TFolderRewrite::Commit(size_t count) {
             throw EFileChanged(FFolder + read.Name);
     if (pending.empty())
         return;
+    for (TPending& p : pending)
+        if (!p.LinkOf.empty())
+            SecondName(p);
     for (const TPending& p : pending) {
         if (const int err = Replaceable(dir, p.Target))
             throw EInOutError::FromErrno(err, FFolder + p.Target);
