@@ -244,13 +244,13 @@ void TFolderRewrite::Commit(size_t count) {
     }
 
     // Each target's old file keeps a second name until the set is in, so that a rename that
-    // fails half-way can put the earlier ones back.
+    // fails half-way can put the earlier ones back; a single rename is made whole or not at all.
     std::vector<std::string> old(pending.size());
     std::vector<bool> existed(pending.size());
     for (size_t i = 0; i < pending.size(); ++i) {
         struct stat st {};
         existed[i] = ::fstatat(dir, pending[i].Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (existed[i])
+        if (existed[i] && pending.size() > 1)
             LinkAsStaged(dir, pending[i].Target, old[i]);
     }
     size_t done = 0;
