@@ -4,8 +4,7 @@
 #include "data/Errors.h"
 #include "data/LineSplitter.h"
 #include "data/SourceReader.h"
-#include "platform/FileCopy.h"
-#include "platform/FolderLock.h"
+#include "platform/FolderRewrite.h"
 #include "platform/SaveFile.h"
 
 #include <algorithm>
@@ -218,33 +217,32 @@ std::string SourceDifference(const TPath& programFolder, const TRevisionsProgres
     return revisions;
 }
 
-// The copy of the region index that goes with the revisions. A failed copy leaves no
-// MyRegions.idx: the file of an earlier Post is not this one's and must not be mailed as if it
-// were.
-void CopyRegionIndex(const TPath& programFolder) {
-    const TPath regions = programFolder + "Regions.idx";
-    const TPath mine = programFolder + "MyRegions.idx";
-    int copyError = 0;
-    if (CopyFileReplace(regions, mine, &copyError))
-        return;
-    ::unlink(mine.c_str());
-    if (FailedCopyFile(regions, mine) == regions)
-        throw EInOutError::FromErrno(copyError, regions);
-    throw EFCreateError("Cannot create file \"" + mine + "\". " + SysErrorMessage(copyError));
-}
-
 } // namespace
 
 int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& progress) {
-    // One Post, build or import of the folder at a time.
-    const TFolderLock lock(programFolder);
+    // One writer of the folder at a time; the two files are written as one set.
+    TFolderRewrite rewrite(programFolder);
     int count = 0;
     const std::string revisions = SourceDifference(programFolder, progress, count);
     const TPath revisionsPath = programFolder + "MyLocations.csv";
-    if (int err = SaveFileAtomic(revisionsPath, revisions))
+    if (const int err = rewrite.TryStage("MyLocations.csv", revisions))
         throw EFCreateError("Cannot create file \"" + revisionsPath + "\". " +
                             SysErrorMessage(err));
-    CopyRegionIndex(programFolder);
+    // The copy of the region index that goes with the revisions. When it cannot be made, the
+    // revisions file is written alone and no MyRegions.idx stays: the file of an earlier Post is
+    // not this one's and must not be mailed as if it were.
+    const TPath regions = programFolder + "Regions.idx";
+    const TPath mine = programFolder + "MyRegions.idx";
+    std::string index;
+    const int readError = ReadWholeFile(regions, index);
+    const int copyError = readError ? readError : rewrite.TryStage("MyRegions.idx", index);
+    rewrite.Commit();
+    if (copyError) {
+        ::unlink(mine.c_str());
+        if (readError)
+            throw EInOutError::FromErrno(readError, regions);
+        throw EFCreateError("Cannot create file \"" + mine + "\". " + SysErrorMessage(copyError));
+    }
     if (progress.ProcessEvents)
         progress.ProcessEvents();
     return count;

@@ -157,15 +157,24 @@ const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
     return *FPending.back().File;
 }
 
-void TFolderRewrite::Stage(const std::string& name, std::string_view bytes) {
+int TFolderRewrite::TryStage(const std::string& name, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::fstatat(FDir.Get(), name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    const int fd = StageFile(name).Fd();
-    if (!WriteAll(fd, bytes) || (exists && ::fchmod(fd, old.st_mode & 07777) != 0)) {
-        const int err = errno ? errno : EIO;
-        FPending.pop_back();
+    if (const int err = Replaceable(FDir.Get(), name))
+        return err;
+    auto file = std::make_unique<TStagedFile>(FFolder + name);
+    if (const int err = file->Error())
+        return err;
+    if (!WriteAll(file->Fd(), bytes) || (exists && ::fchmod(file->Fd(), old.st_mode & 07777) != 0))
+        return errno ? errno : EIO;
+    const std::string staged = FileNameOf(file->Path());
+    FPending.push_back({name, std::move(file), staged});
+    return 0;
+}
+
+void TFolderRewrite::Stage(const std::string& name, std::string_view bytes) {
+    if (const int err = TryStage(name, bytes))
         throw EInOutError::FromErrno(err, FFolder + name);
-    }
 }
 
 void TFolderRewrite::Keep(const std::string& name, const std::string& keptName,

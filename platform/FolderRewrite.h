@@ -59,6 +59,8 @@ public:
     // Stages `bytes` as the new file `name`, written now beside it under a staged name with the
     // old file's permission bits. Raises EInOutError naming `name` when it cannot be written.
     void Stage(const std::string& name, std::string_view bytes);
+    // Stage for a caller that words the failure itself: 0, or the errno with nothing staged.
+    int TryStage(const std::string& name, std::string_view bytes);
     // A new, empty staged file for `name`, for the caller to fill through its descriptor or path.
     // The target is checked first: a folder or a read-only file in its place raises EInOutError
     // "File access denied" naming it, as does a staged file that cannot be made.

@@ -508,30 +508,54 @@ TEST(TwoWriters, APlantedJournalMovesNothing) {
     }
 }
 
-// An import or a merge killed between the renames of its pair leaves a mixed pair only until the
-// folder is next tidied, which finishes the set; killed at random moments, each leaves the old
-// pair or the new one once tidied, never a mix.
-TEST(TwoWriters, AKilledImportOrMergeLeavesTheOldPairOrTheNewOne) {
+// An import, a merge, an Undo or a Post killed between the renames of its pair leaves a mixed
+// pair only until the folder is next tidied, which finishes the set; killed at random moments,
+// each leaves the old pair or the new one once tidied, never a mix.
+TEST(TwoWriters, AKilledWriterLeavesTheOldPairOrTheNewOne) {
     struct TCase {
         const char* Name;
         std::function<std::vector<std::string>(const TFolders&)> Args;
+        std::pair<const char*, const char*> Files; // the pair it rewrites
     };
+    const std::pair<const char*, const char*> sources{"Norvanta.csv", "Regions.idx"};
     const TCase cases[] = {
         {"import",
          [](const TFolders& f) -> std::vector<std::string> {
              return {"import", "--program-folder", f.Program, "--add-regions",
                      std::string(NORVANTA_FIXTURES) + "/weather/table-2013.csv"};
-         }},
+         },
+         sources},
         {"merge",
          [](const TFolders& f) -> std::vector<std::string> {
              return {"merge", "--program-folder", f.Program, MergeRevision(f)};
-         }},
+         },
+         sources},
+        {"undo",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"undo", "--program-folder", f.Program};
+         },
+         sources},
+        {"revisions",
+         [](const TFolders& f) -> std::vector<std::string> {
+             return {"revisions", "--program-folder", f.Program};
+         },
+         {"MyLocations.csv", "MyRegions.idx"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TFolders f;
-        const std::string oldSource = Places(150000, 1);
-        f.Source(oldSource);
+        f.Source(Places(150000, 1));
+        f.Home.Write("Quorvane/Norvanta/MyLocations.csv", "an earlier Post's revisions\r\n");
+        f.Home.Write("Quorvane/Norvanta/MyRegions.idx", "[+All]\r\nEarlier=1\r\n");
+        f.Home.Write("Quorvane/Norvanta/bak/Norvanta.csv", Places(140000, 2));
+        f.Home.Write("Quorvane/Norvanta/bak/Regions.idx", "[+All]\r\nNOR=3\r\n");
+        const std::string first = f.Program + c.Files.first, second = f.Program + c.Files.second;
+        auto pair = [&] { return std::make_pair(TempHome::Read(first), TempHome::Read(second)); };
+        const auto oldPair = pair();
+        auto reset = [&] {
+            f.Home.Write(fs::relative(first, f.Home.Root()).string(), oldPair.first);
+            f.Home.Write(fs::relative(second, f.Home.Root()).string(), oldPair.second);
+        };
         const std::vector<std::string> args = c.Args(f);
         // The new pair, as a whole run leaves it.
         auto start = std::chrono::steady_clock::now();
@@ -539,18 +563,9 @@ TEST(TwoWriters, AKilledImportOrMergeLeavesTheOldPairOrTheNewOne) {
         ASSERT_EQ(whole.Status, 0) << whole.Err;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const std::pair<std::string, std::string> oldPair{oldSource, kIndex},
-            newPair{TempHome::Read(f.Program + "Norvanta.csv"),
-                    TempHome::Read(f.Program + "Regions.idx")};
-        ASSERT_NE(newPair.second, kIndex);
-        auto reset = [&] {
-            f.Source(oldSource);
-            f.Home.Write("Quorvane/Norvanta/Regions.idx", kIndex);
-        };
-        auto pair = [&] {
-            return std::make_pair(TempHome::Read(f.Program + "Norvanta.csv"),
-                                  TempHome::Read(f.Program + "Regions.idx"));
-        };
+        const auto newPair = pair();
+        ASSERT_NE(newPair.first, oldPair.first);
+        ASSERT_NE(newPair.second, oldPair.second);
 
         // Stopped after the first rename and killed: mixed until the next start.
         reset();
