@@ -240,17 +240,8 @@ void TFolderRewrite::Commit(size_t count) {
     std::vector<std::pair<std::string, std::string>> renames;
     for (const TPending& p : pending)
         renames.emplace_back(FFolder + p.Name, FFolder + p.Target);
-    if (const int err = RecordRenameSet(FFolder, renames))
+    if (const int err = RecordRenameSet(FFolder, renames, FFlush))
         throw EInOutError::FromErrno(err, FFolder + pending.front().Target);
-    if (FFlush && renames.size() > 1) {
-        const TUniqueFd journal(
-            ::openat(dir, ".norvanta-install", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!journal.Valid() || ::fsync(journal.Get()) != 0 || ::fsync(dir) != 0) {
-            const int err = errno;
-            ForgetRenameSet(FFolder);
-            throw EInOutError::FromErrno(err, FFolder + pending.front().Target);
-        }
-    }
 
     // Each target's old file keeps a second name until the set is in, so that a rename that
     // fails half-way can put the earlier ones back; a single rename is made whole or not at all.

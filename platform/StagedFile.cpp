@@ -143,14 +143,14 @@ bool IsStagedName(std::string_view name) {
 }
 
 int RecordRenameSet(const std::string& folder,
-                    const std::vector<std::pair<std::string, std::string>>& renames) {
+                    const std::vector<std::pair<std::string, std::string>>& renames, bool flush) {
     // One rename needs no record: it is made whole or not at all.
     if (renames.size() < 2)
         return 0;
     TStagedFile staged(folder + "/" + kJournal);
     if (staged.Error())
         return staged.Error();
-    if (!WriteAll(staged.Fd(), JournalText(renames)))
+    if (!WriteAll(staged.Fd(), JournalText(renames)) || (flush && ::fsync(staged.Fd()) != 0))
         return errno ? errno : EIO;
     const TUniqueFd dir(OpenFolder(folder));
     if (!dir.Valid())
@@ -158,6 +158,11 @@ int RecordRenameSet(const std::string& folder,
     if (::renameat(dir.Get(), FileNameOf(staged.Path()).c_str(), dir.Get(), kJournal) != 0)
         return errno;
     staged.Placed();
+    if (flush && ::fsync(dir.Get()) != 0) {
+        const int err = errno;
+        ::unlinkat(dir.Get(), kJournal, 0);
+        return err;
+    }
     return 0;
 }
 

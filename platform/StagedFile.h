@@ -44,13 +44,14 @@ private:
 // Renames each staged file (first) over its target (second), every target in `folder`, as one
 // set: RecordRenameSet notes the set in the folder's journal, ApplyRenameSet makes the renames and
 // then removes the journal. A program that ends between the two, or during the renames, leaves
-// the journal for FinishInterruptedSet. The journal is not flushed to disk here: a set that must
-// survive a crash of the system flushes the file system once after RecordRenameSet, staged files
-// and journal together. Both return 0 or the errno; ApplyRenameSet gives the index of the first
-// rename that failed in `failed`, still makes the renames after it, and leaves a staged file that
-// could not be renamed to its owner.
+// the journal for FinishInterruptedSet. The journal is flushed to disk with its folder only when
+// `flush` says so: a set that must survive a crash of the system either asks for that or flushes
+// the file system once after RecordRenameSet, staged files and journal together. Both return 0 or
+// the errno; ApplyRenameSet gives the index of the first rename that failed in `failed`, still
+// makes the renames after it, and leaves a staged file that could not be renamed to its owner.
 int RecordRenameSet(const std::string& folder,
-                    const std::vector<std::pair<std::string, std::string>>& renames);
+                    const std::vector<std::pair<std::string, std::string>>& renames,
+                    bool flush = false);
 int ApplyRenameSet(const std::string& folder,
                    const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed);
 // Drops the record of a set that is given up before any rename.
