@@ -564,18 +564,21 @@ TEST(TwoWriters, AKilledWriterLeavesTheOldPairOrTheNewOne) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const auto newPair = pair();
-        ASSERT_NE(newPair.first, oldPair.first);
-        ASSERT_NE(newPair.second, oldPair.second);
+        ASSERT_TRUE(newPair.first != oldPair.first && newPair.second != oldPair.second);
+        // Which pair the folder holds, in a word: the files are too large to print.
+        auto state = [&] {
+            const auto now = pair();
+            return now == oldPair ? "old" : now == newPair ? "new" : "mixed";
+        };
 
         // Stopped after the first rename and killed: mixed until the next start.
         reset();
         TChild stopped = f.Start(args, "between-renames");
         ASSERT_TRUE(stopped.WaitForStop());
         stopped.Kill();
-        EXPECT_NE(pair(), oldPair);
-        EXPECT_NE(pair(), newPair);
+        EXPECT_STREQ(state(), "mixed");
         norvanta::TidyBuildFolders(f.Program, f.Shared);
-        EXPECT_EQ(pair(), newPair);
+        EXPECT_STREQ(state(), "new");
 
         std::mt19937 random(54321);
         std::uniform_real_distribution<double> moment(0.0, seconds * 1.1);
@@ -585,8 +588,7 @@ TEST(TwoWriters, AKilledWriterLeavesTheOldPairOrTheNewOne) {
             std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
             child.Kill();
             norvanta::TidyBuildFolders(f.Program, f.Shared);
-            const auto now = pair();
-            EXPECT_TRUE(now == oldPair || now == newPair) << "a mixed pair after kill " << kill;
+            EXPECT_STRNE(state(), "mixed") << "after kill " << kill;
         }
     }
 }
