@@ -59,8 +59,10 @@ struct TMergeResult {
 // (or the end), a line equal to the master's is skipped. Conflicts (two revisions changing one
 // place differently; with a base, a place both the maker and a user changed) are settled by
 // `Prefer` or returned, and then nothing is written. Otherwise, unless DryRun or nothing changed,
-// the previous pair is kept as Norvanta.csv.before-merge and Regions.idx.before-merge and the new
-// pair replaces the old one together, under the program folder's lock.
+// the new pair replaces the old one, and the previous pair is kept as Norvanta.csv.before-merge
+// and Regions.idx.before-merge, all as one set under the program folder's lock, taken before the
+// pair is read (TFolderRewrite): a pair that changed while the merge ran, or a failed write,
+// leaves the pair and the earlier backups as they were.
 // Raises EInOutError for a file that cannot be read or written, the conversion error of a bad
 // line with the context "FILE, line N", and EMergeError as told above; nothing is written then.
 TMergeResult MergeRevisions(const TMergeSettings& settings);

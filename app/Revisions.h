@@ -28,7 +28,8 @@ struct TRevisionsProgress {
 // number of revision lines: the lines of Norvanta.csv left after each line of bak/Norvanta.csv has
 // cancelled the first equal line not yet cancelled. Lines are equal when they match whole with
 // Windows-1252 case folding (AnsiUpperChar). MyLocations.csv gets the lines left, in source order,
-// each followed by CR LF, and replaces any earlier file atomically. Raises EFOpenError when
+// each followed by CR LF; it and the copy of Regions.idx replace the earlier pair as one set,
+// under the program folder's lock (TFolderRewrite). Raises EFOpenError when
 // Norvanta.csv cannot be opened or read, EInOutError when bak/Norvanta.csv cannot be opened or
 // read, EFCreateError when MyLocations.csv cannot be written; nothing is written then, and the
 // progress bar is hidden again. When Regions.idx cannot be copied to MyRegions.idx, an older
