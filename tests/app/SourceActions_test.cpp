@@ -530,6 +530,19 @@ TEST_F(SourceActionsTest, EveryUndoKeepsItsOwnCopy) {
     EXPECT_EQ(TempHome::Read(ProgramFolder + "Regions.idx.undone"), "[+All]\r\nMine=1\r\n");
     EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv"), "installed\r\n");
 
+    // Another user's working copy (a team's folder) is kept as a copy of this user's own, never
+    // as a second name of their file, which a journal of this user's would not trust.
+    if (::geteuid() == 0) {
+        Home.Write(HostileFolderName + "/Norvanta.csv", second);
+        ASSERT_EQ(::chown((ProgramFolder + "Norvanta.csv").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(ActionUndo(ProgramFolder), restored + "Norvanta.csv.undone.3...");
+        struct stat kept {};
+        ASSERT_EQ(::stat((ProgramFolder + "Norvanta.csv.undone.3").c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_uid, ::geteuid());
+        EXPECT_EQ(kept.st_nlink, 1u);
+        EXPECT_EQ(TempHome::Read(ProgramFolder + "Norvanta.csv.undone.3"), second);
+    }
+
     // The next number is one more than the highest kept, whatever was removed in between; names
     // that only look alike do not count.
     struct TCase {
