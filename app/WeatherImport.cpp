@@ -3,6 +3,7 @@
 #include "data/Ansi.h"
 #include "data/CountryNames.h"
 #include "data/DesignTable.h"
+#include "data/FieldChecks.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
@@ -356,6 +357,8 @@ public:
             if (!(found = Find(FRegions, newName)) && HasLetter(newName)) {
                 FRegions.push_back({newName, NextNumber(FRegions)});
                 FAdded.push_back({AllRegionsSection, newName, FRegions.back().Number});
+                // Its section lists all its places, as every region's does.
+                FAdded.push_back({newName, AllRegionsSection, 0});
                 found = &FRegions.back();
             }
         }
@@ -388,12 +391,16 @@ public:
             subRegion = *found;
             return true;
         }
-        // IWEC files write "-" for no state.
+        // IWEC files write "-" for no state. With --add-regions, a place without one is filed in
+        // no sub-region (0), as the source has it, never in one made up for it.
         std::string state = WeatherTextToAnsi(place.State).Ansi;
         if (TrimControl(state) == "-")
             state.clear();
-        const std::string wanted =
-            SafeRegionName(state.empty() && FSettings.AddRegions ? "All" : state);
+        if (TrimControl(state).empty() && FSettings.AddRegions) {
+            subRegion = {"0 (none)", 0};
+            return true;
+        }
+        const std::string wanted = SafeRegionName(state);
         const TEntry* found = wanted.empty() ? nullptr : Find(subRegions, wanted);
         if (!found && FSettings.AddRegions && HasLetter(wanted)) {
             subRegions.push_back({wanted, NextNumber(subRegions)});
@@ -473,6 +480,17 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                    std::to_string(kPlaceNameMax) +
                                    " characters: " + QuotedAnsi(name));
 
+        // Whatever read the file or table, no value outside its range is written.
+        for (int v = 0; v < wvCount; ++v) {
+            float value = 0;
+            const bool number = TryStrToFloat(place.Values[v], value) == TFloatResult::Ok;
+            const std::string fault = number ? ValueRangeFault(v, value) : "is no number";
+            if (!fault.empty()) {
+                why = std::string("the ") + WeatherValueNames[v] + " " +
+                      QuotedAnsi(place.Values[v]) + " " + fault;
+                return false;
+            }
+        }
         TEntry region, subRegion;
         if (!filing.Region(place, region, why) || !filing.SubRegion(place, region, subRegion, why))
             return false;
@@ -529,7 +547,10 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         throw EWeatherImportError(errors);
     }
     const std::vector<TIndexEntry>& added = filing.Added();
-    result.AddedRegions = added.size();
+    result.AddedRegions =
+        static_cast<size_t>(std::count_if(added.begin(), added.end(), [](const TIndexEntry& e) {
+            return e.Name != AllRegionsSection;
+        }));
     if (!settings.DryRun && (!result.Lines.empty() || !added.empty())) {
         // An editor does not take our lock: a save it made since the read is not overwritten.
         if (IdentityOf(sourceName) != read)

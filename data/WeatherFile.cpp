@@ -1,6 +1,7 @@
 #include "data/WeatherFile.h"
 
 #include "data/Ansi.h"
+#include "data/FieldChecks.h"
 #include "data/LineSplitter.h"
 #include "data/NumberText.h"
 #include "data/WeatherText.h"
@@ -100,6 +101,17 @@ std::string NumberText(std::string_view text, const std::string& what) {
     }
 }
 
+// The number text of `value`, or an error naming `what` when it is no number or lies outside the
+// range the value can take.
+std::string ValueText(std::string_view text, const std::string& what, TWeatherValue value) {
+    std::string number = NumberText(text, what);
+    float v = 0;
+    TryStrToFloat(number, v);
+    if (const std::string fault = ValueRangeFault(value, v); !fault.empty())
+        throw EWeatherFileError(what + " " + Quoted(number) + " " + fault);
+    return number;
+}
+
 std::vector<std::string_view> SplitTrimmed(std::string_view line, char delimiter) {
     std::vector<std::string_view> fields;
     size_t start = 0;
@@ -130,6 +142,12 @@ void ReadLocation(std::string_view line, TWeatherPlace& place) {
         "LOCATION",   "city",     "state or province", "country",   "source",
         "WMO number", "latitude", "longitude",         "time zone", "elevation"};
     auto fields = SplitTrimmed(line, ',');
+    while (fields.size() > std::size(names) && fields.back().empty())
+        fields.pop_back(); // a trailing comma
+    if (fields.size() > std::size(names))
+        throw EWeatherFileError("LOCATION has " + std::to_string(fields.size()) +
+                                " fields where it has " + std::to_string(std::size(names)) +
+                                ": a comma too many shifts every field after it");
     if (fields.size() < std::size(names))
         throw EWeatherFileError("LOCATION is truncated: field " + std::to_string(fields.size()) +
                                 " (" + names[fields.size()] + ") is missing");
@@ -139,8 +157,9 @@ void ReadLocation(std::string_view line, TWeatherPlace& place) {
     place.State = fields[2];
     place.Country = fields[3];
     for (int i = 0; i < 4; ++i)
-        place.Values[wvLatitude + i] = NumberText(
-            fields[6 + i], "LOCATION field " + std::to_string(6 + i) + " (" + names[6 + i] + ")");
+        place.Values[wvLatitude + i] = ValueText(
+            fields[6 + i], "LOCATION field " + std::to_string(6 + i) + " (" + names[6 + i] + ")",
+            static_cast<TWeatherValue>(wvLatitude + i));
 }
 
 // How a message names field `at` of the design conditions: on an .epw's DESIGN CONDITIONS line
@@ -171,7 +190,7 @@ std::string Misfit(const TDesignReading& r, const std::vector<std::string_view>&
                    TFieldNamer name, std::array<std::string, 7>& texts) {
     if (f.size() < r.MinFields)
         return name(f, f.size()) + " is missing: the " + std::string(r.Name) + " layout has " +
-               std::to_string(r.MinFields) + " fields";
+               std::to_string(r.Fields) + " fields";
     if (f.size() > r.Fields)
         return std::to_string(f.size()) + " fields where the " + r.Name + " layout has " +
                std::to_string(r.Fields);
@@ -337,7 +356,8 @@ void ReadDdyExtremes(std::string_view comment, TWeatherPlace& place,
         size_t end = 0;
         while (end < rest.size() && std::strchr("+-.0123456789", rest[end]))
             ++end;
-        texts[i] = NumberText(rest.substr(0, end), std::string("the comment's ") + labels[i]);
+        texts[i] =
+            ValueText(rest.substr(0, end), std::string("the comment's ") + labels[i], wvMaxDryBulb);
         TryStrToFloat(texts[i], values[i]);
     }
     const int max = values[0] >= values[1] ? 0 : 1;
@@ -430,7 +450,7 @@ TWeatherPlace ParseDdy(std::string_view text) {
                                 std::to_string(at) + " (" + what + ")";
             if (fields.size() <= at)
                 throw EWeatherFileError(where + " is missing");
-            place.Values[value] = NumberText(fields[at], where);
+            place.Values[value] = ValueText(fields[at], where, value);
             have[value] = true;
         };
         if (SameText(fields[0], "Site:Location") && fields.size() >= 2 && !haveName) {
@@ -570,13 +590,14 @@ TWeatherPlace ParseStat(std::string_view text) {
             std::string_view rest = trimmed;
             std::string latitude, longitude;
             if (ReadDegreesMinutes(rest, latitude) && ReadDegreesMinutes(rest, longitude)) {
-                place.Values[wvLatitude] = latitude;
-                place.Values[wvLongitude] = longitude;
+                place.Values[wvLatitude] = ValueText(latitude, "the latitude {...}", wvLatitude);
+                place.Values[wvLongitude] =
+                    ValueText(longitude, "the longitude {...}", wvLongitude);
                 have[wvLatitude] = have[wvLongitude] = true;
             }
             std::string_view zone = trimmed.substr(trimmed.find("{GMT") + 4);
             zone = zone.substr(0, zone.find_first_of("Hh}"));
-            place.Values[wvTimeZone] = NumberText(zone, "time zone {GMT ...}");
+            place.Values[wvTimeZone] = ValueText(zone, "time zone {GMT ...}", wvTimeZone);
             have[wvTimeZone] = true;
         } else if (trimmed.substr(0, 9) == "Elevation" &&
                    trimmed.find("--") != std::string_view::npos && !have[wvAltitude]) {
@@ -585,7 +606,7 @@ TWeatherPlace ParseStat(std::string_view text) {
             std::string number = NumberText(rest.substr(0, unit), "Elevation");
             if (ContainsNoCase(rest, "below") && number[0] != '-')
                 number = "-" + (number[0] == '+' ? number.substr(1) : number);
-            place.Values[wvAltitude] = number;
+            place.Values[wvAltitude] = ValueText(number, "Elevation", wvAltitude);
             have[wvAltitude] = true;
         } else if (trimmed.find("Design Conditions from \"") != std::string_view::npos &&
                    !haveSource) {

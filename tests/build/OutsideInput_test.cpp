@@ -228,6 +228,46 @@ TEST_F(OutsideInput, OddOptionValuesAreUsageErrorsThatSayWhy) {
     EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
+std::string Fixture(const std::string& name) {
+    return TempHome::Read(std::string(NORVANTA_FIXTURES) + "/weather/" + name);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// An impossible value from a weather file or a table never reaches Norvanta.csv: the file is
+// refused naming the field (and nothing is added), a table's station is left out with a note.
+TEST_F(OutsideInput, ImportRefusesValuesNoPlaceCanHave) {
+    const std::string source = "3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n";
+    FHome.Write("Quorvane/Norvanta/Norvanta.csv", source);
+    FHome.Write("Quorvane/Norvanta/Regions.idx", "[+All]\r\nNorway=3\r\n[Norway]\r\nEast=1\r\n");
+    const std::string epw = FHome.Path("shifted.epw");
+    FHome.Write("shifted.epw", Replaced(Fixture("oslo-2009.epw"), "Test Data,014880,59.90,10.75",
+                                        "Test Data,01,4880,59.90,10.75"));
+    TRun run = RunDb(FHome, {"import", "--program-folder", FProgram, "--region", "Norway",
+                             "--sub-region", "East", epw});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, epw + ": LOCATION has 11 fields where it has 10: a comma too many shifts "
+                             "every field after it\nNothing was added.\n");
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"), source);
+
+    const std::string table = FHome.Path("table.csv");
+    FHome.Write("table.csv", Replaced(Fixture("table-2013.csv"), ",Made-up Bay,10020,61.25,",
+                                      ",Made-up Bay,10020,161.25,"));
+    run = RunDb(FHome, {"import", "--program-folder", FProgram, "--region", "Norway",
+                        "--sub-region", "East", table});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Err.find(table + ": station 'Made-up Bay': the latitude '161.25' lies outside "
+                                   "-90 to 90; not imported\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv").find("Made-up Bay"), std::string::npos);
+    EXPECT_NE(TempHome::Read(FProgram + "/Norvanta.csv").find("Made-up Fjord"), std::string::npos);
+}
+
 // "--" ends the options: a file whose name begins with "--" can be named after it.
 TEST_F(OutsideInput, DoubleDashEndsTheOptions) {
     const std::string db = Built("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n");

@@ -254,6 +254,58 @@ TEST(WeatherFile, EpwHeaderEndsAfterDataPeriodsAndNeedsNoHourlyRows) {
     EXPECT_THROW(ParseEpwHeader(late), EWeatherFileError);
 }
 
+// A value no place can have, and a LOCATION line whose fields a comma too many has shifted, are
+// refused naming the field, in every kind of file.
+TEST(WeatherFile, ValuesOutsideTheirRangeAreRefusedNamingTheField) {
+    const TFaultCase cases[] = {
+        {"a comma too many", "oslo-2009.epw", "Test Data,014880,59.90,10.75",
+         "Test Data,01,4880,59.90,10.75",
+         "LOCATION has 11 fields where it has 10: a comma too many shifts every field after it"},
+        {"latitude of 1e30", "oslo-2009.epw", ",59.90,", ",1e30,",
+         "LOCATION field 6 (latitude) '1e30' lies outside -90 to 90"},
+        {"latitude past the pole", "oslo-2009.epw", ",59.90,", ",-90.01,",
+         "LOCATION field 6 (latitude) '-90.01' lies outside -90 to 90"},
+        {"longitude past the date line", "oslo-2009.epw", ",10.75,", ",180.5,",
+         "LOCATION field 7 (longitude) '180.5' lies outside -180 to 180"},
+        {"time zone in no quarter hour", "oslo-2009.epw", ",1.0,94.0", ",12.28,94.0",
+         "LOCATION field 8 (time zone) '12.28' is not a multiple of 0.25"},
+        {"time zone past 14 hours", "oslo-2009.epw", ",1.0,94.0", ",14.25,94.0",
+         "LOCATION field 8 (time zone) '14.25' lies outside -14 to 14"},
+        {"elevation below the Dead Sea", "oslo-2009.epw", ",94.0\r\n", ",-501\r\n",
+         "LOCATION field 9 (elevation) '-501' lies outside -500 to 9000"},
+        {"design-day latitude", "chicago-2009.ddy", "41.98,", "141.98,",
+         "Site:Location 'Chicago Ohare Intl Ap_IL_USA Design_Conditions' field 2 (latitude) "
+         "'141.98' lies outside -90 to 90"},
+        {"design-day wind", "chicago-2009.ddy", "4.9,", "75.1,",
+         "SizingPeriod:DesignDay 'Chicago Ohare Intl Ap Ann Htg 99.6% Condns DB' field 16 (Wind "
+         "Speed) '75.1' lies outside 0 to 75"},
+        {"design-day extreme", "gatwick-2021.ddy", "Max Drybulb=30.7C", "Max Drybulb=70.1C",
+         "the comment's Max Drybulb= '70.1' lies outside -90 to 70"},
+        {"statistics latitude", "stavanger.stat", "{N 58", "{N 158",
+         "the latitude {...} '158.87' lies outside -90 to 90"},
+        {"statistics time zone", "stavanger.stat", "{GMT +1.0 Hours}", "{GMT +15.0 Hours}",
+         "time zone {GMT ...} '+15.0' lies outside -14 to 14"},
+        {"statistics elevation", "stavanger.stat", "--     9m above", "--  9001m above",
+         "Elevation '9001' lies outside -500 to 9000"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = Replaced(Fixture(c.File), c.From, c.To);
+        try {
+            ParseWeatherFile(WeatherFileKind(c.File), text);
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const EWeatherFileError& e) {
+            EXPECT_EQ(e.Message(), c.Message) << c.Name;
+        }
+    }
+    // The bounds themselves are values, and a trailing comma adds no field.
+    const std::string bounds =
+        Replaced(Fixture("oslo-2009.epw"), ",59.90,10.75,1.0,94.0\r\n", ",-90,180,-14,9000,\r\n");
+    const TWeatherPlace place = ParseEpwHeader(bounds);
+    EXPECT_EQ(place.Values[wvLatitude] + " " + place.Values[wvLongitude] + " " +
+                  place.Values[wvTimeZone] + " " + place.Values[wvAltitude],
+              "-90 180 -14 9000");
+}
+
 TEST(WeatherFile, EveryFaultIsNamed) {
     const TFaultCase cases[] = {
         {"no design conditions", "oslo-2009.epw", "DESIGN CONDITIONS,1,", "DESIGN CONDITIONS,0,",
@@ -273,6 +325,9 @@ TEST(WeatherFile, EveryFaultIsNamed) {
          ",7.9,22.3,-24,30.5,3.9,1.9,-26.8,31.9,-29.1,"
          "33.0,-31.3,34.1,-34.2,35.5",
          "", "DESIGN CONDITIONS field 56 is missing: the 2009/2013 layout has 70 fields"},
+        // The 2017 layout has 70 fields too; only its last, empty one may be left out.
+        {"truncated 2017 line", "denver-2017.epw", ",-32.8,39.2,", "",
+         "DESIGN CONDITIONS field 67 is missing: the 2017 layout has 70 fields"},
         {"truncated before the source", "oslo-2009.epw", "DESIGN CONDITIONS,1,Climate",
          "DESIGN CONDITIONS,1\r\nCOMMENTS 0,Climate",
          "DESIGN CONDITIONS is truncated: field 2 (source) is missing"},
