@@ -1,5 +1,8 @@
 #include "data/FieldChecks.h"
 
+#include "data/Ansi.h"
+#include "data/NumberText.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -41,6 +44,31 @@ int ControlCharacterIn(std::string_view ansi) {
             return c;
     }
     return -1;
+}
+
+std::string ControlCharacterFault(std::string_view ansi) {
+    const int c = ControlCharacterIn(ansi);
+    if (c < 0)
+        return {};
+    std::string text = " holds the control character 0x";
+    AppendHexDigits(text, static_cast<uint32_t>(c), 2);
+    return text;
+}
+
+std::string RecordFault(const TLocationRecord& r) {
+    if (std::string fault = ControlCharacterFault(r.PlaceName); !fault.empty())
+        return "the place name '" + AnsiToUtf8(r.PlaceName) + "'" + fault;
+    static constexpr const char* names[] = {
+        "latitude",         "longitude",        "time zone",           "altitude",
+        "cooling dry bulb", "cooling wet bulb", "heating temperature", "wind speed",
+        "maximum dry bulb", "minimum dry bulb", "dry-bulb range"};
+    const float values[] = {r.Latitude,       r.Longitude,      r.TimeZone,           r.Altitude,
+                            r.CoolingDryBulb, r.CoolingWetBulb, r.HeatingTemperature, r.WindSpeed,
+                            r.MaxDryBulb,     r.MinDryBulb,     r.DryBulbRange};
+    for (int i = 0; i < 11; ++i)
+        if (std::string fault = ValueRangeFault(i, values[i]); !fault.empty())
+            return std::string("the ") + names[i] + " " + FloatToShortText(values[i]) + " " + fault;
+    return {};
 }
 
 } // namespace norvanta

@@ -3,6 +3,8 @@
 // range it can physically take, and a place name free of control characters.
 #pragma once
 
+#include "data/LocationRecord.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,12 @@ std::string ValueRangeFault(int field, double value);
 // the five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D), which read as C1
 // control characters; -1 when there is none.
 int ControlCharacterIn(std::string_view ansi);
+
+// " holds the control character 0x1b" for a name with one (ControlCharacterIn), else empty.
+std::string ControlCharacterFault(std::string_view ansi);
+
+// Why a record cannot be taken from outside, in UTF-8: "the place name 'Oslo\x1b' holds the
+// control character 0x1b", "the latitude 95 lies outside -90 to 90"; empty when it can.
+std::string RecordFault(const TLocationRecord& record);
 
 } // namespace norvanta

@@ -200,10 +200,19 @@ const char* kMergeUsage =
 std::string TerminalText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
-        if ((c < 0x20 && c != '\n') || c == 0x7F) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // A C1 control character (U+0080 to U+009F) is two bytes of UTF-8, both shown.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if ((c < 0x20 && c != '\n') || c == 0x7F || c1) {
             out += "\\x";
             AppendHexDigits(out, c, 2);
+            if (c1) {
+                out += "\\x";
+                AppendHexDigits(out, static_cast<unsigned char>(text[++i]), 2);
+            }
         } else {
             out += static_cast<char>(c);
         }

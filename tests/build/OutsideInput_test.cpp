@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -266,6 +267,70 @@ TEST_F(OutsideInput, ImportRefusesValuesNoPlaceCanHave) {
         << run.Err;
     EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv").find("Made-up Bay"), std::string::npos);
     EXPECT_NE(TempHome::Read(FProgram + "/Norvanta.csv").find("Made-up Fjord"), std::string::npos);
+}
+
+// A user's revision is outside input too: a place name with a control character (which a
+// terminal or a spreadsheet would act on) or an impossible value is refused, every such line
+// named, and nothing is written; a region name with one as well. check warns of such a name.
+TEST_F(OutsideInput, MergeRefusesControlCharactersAndImpossibleValues) {
+    const std::string index = "[+All]\r\nNorway=3\r\n[Norway]\r\n+All=0\r\nEast=1\r\n";
+    const std::string master = "3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n";
+    FHome.Write("Quorvane/Norvanta/Norvanta.csv", master);
+    FHome.Write("Quorvane/Norvanta/Regions.idx", index);
+    FHome.Write("rev/MyRegions.idx", index);
+    const std::string revision = FHome.Write(
+        "rev/MyLocations.csv", "3,1,Nul\0Town,60,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "3,1,Bell\x07,60,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "3,1,Good,60,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "3,1,Esc\x1b[2J,60,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "3,1,Del\x7f,60,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "3,1,Ctrl \x9d,60,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "3,1,Far North,95,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "3,1,Odd Zone,60,10,12.28,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n"
+                               "3,1,Gale,60,10,1,94,26.5,18.2,-19.8,75.5,33,-24,9.5\r\n"s);
+    TRun run = RunDb(FHome, {"merge", "--program-folder", FProgram, revision});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
+              revision +
+                  ", line 1: the place name 'Nul\\x00Town' holds the control character "
+                  "0x00\n" +
+                  revision +
+                  ", line 2: the place name 'Bell\\x07' holds the control character "
+                  "0x07\n" +
+                  revision +
+                  ", line 4: the place name 'Esc\\x1b[2J' holds the control "
+                  "character 0x1b\n" +
+                  revision +
+                  ", line 5: the place name 'Del\\x7f' holds the control character "
+                  "0x7f\n" +
+                  revision +
+                  ", line 6: the place name 'Ctrl \\xc2\\x9d' holds the control "
+                  "character 0x9d\n" +
+                  revision + ", line 7: the latitude 95 lies outside -90 to 90\n" + revision +
+                  ", line 8: the time zone 12.28 is not a multiple of 0.25\n" + revision +
+                  ", line 9: the wind speed 75.5 lies outside 0 to 75\nNothing was written.\n");
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"), master);
+    EXPECT_FALSE(fs::exists(FProgram + "/Norvanta.csv.before-merge"));
+
+    // A region name of the revision's index with a control character.
+    FHome.Write("rev/MyRegions.idx", index + "[+All]\r\nBad\x1bRegion=4\r\n");
+    FHome.Write("rev/MyLocations.csv", "3,1,Good,60,10,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n");
+    run = RunDb(FHome, {"merge", "--program-folder", FProgram, revision});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("the name 'Bad\\x1bRegion' holds the control character 0x1b; nothing "
+                           "was written"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(TempHome::Read(FProgram + "/Regions.idx"), index);
+
+    // check warns of the same names in a source.
+    FHome.Write("Quorvane/Norvanta/Norvanta.csv",
+                master + "3,1,Esc\x1b[2J,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n");
+    run = RunDb(FHome, {"check", "--program-folder", FProgram});
+    EXPECT_NE(run.Out.find(FProgram + "/Norvanta.csv:2: warning: place name 'Esc\\x1b[2J' holds "
+                                      "the control character 0x1b"),
+              std::string::npos)
+        << run.Out;
 }
 
 // "--" ends the options: a file whose name begins with "--" can be named after it.
