@@ -89,6 +89,23 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     return bytes;
 }
 
+// The LOCATION of the station's .epw beside a .ddy or .stat file (the same name but for its
+// extension), which tells the state and the country in the other file's place name; none when
+// there is no such file or it cannot be read.
+std::optional<TWeatherPlace> CompanionLocation(const std::string& path, TWeatherFileKind kind) {
+    const size_t dot = path.rfind('.');
+    if (kind == TWeatherFileKind::Epw || dot == std::string::npos)
+        return std::nullopt;
+    for (const char* extension : {".epw", ".EPW"}) {
+        try {
+            const std::string epw = path.substr(0, dot) + extension;
+            return ParseEpwLocation(ReadWeatherBytes(epw, TWeatherFileKind::Epw));
+        } catch (const Exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
 struct TEntry {
     std::string Name; // program text
     int32_t Number = 0;
@@ -533,7 +550,11 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                                why + "; not imported");
             } else {
                 const TWeatherFileKind kind = WeatherFileKind(path);
-                if (!addPlace(path, ParseWeatherFile(kind, ReadWeatherBytes(path, kind)), why))
+                const auto companion = CompanionLocation(path, kind);
+                if (!addPlace(path,
+                              ParseWeatherFile(kind, ReadWeatherBytes(path, kind),
+                                               companion ? &*companion : nullptr),
+                              why))
                     fail(why);
             }
         } catch (const Exception& e) {

@@ -333,6 +333,55 @@ TEST_F(OutsideInput, MergeRefusesControlCharactersAndImpossibleValues) {
         << run.Out;
 }
 
+// The .stat and .ddy of a station whose .epw lies beside name the same place as the .epw: the
+// state and the country are the .epw's, so a country or state of two words and a city with an
+// underscore are split right, and the second file's place is seen as already there.
+TEST_F(OutsideInput, ImportSplitsStatAndDesignDayNamesByTheEpwBeside) {
+    FHome.Write("Quorvane/Norvanta/Norvanta.csv", "");
+    fs::remove(FProgram + "/Regions.idx");
+    struct TStation {
+        const char* Base;
+        const char* Location; // the .epw's LOCATION fields 1 to 3
+        const char* StatName; // the .stat's Location line, or empty
+        const char* DdyName;  // the .ddy's Site:Location name, or empty
+    } stations[] = {
+        {"NZL_Christchurch", "Christchurch,Canterbury,NZL", "Christchurch Canterbury New Zealand",
+         ""},
+        {"EGY_Cairo", "Cairo Intl Airport,Al Qahirah,EGY", "Cairo Intl Airport Al Qahirah EGY", ""},
+        {"CUB_Havana", "HAVANA/JOSE_MARTI,-,CUB", "", "HAVANA/JOSE_MARTI_CUB"},
+    };
+    std::vector<std::string> files;
+    for (const TStation& s : stations) {
+        const std::string base = std::string("weather/") + s.Base;
+        FHome.Write(base + ".epw",
+                    Replaced(Fixture("oslo-2009.epw"), "Oslo Fornebu,Akershus,NOR", s.Location));
+        files.push_back(FHome.Path(base + ".epw"));
+        if (*s.StatName) {
+            FHome.Write(base + ".stat",
+                        Replaced(Fixture("stavanger.stat"), "Stavanger Sola - NOR", s.StatName));
+            files.push_back(FHome.Path(base + ".stat"));
+        }
+        if (*s.DdyName) {
+            FHome.Write(base + ".ddy", Replaced(Fixture("gatwick-2021.ddy"),
+                                                "London-Gatwick.AP_ENG_GBR", s.DdyName));
+            files.push_back(FHome.Path(base + ".ddy"));
+        }
+    }
+    std::vector<std::string> args = {"import", "--program-folder", FProgram, "--add-regions"};
+    args.insert(args.end(), files.begin(), files.end());
+    const TRun run = RunDb(FHome, args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "3 places added to Norvanta.csv, 3 already there; 5 regions and "
+                       "sub-regions added to Regions.idx\n");
+    const std::string values = ",59.90,10.75,1.0,94.0,26.5,18.2,-19.8,4.6,30.5,-24,9.5\r\n";
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"), "1,1,Christchurch" + values +
+                                                              "2,1,Cairo Intl Airport" + values +
+                                                              "3,0,HAVANA/JOSE_MARTI" + values);
+    EXPECT_EQ(TempHome::Read(FProgram + "/Regions.idx"),
+              "[+All]\r\nNew Zealand=1\r\nEgypt=2\r\nCuba=3\r\n\r\n[New Zealand]\r\n+All=0\r\n"
+              "Canterbury=1\r\n\r\n[Egypt]\r\n+All=0\r\nAl Qahirah=1\r\n\r\n[Cuba]\r\n+All=0\r\n");
+}
+
 // "--" ends the options: a file whose name begins with "--" can be named after it.
 TEST_F(OutsideInput, DoubleDashEndsTheOptions) {
     const std::string db = Built("3,1,Oslo,59.9,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n");

@@ -232,6 +232,61 @@ TEST(WeatherFile, DesignDayNamesSplitIntoCityStateAndCountry) {
     }
 }
 
+// A .stat or .ddy file names its place CITY STATE COUNTRY in one text, where state and country
+// may have several words and the city underscores. The station's .epw beside it tells which parts
+// they are; without one, the country is found by its English name or ISO code at the end.
+TEST(WeatherFile, StatAndDesignDayNamesSplitByTheCompanionOrTheCountryAtTheEnd) {
+    struct TCase {
+        const char* File;
+        const char* Name;
+        const char* Companion; // city|state|country of the .epw beside; empty for none
+        const char* Expected;
+    } cases[] = {
+        {"stavanger.stat", "Christchurch Canterbury New Zealand", "Christchurch|Canterbury|NZL",
+         "Christchurch|Canterbury|NZL"},
+        {"stavanger.stat", "Cairo Intl Airport Al Qahirah EGY", "Cairo Intl Airport|Al Qahirah|EGY",
+         "Cairo Intl Airport|Al Qahirah|EGY"},
+        {"stavanger.stat", "TOKYO HYAKURI - JPN", "TOKYO HYAKURI|-|JPN", "TOKYO HYAKURI|-|JPN"},
+        {"chicago-2009.ddy", "HAVANA/JOSE_MARTI_CUB", "HAVANA/JOSE_MARTI|-|CUB",
+         "HAVANA/JOSE_MARTI|-|CUB"},
+        {"chicago-2009.ddy", "Chicago Ohare Intl Ap_IL_USA", "Chicago Ohare Intl Ap|IL|USA",
+         "Chicago Ohare Intl Ap|IL|USA"},
+        // The city as the companion writes it, an underscore or a blank.
+        {"chicago-2009.ddy", "Sao_Paulo_SP_BRA", "Sao_Paulo|SP|BRA", "Sao_Paulo|SP|BRA"},
+        {"stavanger.stat", "Sao Paulo SP BRA", "Sao_Paulo|SP|BRA", "Sao_Paulo|SP|BRA"},
+        // A companion that names the country by its code, the file by its English name.
+        {"stavanger.stat", "Reykjavik - Iceland", "Reykjavik||ISL", "Reykjavik||ISL"},
+        // Without a companion: the country by its name or code, the longest that fits.
+        {"stavanger.stat", "Christchurch Canterbury New Zealand", "",
+         "Christchurch|Canterbury|New Zealand"},
+        {"stavanger.stat", "Port Moresby - Papua New Guinea", "", "Port Moresby||Papua New Guinea"},
+        {"stavanger.stat", "Nelson Bay NSW AU", "", "Nelson Bay|NSW|AU"},
+        {"stavanger.stat", "Stavanger Sola - NOR", "", "Stavanger Sola||NOR"},
+        {"stavanger.stat", "Oslo NOR", "", "Oslo||NOR"},
+        {"stavanger.stat", "Some Place", "", "Some Place||"},
+        {"stavanger.stat", "Some Place Xx Yyy", "", "Some Place|Xx|Yyy"},
+        {"chicago-2009.ddy", "Sao_Paulo_SP_BRA", "", "Sao Paulo|SP|BRA"},
+        {"chicago-2009.ddy", "Wellington_New_Zealand", "", "Wellington||New_Zealand"},
+    };
+    for (const TCase& c : cases) {
+        const std::string file = c.File;
+        const std::string from =
+            file == "stavanger.stat" ? "Stavanger Sola - NOR" : "Chicago Ohare Intl Ap_IL_USA";
+        const std::string text = Replaced(Fixture(file), from, c.Name);
+        TWeatherPlace companion;
+        if (*c.Companion) {
+            const std::string parts = c.Companion;
+            const size_t first = parts.find('|'), second = parts.find('|', first + 1);
+            companion.City = parts.substr(0, first);
+            companion.State = parts.substr(first + 1, second - first - 1);
+            companion.Country = parts.substr(second + 1);
+        }
+        const TWeatherPlace p =
+            ParseWeatherFile(WeatherFileKind(file), text, *c.Companion ? &companion : nullptr);
+        EXPECT_EQ(p.City + "|" + p.State + "|" + p.Country, c.Expected) << c.Name;
+    }
+}
+
 TEST(WeatherFile, KindByExtension) {
     EXPECT_EQ(WeatherFileKind("a/b/OSLO.EPW"), TWeatherFileKind::Epw);
     EXPECT_EQ(WeatherFileKind("x.ddy"), TWeatherFileKind::Ddy);
