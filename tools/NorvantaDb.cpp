@@ -100,7 +100,8 @@ const char* kImportUsage =
     "  --sub-region S        a sub-region of that region, by name or number (default: the one\n"
     "                        named as the file's state or province)\n"
     "  --add-regions         add the regions (one per country, in English) and sub-regions (one\n"
-    "                        per state or province, \"All\" for none) that Regions.idx lacks\n"
+    "                        per state or province) that Regions.idx lacks; a place without a\n"
+    "                        state goes in sub-region 0 (none)\n"
     "  --dry-run             print the lines instead of appending them\n";
 
 const char* kDumpUsage =
