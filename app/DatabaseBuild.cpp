@@ -359,7 +359,7 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     // What a killed build left in the program folder is finished or removed first.
     RemoveStaleCopies(FolderOf(sourcePath));
     // The source opens before any file of the build is made.
-    auto source = TSourceReader::OpenFile(sourcePath);
+    auto source = TSourceReader::OpenFile(sourcePath, TSourceReader::TPipes::Allowed);
     TBuildFiles files(settings.ProgramFolder);
     // The encoded records are kept for the regions, which are filled from them by one grouping
     // pass instead of one pass over the whole database per region.

@@ -34,7 +34,7 @@ TSourceReader::TSourceReader(std::string_view text)
 TSourceReader::TSourceReader(std::istream& stream)
     : FStream(&stream), FBuffer(new char[kChunkSize]) {}
 
-std::unique_ptr<TSourceReader> TSourceReader::OpenFile(const std::string& path) {
+std::unique_ptr<TSourceReader> TSourceReader::OpenFile(const std::string& path, TPipes pipes) {
     // Non-blocking, so that a FIFO cannot hold the open up; what is no regular file (a folder,
     // a FIFO, /dev/zero) is refused before the caller has touched anything (the build creates its
     // files right after this open) and before a read that might never end.
@@ -44,13 +44,20 @@ std::unique_ptr<TSourceReader> TSourceReader::OpenFile(const std::string& path) 
     struct stat kind {};
     if (::fstat(fd.Get(), &kind) != 0)
         throw EInOutError::FromErrno(errno, path);
-    if (!S_ISREG(kind.st_mode))
+    if (S_ISFIFO(kind.st_mode) && pipes == TPipes::Allowed) {
+        // A pipe's reads wait for its writer, which the open waits for first.
+        fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.Valid() || ::fstat(fd.Get(), &kind) != 0)
+            throw EInOutError::FromErrno(errno, path);
+    }
+    if (!S_ISREG(kind.st_mode) && !(S_ISFIFO(kind.st_mode) && pipes == TPipes::Allowed))
         throw EInOutError::FromErrno(S_ISDIR(kind.st_mode) ? EISDIR : EINVAL, path);
     std::unique_ptr<TSourceReader> reader(new TSourceReader());
     reader->FFd = std::move(fd);
     reader->FPath = path;
     reader->FBuffer.reset(new char[kChunkSize]);
-    reader->FSize = kind.st_size;
+    if (S_ISREG(kind.st_mode))
+        reader->FSize = kind.st_size;
     return reader;
 }
 
