@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <span>
 
 using namespace norvanta;
 
@@ -44,6 +45,21 @@ struct TFaultCase {
     const char* To;   // ... by this
     const char* Message;
 };
+
+// Each case's file, changed as it says, is refused with its message.
+void ExpectEachFault(std::span<const TFaultCase> cases) {
+    for (const auto& c : cases) {
+        std::string text = Fixture(c.File);
+        if (*c.From)
+            text = Replaced(text, c.From, c.To);
+        try {
+            ParseWeatherFile(WeatherFileKind(c.File), text);
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const EWeatherFileError& e) {
+            EXPECT_EQ(e.Message(), c.Message) << c.Name;
+        }
+    }
+}
 
 TEST(WeatherFile, EachLayoutGivesTheElevenValuesAsTheFileWritesThem) {
     const TGoodCase cases[] = {
@@ -343,15 +359,7 @@ TEST(WeatherFile, ValuesOutsideTheirRangeAreRefusedNamingTheField) {
         {"statistics elevation", "stavanger.stat", "--     9m above", "--  9001m above",
          "Elevation '9001' lies outside -500 to 9000"},
     };
-    for (const auto& c : cases) {
-        const std::string text = Replaced(Fixture(c.File), c.From, c.To);
-        try {
-            ParseWeatherFile(WeatherFileKind(c.File), text);
-            ADD_FAILURE() << c.Name << ": no error";
-        } catch (const EWeatherFileError& e) {
-            EXPECT_EQ(e.Message(), c.Message) << c.Name;
-        }
-    }
+    ExpectEachFault(cases);
     // The bounds themselves are values, and a trailing comma adds no field.
     const std::string bounds =
         Replaced(Fixture("oslo-2009.epw"), ",59.90,10.75,1.0,94.0\r\n", ",-90,180,-14,9000,\r\n");
@@ -429,17 +437,7 @@ TEST(WeatherFile, EveryFaultIsNamed) {
         {"statistics without location", "stavanger.stat", " Location -- ",
          " Place: ", "does not carry every value of a place; it lacks: place name"},
     };
-    for (const auto& c : cases) {
-        std::string text = Fixture(c.File);
-        if (*c.From)
-            text = Replaced(text, c.From, c.To);
-        try {
-            ParseWeatherFile(WeatherFileKind(c.File), text);
-            ADD_FAILURE() << c.Name << ": no error";
-        } catch (const EWeatherFileError& e) {
-            EXPECT_EQ(e.Message(), c.Message) << c.Name;
-        }
-    }
+    ExpectEachFault(cases);
 }
 
 TEST(WeatherFile, AnyBytesGiveAPlaceOrAnErrorNeverACrash) {
