@@ -341,7 +341,7 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     TFolderRewrite program(settings.ProgramFolder, settings.Waiting);
     const std::optional<TFolderLock> sharedLock = LockSharedFolder(settings);
     // The source opens before any file of the build is made.
-    auto source = TSourceReader::OpenFile(sourcePath);
+    auto source = TSourceReader::OpenFile(sourcePath, TSourceReader::TPipes::Allowed);
     TBuildFiles files(program);
     // The encoded records are kept for the regions, which are filled from them by one grouping
     // pass instead of one pass over the whole database per region.

@@ -79,10 +79,12 @@ int DiffFieldByName(std::string_view name) {
 }
 
 void ParseDiffThresholds(std::string_view text, TDiffThresholds& thresholds) {
-    while (!text.empty()) {
+    // Every part counts, an empty one too ("", "heating=1,").
+    for (bool more = true; more;) {
         const size_t comma = text.find(',');
         const std::string_view part = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        more = comma != std::string_view::npos;
+        text = more ? text.substr(comma + 1) : std::string_view();
         const size_t eq = part.find('=');
         const int field = DiffFieldByName(part.substr(0, eq));
         float value = 0;

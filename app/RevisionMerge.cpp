@@ -3,6 +3,7 @@
 #include "app/DatabaseDiff.h"
 #include "app/PlaceTable.h"
 #include "data/Ansi.h"
+#include "data/FieldChecks.h"
 #include "platform/FolderRewrite.h"
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"
@@ -93,6 +94,9 @@ void AddMissingRegions(std::string& master, const TPath& masterName, const TInde
         return *view;
     };
     auto add = [&](const std::string& section, const std::string& name, int32_t number) {
+        if (const std::string fault = ControlCharacterFault(name); !fault.empty())
+            throw EMergeError(revision.FileName() + ": the name " + Quoted(name) + fault +
+                              "; nothing was written");
         master = SetIniValue(master, section, name, std::to_string(number));
         additions.push_back("[" + section + "] " + name + "=" + std::to_string(number));
         view.reset();
@@ -259,6 +263,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     std::vector<TPending> pending;
     std::unordered_map<std::string, size_t> pendingByKey;
     std::optional<TIndexView> masterView;
+    std::string refused; // "FILE, line N: what is wrong" for each place that cannot be taken
     for (size_t r = 0; r < settings.Revisions.size(); ++r) {
         const TPath& path = settings.Revisions[r];
         const TPath revisionIndexPath =
@@ -287,6 +292,12 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
                 ++result.Unchanged;
                 continue;
             }
+            // What would be written must be a place: no control character, no impossible value.
+            if (std::string fault = RecordFault(revision.Places()[i].Record); !fault.empty()) {
+                refused += path + ", line " + std::to_string(revision.Places()[i].Line) + ": " +
+                           fault + "\n";
+                continue;
+            }
             const std::string line = revision.SourceLine(i);
             const TLocationRecord& original = revision.Places()[i].Record;
             candidate.Text = candidate.Record.RegionNumber == original.RegionNumber &&
@@ -299,6 +310,9 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
             pending[it->second].Candidates.push_back(std::move(candidate));
         }
     }
+
+    if (!refused.empty())
+        throw EMergeError(refused + "Nothing was written.");
 
     // The last place of each sub-region in the master, where a new place of it goes.
     std::unordered_map<uint64_t, int64_t> lastOfSubRegion;

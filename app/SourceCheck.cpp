@@ -4,6 +4,7 @@
 
 #include "data/Ansi.h"
 #include "data/Errors.h"
+#include "data/FieldChecks.h"
 #include "data/HugePages.h"
 #include "data/LineSplitter.h"
 #include "data/LocationRecord.h"
@@ -67,6 +68,7 @@ constexpr TLimit kLimits[] = {
     {TLimitKind::RangeAboveLow, fDryBulbRange, -1, 0, 40, "daily swing"},
     {TLimitKind::Range, fWindSpeed, -1, 0, 60, "beyond storms"},
     {TLimitKind::NameLength, -1, -1, 0, kPlaceNameMax, "gets cut"},
+    {TLimitKind::NameCharacters, -1, -1, 0, 0, "not text"},
     // The build lists the index's sections through a buffer of this size; what does not fit is
     // never built (see TIniFile::ReadSections).
     {TLimitKind::SectionList, -1, -1, 0, 16384, "build limit"},
@@ -167,6 +169,13 @@ void CheckLimits(const TLocationRecord& r, const std::string& name, TWarn&& warn
                 text = "place name " + QuotedText(name) + " is longer than " + Number(limit.High) +
                        " characters; the database keeps " +
                        QuotedText(name.substr(0, static_cast<size_t>(limit.High)));
+                reason();
+                warn(std::move(text));
+            }
+            break;
+        case TLimitKind::NameCharacters:
+            if (std::string fault = ControlCharacterFault(name); !fault.empty()) {
+                text = "place name " + QuotedText(name) + fault;
                 reason();
                 warn(std::move(text));
             }

@@ -16,12 +16,13 @@
 namespace norvanta {
 
 enum class TLimitKind {
-    Range,         // Low <= value <= High
-    RangeAboveLow, // Low < value <= High
-    Step,          // value is a whole multiple of Low
-    NotAbove,      // the value of Field is not above that of Other by more than High
-    NameLength,    // the place name has at most High characters
-    SectionList,   // the index's section names (each with a NUL) fit in High bytes
+    Range,          // Low <= value <= High
+    RangeAboveLow,  // Low < value <= High
+    Step,           // value is a whole multiple of Low
+    NotAbove,       // the value of Field is not above that of Other by more than High
+    NameLength,     // the place name has at most High characters
+    NameCharacters, // the place name holds no control character
+    SectionList,    // the index's section names (each with a NUL) fit in High bytes
 };
 
 struct TLimit {

@@ -3,6 +3,7 @@
 #include "data/Ansi.h"
 #include "data/CountryNames.h"
 #include "data/DesignTable.h"
+#include "data/FieldChecks.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
@@ -86,6 +87,23 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     if (kind != TWeatherFileKind::Epw && bytes.size() >= limit)
         throw EFileFault("larger than a weather file of its kind can be");
     return bytes;
+}
+
+// The LOCATION of the station's .epw beside a .ddy or .stat file (the same name but for its
+// extension), which tells the state and the country in the other file's place name; none when
+// there is no such file or it cannot be read.
+std::optional<TWeatherPlace> CompanionLocation(const std::string& path, TWeatherFileKind kind) {
+    const size_t dot = path.rfind('.');
+    if (kind == TWeatherFileKind::Epw || dot == std::string::npos)
+        return std::nullopt;
+    for (const char* extension : {".epw", ".EPW"}) {
+        try {
+            const std::string epw = path.substr(0, dot) + extension;
+            return ParseEpwLocation(ReadWeatherBytes(epw, TWeatherFileKind::Epw));
+        } catch (const Exception&) {
+        }
+    }
+    return std::nullopt;
 }
 
 struct TEntry {
@@ -317,6 +335,8 @@ public:
             if (!(found = Find(FRegions, newName)) && HasLetter(newName)) {
                 FRegions.push_back({newName, NextNumber(FRegions)});
                 FAdded.push_back({AllRegionsSection, newName, FRegions.back().Number});
+                // Its section lists all its places, as every region's does.
+                FAdded.push_back({newName, AllRegionsSection, 0});
                 found = &FRegions.back();
             }
         }
@@ -349,12 +369,16 @@ public:
             subRegion = *found;
             return true;
         }
-        // IWEC files write "-" for no state.
+        // IWEC files write "-" for no state. With --add-regions, a place without one is filed in
+        // no sub-region (0), as the source has it, never in one made up for it.
         std::string state = WeatherTextToAnsi(place.State).Ansi;
         if (TrimControl(state) == "-")
             state.clear();
-        const std::string wanted =
-            SafeRegionName(state.empty() && FSettings.AddRegions ? "All" : state);
+        if (TrimControl(state).empty() && FSettings.AddRegions) {
+            subRegion = {"0 (none)", 0};
+            return true;
+        }
+        const std::string wanted = SafeRegionName(state);
         const TEntry* found = wanted.empty() ? nullptr : Find(subRegions, wanted);
         if (!found && FSettings.AddRegions && HasLetter(wanted)) {
             subRegions.push_back({wanted, NextNumber(subRegions)});
@@ -433,6 +457,17 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                    std::to_string(kPlaceNameMax) +
                                    " characters: " + QuotedAnsi(name));
 
+        // Whatever read the file or table, no value outside its range is written.
+        for (int v = 0; v < wvCount; ++v) {
+            float value = 0;
+            const bool number = TryStrToFloat(place.Values[v], value) == TFloatResult::Ok;
+            const std::string fault = number ? ValueRangeFault(v, value) : "is no number";
+            if (!fault.empty()) {
+                why = std::string("the ") + WeatherValueNames[v] + " " +
+                      QuotedAnsi(place.Values[v]) + " " + fault;
+                return false;
+            }
+        }
         TEntry region, subRegion;
         if (!filing.Region(place, region, why) || !filing.SubRegion(place, region, subRegion, why))
             return false;
@@ -475,7 +510,11 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                                why + "; not imported");
             } else {
                 const TWeatherFileKind kind = WeatherFileKind(path);
-                if (!addPlace(path, ParseWeatherFile(kind, ReadWeatherBytes(path, kind)), why))
+                const auto companion = CompanionLocation(path, kind);
+                if (!addPlace(path,
+                              ParseWeatherFile(kind, ReadWeatherBytes(path, kind),
+                                               companion ? &*companion : nullptr),
+                              why))
                     fail(why);
             }
         } catch (const Exception& e) {
@@ -489,7 +528,10 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         throw EWeatherImportError(errors);
     }
     const std::vector<TIndexEntry>& added = filing.Added();
-    result.AddedRegions = added.size();
+    result.AddedRegions =
+        static_cast<size_t>(std::count_if(added.begin(), added.end(), [](const TIndexEntry& e) {
+            return e.Name != AllRegionsSection;
+        }));
     if (rewrite && (!result.Lines.empty() || !added.empty())) {
         // Both files or neither, in one set; the index first.
         if (!added.empty())

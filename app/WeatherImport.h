@@ -36,8 +36,9 @@ struct TImportSettings {
     // Told, with the message to show, when another program is writing the program folder and
     // the import waits for it (see TFolderLock); may be empty.
     std::function<void(const std::string& message)> Waiting = {};
-    // Add the regions (one per country, named in English from its ISO code) and sub-regions
-    // (one per state or province, "All" where none is given) that Regions.idx lacks.
+    // Add the regions (one per country, named in English from its ISO code, its section listing
+    // all its places with "+All=0") and sub-regions (one per state or province) that Regions.idx
+    // lacks. A place whose file gives no state is then filed in sub-region 0 (none).
     bool AddRegions = false;
     // Called after each file with the files done and the files in all (folders expanded);
     // may be empty.

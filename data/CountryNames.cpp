@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace norvanta {
 
@@ -68,6 +69,47 @@ std::string CountryNameOfCode(std::string_view code) {
     if (it == known.end())
         it = known.emplace(key, LookUpCountryName(key)).first;
     return it->second;
+}
+
+namespace {
+
+// Every ISO 3166 code and English country name, upper case, blanks kept.
+const std::vector<std::string>& CountryWords() {
+    static std::vector<std::string> words;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        for (const char* const* two = icu::Locale::getISOCountries(); *two; ++two) {
+            words.push_back(*two);
+            const std::string name = Upper(CountryNameOfCode(*two));
+            if (!name.empty())
+                words.push_back(name);
+        }
+        for (const auto& entry : ThreeToTwo())
+            words.push_back(entry.first);
+    });
+    return words;
+}
+
+} // namespace
+
+size_t CountryAtEnd(std::string_view text, char separator) {
+    size_t best = 0;
+    for (const std::string& word : CountryWords()) {
+        if (word.size() > text.size() || word.size() <= best)
+            continue;
+        const size_t at = text.size() - word.size();
+        if (at > 0 && text[at - 1] != separator)
+            continue;
+        bool same = true;
+        for (size_t i = 0; same && i < word.size(); ++i) {
+            const char expected = word[i] == ' ' ? separator : word[i];
+            same = std::toupper(static_cast<unsigned char>(text[at + i])) ==
+                   static_cast<unsigned char>(expected);
+        }
+        if (same)
+            best = word.size();
+    }
+    return best;
 }
 
 std::string SafeRegionName(std::string_view ansi) {

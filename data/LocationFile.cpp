@@ -115,17 +115,23 @@ TLocationFile TLocationFile::OpenReadOnly(const std::string& path) {
 }
 
 TLocationFile TLocationFile::OpenFile(const std::string& path, bool readOnly) {
-    TUniqueFd fd(readOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    // Non-blocking, so that a FIFO cannot hold the open up; what is no regular file is refused
+    // before any read (a read of /dev/zero would never end).
+    TUniqueFd fd(readOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (readOnly || (!fd.Valid() &&
                      (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))) {
         readOnly = true;
-        fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     }
     if (!fd.Valid())
         throw EInOutError::FromErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw EInOutError(kAccessDenied);
+    if (::fstat(fd.Get(), &st) != 0)
+        throw EInOutError::FromErrno(errno, path);
+    if (S_ISDIR(st.st_mode))
+        throw EInOutError::FromErrno(EISDIR, path);
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError::FromErrno(EINVAL, path);
     return TLocationFile(std::move(fd), path, readOnly);
 }
 
@@ -168,6 +174,14 @@ int64_t TLocationFile::FileRecords() const {
     if (::fstat(FFd.Get(), &st) != 0)
         throw EInOutError::FromErrno(errno, FFileName);
     return st.st_size / kRecordSize;
+}
+
+int64_t TLocationFile::TailBytes() const {
+    CheckOpen();
+    struct stat st {};
+    if (::fstat(FFd.Get(), &st) != 0)
+        throw EInOutError::FromErrno(errno, FFileName);
+    return st.st_size % kRecordSize;
 }
 
 int64_t TLocationFile::Count() {

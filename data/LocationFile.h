@@ -23,7 +23,9 @@ public:
     // made, never cut or written through; a folder, FIFO or socket raises EInOutError 5.
     static TLocationFile Create(const std::string& path);
     // Opens an existing file for reading and writing, or for reading only when writing is refused
-    // (appending then raises EInOutError 5).
+    // (appending then raises EInOutError 5). A folder raises EInOutError 5, anything else that is
+    // no regular file (a FIFO, a device such as /dev/zero) EInOutError 3 "Invalid filename", both
+    // without waiting and before any read.
     static TLocationFile Open(const std::string& path);
     // Opens an existing file for reading only (ReadOnly() is true): what only reads a database
     // never holds it open for writing.
@@ -37,6 +39,8 @@ public:
     ~TLocationFile();
 
     const std::string& FileName() const { return FFileName; }
+    // The bytes after the last whole record, which no read gives (a damaged or cut file).
+    int64_t TailBytes() const;
     bool ReadOnly() const { return FReadOnly; }
 
     // Number of whole records in the file, pending appends written first.

@@ -105,6 +105,18 @@ bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Whether an "e" at `at` is a number's exponent ("1e400", "2.5E-3") rather than the letter of the
+// east: it follows a digit or a decimal point and a digit follows it, or a sign and a digit.
+bool IsExponent(std::string_view text, std::size_t at) {
+    if ((text[at] != 'e' && text[at] != 'E') || at == 0 ||
+        (!IsDigit(text[at - 1]) && text[at - 1] != '.'))
+        return false;
+    std::size_t next = at + 1;
+    if (next < text.size() && (text[next] == '+' || text[next] == '-'))
+        ++next;
+    return next < text.size() && IsDigit(text[next]);
+}
+
 // Splits the text into coordinates; false for anything that is no part of one.
 bool ReadCoordinates(std::string_view text, std::vector<TCoordinate>& coordinates) {
     TCoordinate current;
@@ -127,6 +139,8 @@ bool ReadCoordinates(std::string_view text, std::vector<TCoordinate>& coordinate
             close();
             separated = true;
             ++at;
+        } else if (IsExponent(text, at) && !prefixed) {
+            return false; // "1e400" is a number in floating-point notation, no "1 E"
         } else if (Hemisphere(c) && (at + 1 == text.size() || !IsLetter(text[at + 1]))) {
             // "N59.91 E10.75": a letter after a prefixed coordinate begins the next one.
             if (prefixed && !current.Numbers.empty())

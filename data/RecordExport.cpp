@@ -69,7 +69,11 @@ void AppendCsvRow(std::string& out, const TLocationRecord& r) {
     out += ',';
     out += std::to_string(r.SubRegionNumber);
     out += ',';
-    const std::string name = AnsiToUtf8(r.PlaceName);
+    std::string name = AnsiToUtf8(r.PlaceName);
+    // A spreadsheet takes a cell that begins like a formula for one: such a name is written as
+    // text by a leading apostrophe.
+    if (!name.empty() && std::string_view("=+-@\t\r").find(name.front()) != std::string_view::npos)
+        name.insert(0, 1, '\'');
     if (name.find_first_of(",\"\r\n") != std::string::npos) {
         out += '"';
         for (char c : name) {

@@ -16,7 +16,9 @@ namespace norvanta {
 std::string CsvHeader();
 
 // Appends one row with its line break (CR LF). Numbers in the shortest text that reads back to the
-// same float; the name in double quotes when it holds a comma, a quote or a line break.
+// same float; the name in double quotes when it holds a comma, a quote or a line break, and with a
+// leading apostrophe when it begins with '=', '+', '-', '@', a tab or a carriage return, so that a
+// spreadsheet shows it as text and never runs it as a formula.
 void AppendCsvRow(std::string& out, const TLocationRecord& record);
 
 // The text before the first feature, between two features and after the last.

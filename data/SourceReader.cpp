@@ -34,22 +34,30 @@ TSourceReader::TSourceReader(std::string_view text)
 TSourceReader::TSourceReader(std::istream& stream)
     : FStream(&stream), FBuffer(new char[kChunkSize]) {}
 
-std::unique_ptr<TSourceReader> TSourceReader::OpenFile(const std::string& path) {
-    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::unique_ptr<TSourceReader> TSourceReader::OpenFile(const std::string& path, TPipes pipes) {
+    // Non-blocking, so that a FIFO cannot hold the open up; what is no regular file (a folder,
+    // a FIFO, /dev/zero) is refused before the caller has touched anything (the build creates its
+    // files right after this open) and before a read that might never end.
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid())
         throw EInOutError::FromErrno(errno, path);
-    // A folder opens like a file here but fails at the first read; it must fail before the caller
-    // has touched anything (the build creates its files right after this open).
-    struct stat dir {};
-    if (::fstat(fd.Get(), &dir) == 0 && S_ISDIR(dir.st_mode))
-        throw EInOutError::FromErrno(EISDIR, path);
+    struct stat kind {};
+    if (::fstat(fd.Get(), &kind) != 0)
+        throw EInOutError::FromErrno(errno, path);
+    if (S_ISFIFO(kind.st_mode) && pipes == TPipes::Allowed) {
+        // A pipe's reads wait for its writer, which the open waits for first.
+        fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.Valid() || ::fstat(fd.Get(), &kind) != 0)
+            throw EInOutError::FromErrno(errno, path);
+    }
+    if (!S_ISREG(kind.st_mode) && !(S_ISFIFO(kind.st_mode) && pipes == TPipes::Allowed))
+        throw EInOutError::FromErrno(S_ISDIR(kind.st_mode) ? EISDIR : EINVAL, path);
     std::unique_ptr<TSourceReader> reader(new TSourceReader());
     reader->FFd = std::move(fd);
     reader->FPath = path;
     reader->FBuffer.reset(new char[kChunkSize]);
-    struct stat st {};
-    if (::fstat(reader->FFd.Get(), &st) == 0 && S_ISREG(st.st_mode))
-        reader->FSize = st.st_size;
+    if (S_ISREG(kind.st_mode))
+        reader->FSize = kind.st_size;
     return reader;
 }
 

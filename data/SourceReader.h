@@ -22,8 +22,13 @@ public:
     // Reads from a stream (in chunks of 1 MiB); the stream must outlive the reader.
     explicit TSourceReader(std::istream& stream);
     // Opens the file at `path` (file system name) for reading; raises EInOutError (2 "File not
-    // found", 3, 5, ...) when it cannot be opened.
-    static std::unique_ptr<TSourceReader> OpenFile(const std::string& path);
+    // found", 3, 5, ...) when it cannot be opened. What is no regular file is refused before any
+    // read, and without waiting: a folder with 5 "File access denied", a device, socket or FIFO
+    // with 3 "Invalid filename" - unless `pipes` allows a FIFO (a source a program writes as it
+    // is read), whose open then waits for its writer.
+    enum class TPipes { Refused, Allowed };
+    static std::unique_ptr<TSourceReader> OpenFile(const std::string& path,
+                                                   TPipes pipes = TPipes::Refused);
 
     ~TSourceReader();
     TSourceReader(const TSourceReader&) = delete;

@@ -1,6 +1,8 @@
 #include "data/WeatherFile.h"
 
 #include "data/Ansi.h"
+#include "data/CountryNames.h"
+#include "data/FieldChecks.h"
 #include "data/LineSplitter.h"
 #include "data/NumberText.h"
 #include "data/WeatherText.h"
@@ -100,6 +102,17 @@ std::string NumberText(std::string_view text, const std::string& what) {
     }
 }
 
+// The number text of `value`, or an error naming `what` when it is no number or lies outside the
+// range the value can take.
+std::string ValueText(std::string_view text, const std::string& what, TWeatherValue value) {
+    std::string number = NumberText(text, what);
+    float v = 0;
+    TryStrToFloat(number, v);
+    if (const std::string fault = ValueRangeFault(value, v); !fault.empty())
+        throw EWeatherFileError(what + " " + Quoted(number) + " " + fault);
+    return number;
+}
+
 std::vector<std::string_view> SplitTrimmed(std::string_view line, char delimiter) {
     std::vector<std::string_view> fields;
     size_t start = 0;
@@ -125,11 +138,96 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
            }) != text.end();
 }
 
+// Whether `a` and `b` are the same text, case ignored, a blank, an underscore and `separator`
+// counting alike.
+bool SameName(std::string_view a, std::string_view b, char separator) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] == separator || a[i] == '_' ? ' ' : a[i];
+        const char y = b[i] == separator || b[i] == '_' ? ' ' : b[i];
+        if (AnsiUpperChar(static_cast<unsigned char>(x)) !=
+            AnsiUpperChar(static_cast<unsigned char>(y)))
+            return false;
+    }
+    return true;
+}
+
+// The name a .stat file's Location line or a .ddy file's Site:Location gives, CITY STATE COUNTRY
+// (or CITY COUNTRY) with the parts joined by `separator`, split into the place's city, state and
+// country. `minParts` is the fewest parts that name a country at all when no country name or
+// code is found at the end. With the LOCATION of the station's .epw (`companion`), its state and
+// country are the place's and are cut off the end where they stand (the country also as its
+// English name), and a city that is the companion's, a blank for a separator, is written as the
+// companion writes it (underscores kept where it has them). Without one, the country is the country
+// name or ISO code the text ends with, else its last part, and the state is the part before it
+// ("-": none).
+void SplitLocationName(std::string_view text, char separator, size_t minParts,
+                       const TWeatherPlace* companion, TWeatherPlace& place) {
+    auto trimmed = [&](std::string_view t) {
+        while (!t.empty() && (t.back() == separator || t.back() == ' '))
+            t.remove_suffix(1);
+        while (!t.empty() && (t.front() == separator || t.front() == ' '))
+            t.remove_prefix(1);
+        return t;
+    };
+    std::string_view rest = trimmed(TrimControl(text));
+    // Cuts `word` off the end of the rest when it stands there as a whole part.
+    auto cut = [&](std::string_view word) {
+        word = TrimControl(word);
+        if (word.empty() || word.size() > rest.size())
+            return false;
+        const size_t at = rest.size() - word.size();
+        if ((at > 0 && rest[at - 1] != separator) || !SameName(rest.substr(at), word, separator))
+            return false;
+        rest = trimmed(rest.substr(0, at));
+        return true;
+    };
+    if (companion) {
+        place.Country = companion->Country;
+        place.State = companion->State;
+        const std::string english = CountryNameOfCode(companion->Country);
+        if (!cut(companion->Country) && !cut(english))
+            cut(rest.substr(rest.size() - CountryAtEnd(rest, separator)));
+        const std::string_view state = TrimControl(companion->State);
+        cut(state.empty() ? std::string_view("-") : state);
+        if (SameName(rest, TrimControl(companion->City), separator)) {
+            place.City = TrimControl(companion->City);
+            return;
+        }
+    } else {
+        const size_t parts =
+            static_cast<size_t>(std::count(rest.begin(), rest.end(), separator)) + 1;
+        size_t country = CountryAtEnd(rest, separator);
+        if (country == 0 && parts >= minParts)
+            country = rest.size() - (rest.rfind(separator) + 1);
+        if (country > 0 && country < rest.size()) {
+            place.Country = rest.substr(rest.size() - country);
+            rest = trimmed(rest.substr(0, rest.size() - country));
+            const size_t blank = rest.rfind(separator);
+            if (blank != std::string_view::npos) {
+                const std::string_view state = rest.substr(blank + 1);
+                place.State = state == "-" ? std::string_view() : state;
+                rest = trimmed(rest.substr(0, blank));
+            }
+        }
+    }
+    // A separator inside the city is a blank of its name.
+    place.City = rest;
+    std::replace(place.City.begin(), place.City.end(), separator, ' ');
+}
+
 void ReadLocation(std::string_view line, TWeatherPlace& place) {
     static constexpr const char* names[] = {
         "LOCATION",   "city",     "state or province", "country",   "source",
         "WMO number", "latitude", "longitude",         "time zone", "elevation"};
     auto fields = SplitTrimmed(line, ',');
+    while (fields.size() > std::size(names) && fields.back().empty())
+        fields.pop_back(); // a trailing comma
+    if (fields.size() > std::size(names))
+        throw EWeatherFileError("LOCATION has " + std::to_string(fields.size()) +
+                                " fields where it has " + std::to_string(std::size(names)) +
+                                ": a comma too many shifts every field after it");
     if (fields.size() < std::size(names))
         throw EWeatherFileError("LOCATION is truncated: field " + std::to_string(fields.size()) +
                                 " (" + names[fields.size()] + ") is missing");
@@ -139,8 +237,9 @@ void ReadLocation(std::string_view line, TWeatherPlace& place) {
     place.State = fields[2];
     place.Country = fields[3];
     for (int i = 0; i < 4; ++i)
-        place.Values[wvLatitude + i] = NumberText(
-            fields[6 + i], "LOCATION field " + std::to_string(6 + i) + " (" + names[6 + i] + ")");
+        place.Values[wvLatitude + i] = ValueText(
+            fields[6 + i], "LOCATION field " + std::to_string(6 + i) + " (" + names[6 + i] + ")",
+            static_cast<TWeatherValue>(wvLatitude + i));
 }
 
 // How a message names field `at` of the design conditions: on an .epw's DESIGN CONDITIONS line
@@ -171,7 +270,7 @@ std::string Misfit(const TDesignReading& r, const std::vector<std::string_view>&
                    TFieldNamer name, std::array<std::string, 7>& texts) {
     if (f.size() < r.MinFields)
         return name(f, f.size()) + " is missing: the " + std::string(r.Name) + " layout has " +
-               std::to_string(r.MinFields) + " fields";
+               std::to_string(r.Fields) + " fields";
     if (f.size() > r.Fields)
         return std::to_string(f.size()) + " fields where the " + r.Name + " layout has " +
                std::to_string(r.Fields);
@@ -337,7 +436,8 @@ void ReadDdyExtremes(std::string_view comment, TWeatherPlace& place,
         size_t end = 0;
         while (end < rest.size() && std::strchr("+-.0123456789", rest[end]))
             ++end;
-        texts[i] = NumberText(rest.substr(0, end), std::string("the comment's ") + labels[i]);
+        texts[i] =
+            ValueText(rest.substr(0, end), std::string("the comment's ") + labels[i], wvMaxDryBulb);
         TryStrToFloat(texts[i], values[i]);
     }
     const int max = values[0] >= values[1] ? 0 : 1;
@@ -402,7 +502,7 @@ TWeatherPlace ParseEpwHeader(std::string_view text) {
     return place;
 }
 
-TWeatherPlace ParseDdy(std::string_view text) {
+TWeatherPlace ParseDdy(std::string_view text, const TWeatherPlace* companion) {
     // The design-day file is in the input format of the simulation engine: "!" starts a comment,
     // ";" ends an object and "," separates its fields.
     std::string body;
@@ -430,7 +530,7 @@ TWeatherPlace ParseDdy(std::string_view text) {
                                 std::to_string(at) + " (" + what + ")";
             if (fields.size() <= at)
                 throw EWeatherFileError(where + " is missing");
-            place.Values[value] = NumberText(fields[at], where);
+            place.Values[value] = ValueText(fields[at], where, value);
             have[value] = true;
         };
         if (SameText(fields[0], "Site:Location") && fields.size() >= 2 && !haveName) {
@@ -440,16 +540,8 @@ TWeatherPlace ParseDdy(std::string_view text) {
                 SameText(name.substr(name.size() - suffix.size()), suffix))
                 name.remove_suffix(suffix.size());
             // The converter names the place CITY_STATE_COUNTRY or CITY_COUNTRY; the city itself
-            // may hold "_" too.
-            auto parts = SplitTrimmed(name, '_');
-            size_t cityParts = parts.size();
-            if (parts.size() >= 2)
-                place.Country = parts[--cityParts];
-            if (parts.size() >= 3)
-                place.State = parts[--cityParts];
-            place.City.clear();
-            for (size_t i = 0; i < cityParts; ++i)
-                place.City += (i ? " " : "") + std::string(parts[i]);
+            // may hold "_" too, which it keeps.
+            SplitLocationName(name, '_', 2, companion, place);
             haveName = !place.City.empty();
             number(2, wvLatitude, "latitude");
             number(3, wvLongitude, "longitude");
@@ -530,28 +622,9 @@ bool ReadDegreesMinutes(std::string_view& rest, std::string& out) {
     return true;
 }
 
-// "Chicago Ohare Intl Ap IL USA", "TOKYO HYAKURI - JPN": the place name, then the state or
-// province ("-" for none) and the country, each one word.
-void ReadStatLocation(std::string_view text, TWeatherPlace& place) {
-    std::vector<std::string_view> words;
-    for (std::string_view w : SplitTrimmed(TrimControl(text), ' '))
-        if (!w.empty())
-            words.push_back(w);
-    if (words.size() < 3) {
-        place.City = TrimControl(text);
-        return;
-    }
-    place.Country = words.back();
-    place.State = words[words.size() - 2] == "-" ? std::string_view() : words[words.size() - 2];
-    const std::string_view last = words[words.size() - 3];
-    place.City =
-        std::string_view(words.front().data(),
-                         static_cast<size_t>(last.data() + last.size() - words.front().data()));
-}
-
 } // namespace
 
-TWeatherPlace ParseStat(std::string_view text) {
+TWeatherPlace ParseStat(std::string_view text, const TWeatherPlace* companion) {
     TWeatherPlace place;
     std::array<bool, wvCount> have{};
     std::string_view sourceText;
@@ -565,18 +638,21 @@ TWeatherPlace ParseStat(std::string_view text) {
         std::string_view trimmed = TrimControl(line);
         if (trimmed.substr(0, 8) == "Location" && trimmed.find("--") != std::string_view::npos &&
             place.City.empty()) {
-            ReadStatLocation(trimmed.substr(trimmed.find("--") + 2), place);
+            // "Chicago Ohare Intl Ap IL USA", "TOKYO HYAKURI - JPN": the place name, then the
+            // state or province ("-" for none) and the country.
+            SplitLocationName(trimmed.substr(trimmed.find("--") + 2), ' ', 3, companion, place);
         } else if (trimmed.find("{GMT") != std::string_view::npos && !have[wvTimeZone]) {
             std::string_view rest = trimmed;
             std::string latitude, longitude;
             if (ReadDegreesMinutes(rest, latitude) && ReadDegreesMinutes(rest, longitude)) {
-                place.Values[wvLatitude] = latitude;
-                place.Values[wvLongitude] = longitude;
+                place.Values[wvLatitude] = ValueText(latitude, "the latitude {...}", wvLatitude);
+                place.Values[wvLongitude] =
+                    ValueText(longitude, "the longitude {...}", wvLongitude);
                 have[wvLatitude] = have[wvLongitude] = true;
             }
             std::string_view zone = trimmed.substr(trimmed.find("{GMT") + 4);
             zone = zone.substr(0, zone.find_first_of("Hh}"));
-            place.Values[wvTimeZone] = NumberText(zone, "time zone {GMT ...}");
+            place.Values[wvTimeZone] = ValueText(zone, "time zone {GMT ...}", wvTimeZone);
             have[wvTimeZone] = true;
         } else if (trimmed.substr(0, 9) == "Elevation" &&
                    trimmed.find("--") != std::string_view::npos && !have[wvAltitude]) {
@@ -585,7 +661,7 @@ TWeatherPlace ParseStat(std::string_view text) {
             std::string number = NumberText(rest.substr(0, unit), "Elevation");
             if (ContainsNoCase(rest, "below") && number[0] != '-')
                 number = "-" + (number[0] == '+' ? number.substr(1) : number);
-            place.Values[wvAltitude] = number;
+            place.Values[wvAltitude] = ValueText(number, "Elevation", wvAltitude);
             have[wvAltitude] = true;
         } else if (trimmed.find("Design Conditions from \"") != std::string_view::npos &&
                    !haveSource) {
@@ -631,12 +707,28 @@ TWeatherPlace ParseStat(std::string_view text) {
     return place;
 }
 
-TWeatherPlace ParseWeatherFile(TWeatherFileKind kind, std::string_view text) {
+TWeatherPlace ParseEpwLocation(std::string_view text) {
+    std::string_view location;
+    int lines = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (IsKeyword(line, "LOCATION"))
+            location = line;
+        return location.empty() && ++lines < 8;
+    });
+    if (location.empty())
+        throw EWeatherFileError("no LOCATION line among the header lines");
+    TWeatherPlace place;
+    ReadLocation(location, place);
+    return place;
+}
+
+TWeatherPlace ParseWeatherFile(TWeatherFileKind kind, std::string_view text,
+                               const TWeatherPlace* companion) {
     switch (kind) {
     case TWeatherFileKind::Ddy:
-        return ParseDdy(text);
+        return ParseDdy(text, companion);
     case TWeatherFileKind::Stat:
-        return ParseStat(text);
+        return ParseStat(text, companion);
     default:
         return ParseEpwHeader(text);
     }

@@ -73,9 +73,19 @@ size_t EpwHeaderEnd(std::string_view start);
 // together; Layout then holds the title's year, or the reading's name where the title names
 // another edition or none. ParseDdy and ParseStat also raise it, naming every
 // value the file lacks, when the file does not carry all eleven values.
+//
+// A .ddy or .stat file names its place CITY STATE COUNTRY in one text; `companion`, the LOCATION
+// of the station's .epw where one lies beside (ParseEpwLocation), says which parts are the state
+// and the country, which it gives the place; without one, the country is found by its English
+// name or ISO code at the end of the text.
 TWeatherPlace ParseEpwHeader(std::string_view text);
-TWeatherPlace ParseDdy(std::string_view text);
-TWeatherPlace ParseStat(std::string_view text);
-TWeatherPlace ParseWeatherFile(TWeatherFileKind kind, std::string_view text);
+TWeatherPlace ParseDdy(std::string_view text, const TWeatherPlace* companion = nullptr);
+TWeatherPlace ParseStat(std::string_view text, const TWeatherPlace* companion = nullptr);
+TWeatherPlace ParseWeatherFile(TWeatherFileKind kind, std::string_view text,
+                               const TWeatherPlace* companion = nullptr);
+
+// The city, state, country and coordinates of an .epw's LOCATION line alone (its design
+// conditions are not read); raises EWeatherFileError as ParseEpwHeader does for that line.
+TWeatherPlace ParseEpwLocation(std::string_view text);
 
 } // namespace norvanta

@@ -102,7 +102,8 @@ const char* kImportUsage =
     "  --sub-region S        a sub-region of that region, by name or number (default: the one\n"
     "                        named as the file's state or province)\n"
     "  --add-regions         add the regions (one per country, in English) and sub-regions (one\n"
-    "                        per state or province, \"All\" for none) that Regions.idx lacks\n"
+    "                        per state or province) that Regions.idx lacks; a place without a\n"
+    "                        state goes in sub-region 0 (none)\n"
     "  --dry-run             print the lines instead of appending them\n";
 
 const char* kDumpUsage =
@@ -113,7 +114,9 @@ const char* kDumpUsage =
     "same bytes.\n"
     "\n"
     "  --format csv      a header row naming the 14 fields, then one row per record, in UTF-8,\n"
-    "                    for spreadsheets\n"
+    "                    for spreadsheets; a name that begins with =, +, -, @, a tab or a\n"
+    "                    carriage return gets a leading apostrophe, so that a spreadsheet\n"
+    "                    shows it as text and never runs it as a formula\n"
     "  --format geojson  a GeoJSON FeatureCollection of points (RFC 7946, longitude first) with\n"
     "                    the other fields as properties, for GIS tools\n";
 
@@ -209,15 +212,47 @@ const char* kMergeUsage =
 std::string TerminalText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
-        if ((c < 0x20 && c != '\n') || c == 0x7F) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // A C1 control character (U+0080 to U+009F) is two bytes of UTF-8, both shown.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if ((c < 0x20 && c != '\n') || c == 0x7F || c1) {
             out += "\\x";
             AppendHexDigits(out, c, 2);
+            if (c1) {
+                out += "\\x";
+                AppendHexDigits(out, static_cast<unsigned char>(text[++i]), 2);
+            }
         } else {
             out += static_cast<char>(c);
         }
     }
     return out;
+}
+
+// Source lines for a terminal: the control bytes a name may hold (C0, DEL and the C1 range,
+// which an 8-bit terminal takes for controls) written as "\xNN", the CR LF line ends kept. Into a
+// file or a pipe the lines go as they are, byte for byte, to be pasted into a source.
+void ShowSourceLines(std::string& lines) {
+    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    if (!terminal)
+        return;
+    std::string shown;
+    shown.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto c = static_cast<unsigned char>(lines[i]);
+        const bool lineEnd =
+            c == '\n' || (c == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n');
+        if (!lineEnd && (c < 0x20 || (c >= 0x7F && c < 0xA0))) {
+            shown += "\\x";
+            AppendHexDigits(shown, c, 2);
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    lines.swap(shown);
 }
 
 // The error report as the window shows it (message, then the file and line where known), for
@@ -237,11 +272,81 @@ public:
         : Exception("Cannot write the output. " + SysErrorMessage(err ? err : EIO)) {}
 };
 
+// Standard output: one buffer in front of descriptor 1 for std::cout and WriteOut alike, keeping
+// the order of what both write and the system's reason of the first write that failed (after
+// which nothing more is written).
+class TStandardOutput : public std::streambuf {
+public:
+    static constexpr size_t kBufferSize = 1 << 16;
+
+    // Appends `size` bytes; what fills the buffer is written at once. False once a write failed.
+    bool Put(const char* data, size_t size) {
+        if (FError)
+            return false;
+        if (FPending.size() + size > kBufferSize) {
+            if (!Flush())
+                return false;
+            if (size >= kBufferSize)
+                return WriteAll(data, size);
+        }
+        FPending.append(data, size);
+        return true;
+    }
+
+    // Writes what the buffer holds; false when that or an earlier write failed.
+    bool Flush() {
+        if (FError)
+            return false;
+        const bool written = WriteAll(FPending.data(), FPending.size());
+        FPending.clear();
+        return written;
+    }
+
+    int Error() const { return FError; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return Flush() ? traits_type::not_eof(c) : traits_type::eof();
+        const char ch = traits_type::to_char_type(c);
+        return Put(&ch, 1) ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        return Put(s, static_cast<size_t>(n)) ? n : 0;
+    }
+    int sync() override { return Flush() ? 0 : -1; }
+
+private:
+    bool WriteAll(const char* data, size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(STDOUT_FILENO, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                FError = n < 0 ? errno : EIO;
+                return false;
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    std::string FPending;
+    int FError = 0;
+};
+
+// Never destroyed: std::cout may still be flushed at exit.
+TStandardOutput& StandardOutput = *new TStandardOutput;
+// Whether the failure was reported already (as the command's error).
+bool OutputErrorReported = false;
+
 // Writes `out` to standard output and empties it; raises EOutputError when the bytes do not go.
 void WriteOut(std::string& out) {
-    errno = 0;
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
-        throw EOutputError(errno);
+    if (!StandardOutput.Put(out.data(), out.size())) {
+        OutputErrorReported = true;
+        throw EOutputError(StandardOutput.Error());
+    }
     out.clear();
 }
 
@@ -249,12 +354,11 @@ void WriteOut(std::string& out) {
 // that std::cout made, or the last buffer) turns the status into the command's status of
 // trouble (at least), said on standard error where that still can be written.
 int FinishOutput(int status, int trouble) {
-    errno = 0;
     std::cout.flush();
-    const bool outFailed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
-    const int err = errno;
-    if (outFailed) {
-        std::fprintf(stderr, "norvanta-db: %s.\n", EOutputError(err).Message().c_str());
+    if (!StandardOutput.Flush()) {
+        if (!OutputErrorReported)
+            std::fprintf(stderr, "norvanta-db: %s.\n",
+                         EOutputError(StandardOutput.Error()).Message().c_str());
         status = std::max(status, trouble);
     }
     std::cerr.flush();
@@ -283,9 +387,14 @@ class EUsage : public Exception {
 // Flags (options without a value) are listed with a trailing "!" in `allowed`.
 TArguments ParseArguments(int argc, char** argv, const std::vector<std::string>& allowed) {
     TArguments args;
+    bool optionsEnd = false;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (optionsEnd) {
+            args.Positional.push_back(arg); // after "--", a name such as "--x" is a file
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "--help" || arg == "-h") {
             args.Help = true;
         } else if (arg.rfind("--", 0) == 0 && std::find(allowed.begin(), allowed.end(),
                                                         arg.substr(2) + "!") != allowed.end()) {
@@ -451,6 +560,30 @@ bool NameRoundTrips(const std::string& name) {
     return true;
 }
 
+// Says on standard error when a database file ends in a part of a record, which no reader
+// gives; true when it does.
+bool ReportTail(TLocationFile& db) {
+    const int64_t tail = db.TailBytes();
+    if (tail != 0)
+        std::cerr << "norvanta-db: " << TerminalText(db.FileName()) << ": the last " << tail
+                  << (tail == 1 ? " byte is" : " bytes are") << " no whole record of "
+                  << kLocationRecordSize << " bytes and not read\n";
+    return tail != 0;
+}
+
+// The same for a file that find, nearest or diff reads, when it is a database file.
+void ReportTail(const TPath& file) {
+    const size_t dot = file.rfind('.');
+    if (dot == std::string::npos || !SameText(std::string_view(file).substr(dot), ".wdb"))
+        return;
+    try {
+        TLocationFile db = TLocationFile::OpenReadOnly(file);
+        ReportTail(db);
+    } catch (const Exception&) {
+        // The command's own reading reports a file that cannot be opened.
+    }
+}
+
 int Dump(const TArguments& args) {
     if (args.Positional.size() != 1)
         throw EUsage("dump needs exactly one database file");
@@ -460,6 +593,7 @@ int Dump(const TArguments& args) {
     if (kind != "source" && kind != "csv" && kind != "geojson")
         throw EUsage("unknown format '" + kind + "' (source, csv or geojson)");
     TLocationFile db = TLocationFile::OpenReadOnly(file);
+    const bool cut = ReportTail(db);
     std::string out = kind == "csv" ? CsvHeader() : kind == "geojson" ? GeoJsonBegin() : "";
     TLocationRecord r;
     int64_t index = 0, lossy = 0;
@@ -479,20 +613,27 @@ int Dump(const TArguments& args) {
         }
         if (kind == "source")
             out += PlaceSourceLine(r);
-        if (out.size() > (1 << 20))
+        if (out.size() > (1 << 20)) {
+            if (kind == "source")
+                ShowSourceLines(out);
             WriteOut(out);
+        }
         ++index;
     }
     if (kind == "geojson")
         out += GeoJsonEnd();
+    if (kind == "source")
+        ShowSourceLines(out);
     WriteOut(out);
-    return lossy == 0 ? 0 : 1;
+    return lossy == 0 && !cut ? 0 : 1;
 }
 
 // The file find and nearest read: --database, else the installed +All.wdb.
 TPath PlacesFile(const TArguments& args) {
-    if (auto it = args.Options.find("database"); it != args.Options.end())
+    if (auto it = args.Options.find("database"); it != args.Options.end()) {
+        ReportTail(it->second);
         return it->second;
+    }
     const TPath file = SharedDataFolderFor(ProgramFolder(args)) + "+All.wdb";
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
@@ -506,9 +647,14 @@ std::size_t PlaceCount(const TArguments& args, std::size_t otherwise) {
     if (it == args.Options.end())
         return otherwise;
     int32_t count = 0;
-    if (!TryStrToInt(it->second, count) || count <= 0 ||
-        it->second.find_first_not_of("0123456789") != std::string::npos)
-        throw EUsage("--count needs a whole number above 0, not '" + it->second + "'");
+    const bool digits =
+        !it->second.empty() && it->second.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && !TryStrToInt(it->second, count))
+        throw EUsage("--count " + it->second + " is too large (at most " +
+                     std::to_string(INT32_MAX) + ")");
+    if (!digits || count <= 0)
+        throw EUsage("--count needs a whole number above 0, not '" + TerminalText(it->second) +
+                     "'");
     return static_cast<std::size_t>(count);
 }
 
@@ -529,6 +675,7 @@ int Find(const TArguments& args) {
          FindPlacesByName(PlacesFile(args), Utf8ToAnsi(text), count))
         out += PlaceSourceLine(record);
     const bool found = !out.empty();
+    ShowSourceLines(out);
     WriteOut(out);
     if (!found)
         std::cerr << "norvanta-db find: no place fits '" << TerminalText(text) << "'\n";
@@ -553,6 +700,7 @@ int Nearest(const TArguments& args) {
         out += PlaceSourceLine(place.Record);
     }
     const bool found = !out.empty();
+    ShowSourceLines(out);
     WriteOut(out);
     if (!found)
         std::cerr << "norvanta-db nearest: the database holds no place\n";
@@ -578,8 +726,8 @@ int Undo(const TArguments& args) {
 
 // Writes `text` to standard output, control bytes made visible.
 void PrintTerminalText(std::string_view text) {
-    const std::string shown = TerminalText(text);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::string shown = TerminalText(text);
+    WriteOut(shown);
 }
 
 // Exit status 0 for equal, 1 for different, 2 for trouble, as diff(1) has it.
@@ -595,6 +743,8 @@ int Diff(const TArguments& args) {
         }
     }
     try {
+        ReportTail(args.Positional[0]);
+        ReportTail(args.Positional[1]);
         const auto [oldTable, newTable] = LoadForDiff(args.Positional[0], args.Positional[1]);
         const TDatabaseDiff diff = DiffPlaces(oldTable, newTable, thresholds);
         std::string out;
@@ -722,6 +872,7 @@ int RunCommand(int argc, char** argv, int& trouble) {
 
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
+    std::cout.rdbuf(&StandardOutput);
     int trouble = 1;
     const int status = RunCommand(argc, argv, trouble);
     return FinishOutput(status, trouble);

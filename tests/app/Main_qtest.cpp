@@ -1020,7 +1020,7 @@ private slots:
         QCOMPARE(
             window.StatusLabel->text(),
             QStringLiteral(
-                "5 places added, 7 regions and sub-regions added, notes on standard error..."));
+                "5 places added, 4 regions and sub-regions added, notes on standard error..."));
         const std::string index = TempHome::Read(fixture.Program + "Regions.idx");
         QVERIFY(index.find("United States=") != std::string::npos);
         QVERIFY(index.find("[Chile]") != std::string::npos);

@@ -276,8 +276,9 @@ TEST_F(WeatherImport, NamesInAnyScript) {
               file + ": the name '\xF0\x9F\x8C\xA7 12' keeps no letter in Windows-1252");
 }
 
-// A table into an empty program folder: a region per country in English, a sub-region per state
-// ("All" where none is given), written to Regions.idx together with the places.
+// A table into an empty program folder: a region per country in English (its section listing all
+// its places), a sub-region per state (none, 0, where none is given: no sub-region is made up),
+// written to Regions.idx together with the places.
 TEST_F(WeatherImport, ATableWithAddRegionsFilesEveryStationUnderItsCountry) {
     fs::remove(FFolder + "Regions.idx");
     Source("");
@@ -285,17 +286,17 @@ TEST_F(WeatherImport, ATableWithAddRegionsFilesEveryStationUnderItsCountry) {
     settings.AddRegions = true;
     TImportResult result = ImportWeatherFiles(settings, {Weather("table-2013.csv")});
     EXPECT_EQ(result.Lines,
-              (TStrings{"1,1,Made-up Fjord,60.5,5.25,1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,6.5",
-                        "1,1,Made-up Bay,61.25,6.5,1,-3,25.3,17.9,-9.4,5.1,28.6,-13.2,7.2",
+              (TStrings{"1,0,Made-up Fjord,60.5,5.25,1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,6.5",
+                        "1,0,Made-up Bay,61.25,6.5,1,-3,25.3,17.9,-9.4,5.1,28.6,-13.2,7.2",
                         "2,1,Made-up Mesa  Upper,39.5,-104.75,-7,1650,33.4,15.9,-17.2,3.4,35.8,"
                         "-21.7,14.8",
-                        "3,1,Made-up Valle,-33.5,-70.625,-4,500,31.5,18.2,-1.2,1.1,34.1,-3.3,16.9",
-                        "4,1,Made-up Nowhere,1,1,0,1,31.0,25.0,20.1,1.0,33.0,18.0,5.0"}));
-    EXPECT_EQ(result.AddedRegions, 8u);
-    EXPECT_EQ(
-        TempHome::Read(FFolder + "Regions.idx"),
-        "[+All]\r\nNorway=1\r\nUnited States=2\r\nChile=3\r\nXXX=4\r\n\r\n[Norway]\r\nAll=1\r\n"
-        "\r\n[United States]\r\nCO=1\r\n\r\n[Chile]\r\nAll=1\r\n\r\n[XXX]\r\nAll=1\r\n");
+                        "3,0,Made-up Valle,-33.5,-70.625,-4,500,31.5,18.2,-1.2,1.1,34.1,-3.3,16.9",
+                        "4,0,Made-up Nowhere,1,1,0,1,31.0,25.0,20.1,1.0,33.0,18.0,5.0"}));
+    EXPECT_EQ(result.AddedRegions, 5u);
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"),
+              "[+All]\r\nNorway=1\r\nUnited States=2\r\nChile=3\r\nXXX=4\r\n\r\n[Norway]\r\n"
+              "+All=0\r\n\r\n[United States]\r\n+All=0\r\nCO=1\r\n\r\n[Chile]\r\n+All=0\r\n\r\n"
+              "[XXX]\r\n+All=0\r\n");
     EXPECT_EQ(Source(), [&] {
         std::string all;
         for (const auto& line : result.Lines)
@@ -326,11 +327,10 @@ TEST_F(WeatherImport, AddRegionsKeepsTheIndexAndFindsCountriesByName) {
     settings.AddRegions = true;
     TImportResult result = ImportWeatherFiles(settings, {Weather("table-2009.csv")});
     EXPECT_EQ(result.Lines.size(), 2u);
-    EXPECT_EQ(result.Lines[1].substr(0, 4), "5,4,");
-    EXPECT_EQ(
-        TempHome::Read(FFolder + "Regions.idx"),
-        "; my regions\n[+All]\nnorway = 5\nSweden=6\n\n[Norway]\nFjords=3\nAll=4\n\n[Sweden]\n"
-        "All=1\n");
+    EXPECT_EQ(result.Lines[1].substr(0, 4), "5,0,");
+    EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"),
+              "; my regions\n[+All]\nnorway = 5\nSweden=6\n\n[Norway]\nFjords=3\n\n[Sweden]\n"
+              "+All=0\n");
     // Without the option, a missing region is an error that says how to add it.
     fs::remove(FFolder + "Norvanta.csv");
     FHome.Write("Quorvane/Norvanta/Regions.idx", index);
@@ -374,7 +374,7 @@ TEST_F(WeatherImport, AddRegionsWritesBothFilesOrNeither) {
 }
 
 // A region found by the English name of the file's country code, and "-" (no state, as IWEC
-// files write it) filed under "All".
+// files write it) filed in no sub-region, 0, even where the region has one named "All".
 TEST_F(WeatherImport, CountriesByTheirEnglishNameAndFilesWithoutAState) {
     const std::string index = "[+All]\r\nGermany=4\r\nChile=9\r\n[Germany]\r\nBY=2\r\n"
                               "[Chile]\r\nAll=1\r\n";
@@ -386,7 +386,7 @@ TEST_F(WeatherImport, CountriesByTheirEnglishNameAndFilesWithoutAState) {
     TImportSettings settings{FFolder, "", "", false};
     settings.AddRegions = true;
     const TImportResult result = ImportWeatherFiles(settings, {Weather("santiago-2009.epw")});
-    EXPECT_EQ(result.Lines, TStrings{"9,1,SANTIAGO,-33.38,-70.78,-4.0,476.0,31.8,18,-1.1,0.9,34.5,"
+    EXPECT_EQ(result.Lines, TStrings{"9,0,SANTIAGO,-33.38,-70.78,-4.0,476.0,31.8,18,-1.1,0.9,34.5,"
                                      "-3.5,17.2"});
     EXPECT_EQ(result.AddedRegions, 0u);
     EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);

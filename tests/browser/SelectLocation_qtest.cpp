@@ -841,6 +841,52 @@ private slots:
         QCOMPARE(form->StatusPanelText(0), QStringLiteral("Record 3 of 7"));
         form->reject();
     }
+
+    // The region index as users edit it: a region's section without keys, and a sub-region
+    // whose value is no number (or none). The dialog still lists every place of the region, also
+    // under that sub-region, and names a place's sub-region only where the index numbers it.
+    void IndexWithoutKeysOrNumbers_data() {
+        QTest::addColumn<QString>("norwaySection");
+        QTest::addColumn<QStringList>("subRegions");
+        QTest::addColumn<QString>("tromso");
+        QTest::newRow("section without keys") << "[Norway]\r\n"
+                                              << QStringList{} << QStringLiteral("Troms\u00F8, ");
+        QTest::newRow("sub-region value no number")
+            << "[Norway]\r\n+All=0\r\nNorth Coast=one\r\nFjords=2\r\n"
+            << QStringList{"+All", "Fjords", "North Coast"} << QStringLiteral("Troms\u00F8, ");
+        QTest::newRow("empty sub-region value")
+            << "[Norway]\r\n+All=0\r\nNorth Coast=\r\nFjords=2\r\n"
+            << QStringList{"+All", "Fjords", "North Coast"} << QStringLiteral("Troms\u00F8, ");
+    }
+    void IndexWithoutKeysOrNumbers() {
+        QFETCH(QString, norwaySection);
+        QFETCH(QStringList, subRegions);
+        QFETCH(QString, tromso);
+        FHome->Write("shared/Regions.idx",
+                     "[+All]\r\nNorway=3\r\nSweden=4\r\n" + norwaySection.toLatin1().toStdString() +
+                         "[Sweden]\r\n+All=0\r\nLappland=1\r\nNorth Coast=2\r\n");
+        std::vector<TLocationRecord> all = kNorway;
+        all.insert(all.end(), kSweden.begin(), kSweden.end());
+        WriteWdb(FShared + "+All.wdb", all);
+        WriteWdb(FShared + "Norway.wdb", kNorway);
+        WriteWdb(FShared + "Sweden.wdb", kSweden);
+        auto form = MakeForm();
+        form->SetSelectedDatabase("Norway");
+        form->SetLocationText("Oslo, +All");
+        form->show();
+        QCOMPARE(Items(ComboBox2Of(*form)), subRegions);
+        QCOMPARE(Places(*form), QStringList({"Bergen", "Bergen", "Bod\u00F8", "Hamar, Vest",
+                                             "Nowhere", "Oslo", "Troms\u00F8"}));
+        ClickPlace(*form, QStringLiteral("Troms\u00F8"));
+        QCOMPARE(Ui(form->LocationText()), tromso);
+        // A sub-region whose value is no number filters nothing out.
+        if (subRegions.contains("North Coast")) {
+            Choose(ComboBox2Of(*form), "North Coast");
+            QCOMPARE(PlaceListOf(*form)->Count(), 7);
+        }
+        QVERIFY(FErrors.empty());
+        form->reject();
+    }
 };
 
 QTEST_MAIN(SelectLocationTest)

@@ -279,4 +279,34 @@ TEST(NeighbourCheck, EveryPlaceOfALargeSourceIsCompared) {
     EXPECT_EQ(warned, places.size());
 }
 
+// The temperature floor is the least a figure must stray to be warned of: exactly 8 K off the
+// neighbours' median is still within it, a tenth more is not. (A valley at sea level, so that
+// every figure is exact.)
+TEST(NeighbourCheck, ATemperatureExactlyAtTheFloorIsNoFault) {
+    struct TCase {
+        float Off;
+        const char* Said; // in the warning; empty for none
+    } cases[] = {
+        {8, ""},
+        {-8, ""},
+        {8.1f, "is 8.1 K above"},
+        {-8.1f, "is 8.1 K below"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TCheckedPlace> places;
+        for (const TCheckedPlace& p : Valley())
+            places.push_back(Place(p.Record.PlaceName, p.Record.Latitude, p.Record.Longitude));
+        // Heating and minimum together, so that the gap between them stays as around.
+        places[0].Record.HeatingTemperature = -15 + c.Off;
+        places[0].Record.MinDryBulb = -18 + c.Off;
+        const std::string warnings = Check(places);
+        if (*c.Said) {
+            EXPECT_NE(warnings.find(c.Said), std::string::npos) << c.Off << "\n" << warnings;
+            EXPECT_EQ(warnings.substr(0, 3), "1: ") << warnings;
+        } else {
+            EXPECT_EQ(warnings, "") << c.Off;
+        }
+    }
+}
+
 } // namespace

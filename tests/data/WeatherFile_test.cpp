@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <span>
 
 using namespace norvanta;
 
@@ -44,6 +45,21 @@ struct TFaultCase {
     const char* To;   // ... by this
     const char* Message;
 };
+
+// Each case's file, changed as it says, is refused with its message.
+void ExpectEachFault(std::span<const TFaultCase> cases) {
+    for (const auto& c : cases) {
+        std::string text = Fixture(c.File);
+        if (*c.From)
+            text = Replaced(text, c.From, c.To);
+        try {
+            ParseWeatherFile(WeatherFileKind(c.File), text);
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const EWeatherFileError& e) {
+            EXPECT_EQ(e.Message(), c.Message) << c.Name;
+        }
+    }
+}
 
 TEST(WeatherFile, EachLayoutGivesTheElevenValuesAsTheFileWritesThem) {
     const TGoodCase cases[] = {
@@ -232,6 +248,61 @@ TEST(WeatherFile, DesignDayNamesSplitIntoCityStateAndCountry) {
     }
 }
 
+// A .stat or .ddy file names its place CITY STATE COUNTRY in one text, where state and country
+// may have several words and the city underscores. The station's .epw beside it tells which parts
+// they are; without one, the country is found by its English name or ISO code at the end.
+TEST(WeatherFile, StatAndDesignDayNamesSplitByTheCompanionOrTheCountryAtTheEnd) {
+    struct TCase {
+        const char* File;
+        const char* Name;
+        const char* Companion; // city|state|country of the .epw beside; empty for none
+        const char* Expected;
+    } cases[] = {
+        {"stavanger.stat", "Christchurch Canterbury New Zealand", "Christchurch|Canterbury|NZL",
+         "Christchurch|Canterbury|NZL"},
+        {"stavanger.stat", "Cairo Intl Airport Al Qahirah EGY", "Cairo Intl Airport|Al Qahirah|EGY",
+         "Cairo Intl Airport|Al Qahirah|EGY"},
+        {"stavanger.stat", "TOKYO HYAKURI - JPN", "TOKYO HYAKURI|-|JPN", "TOKYO HYAKURI|-|JPN"},
+        {"chicago-2009.ddy", "HAVANA/JOSE_MARTI_CUB", "HAVANA/JOSE_MARTI|-|CUB",
+         "HAVANA/JOSE_MARTI|-|CUB"},
+        {"chicago-2009.ddy", "Chicago Ohare Intl Ap_IL_USA", "Chicago Ohare Intl Ap|IL|USA",
+         "Chicago Ohare Intl Ap|IL|USA"},
+        // The city as the companion writes it, an underscore or a blank.
+        {"chicago-2009.ddy", "Sao_Paulo_SP_BRA", "Sao_Paulo|SP|BRA", "Sao_Paulo|SP|BRA"},
+        {"stavanger.stat", "Sao Paulo SP BRA", "Sao_Paulo|SP|BRA", "Sao_Paulo|SP|BRA"},
+        // A companion that names the country by its code, the file by its English name.
+        {"stavanger.stat", "Reykjavik - Iceland", "Reykjavik||ISL", "Reykjavik||ISL"},
+        // Without a companion: the country by its name or code, the longest that fits.
+        {"stavanger.stat", "Christchurch Canterbury New Zealand", "",
+         "Christchurch|Canterbury|New Zealand"},
+        {"stavanger.stat", "Port Moresby - Papua New Guinea", "", "Port Moresby||Papua New Guinea"},
+        {"stavanger.stat", "Nelson Bay NSW AU", "", "Nelson Bay|NSW|AU"},
+        {"stavanger.stat", "Stavanger Sola - NOR", "", "Stavanger Sola||NOR"},
+        {"stavanger.stat", "Oslo NOR", "", "Oslo||NOR"},
+        {"stavanger.stat", "Some Place", "", "Some Place||"},
+        {"stavanger.stat", "Some Place Xx Yyy", "", "Some Place|Xx|Yyy"},
+        {"chicago-2009.ddy", "Sao_Paulo_SP_BRA", "", "Sao Paulo|SP|BRA"},
+        {"chicago-2009.ddy", "Wellington_New_Zealand", "", "Wellington||New_Zealand"},
+    };
+    for (const TCase& c : cases) {
+        const std::string file = c.File;
+        const std::string from =
+            file == "stavanger.stat" ? "Stavanger Sola - NOR" : "Chicago Ohare Intl Ap_IL_USA";
+        const std::string text = Replaced(Fixture(file), from, c.Name);
+        TWeatherPlace companion;
+        if (*c.Companion) {
+            const std::string parts = c.Companion;
+            const size_t first = parts.find('|'), second = parts.find('|', first + 1);
+            companion.City = parts.substr(0, first);
+            companion.State = parts.substr(first + 1, second - first - 1);
+            companion.Country = parts.substr(second + 1);
+        }
+        const TWeatherPlace p =
+            ParseWeatherFile(WeatherFileKind(file), text, *c.Companion ? &companion : nullptr);
+        EXPECT_EQ(p.City + "|" + p.State + "|" + p.Country, c.Expected) << c.Name;
+    }
+}
+
 TEST(WeatherFile, KindByExtension) {
     EXPECT_EQ(WeatherFileKind("a/b/OSLO.EPW"), TWeatherFileKind::Epw);
     EXPECT_EQ(WeatherFileKind("x.ddy"), TWeatherFileKind::Ddy);
@@ -254,6 +325,50 @@ TEST(WeatherFile, EpwHeaderEndsAfterDataPeriodsAndNeedsNoHourlyRows) {
     EXPECT_THROW(ParseEpwHeader(late), EWeatherFileError);
 }
 
+// A value no place can have, and a LOCATION line whose fields a comma too many has shifted, are
+// refused naming the field, in every kind of file.
+TEST(WeatherFile, ValuesOutsideTheirRangeAreRefusedNamingTheField) {
+    const TFaultCase cases[] = {
+        {"a comma too many", "oslo-2009.epw", "Test Data,014880,59.90,10.75",
+         "Test Data,01,4880,59.90,10.75",
+         "LOCATION has 11 fields where it has 10: a comma too many shifts every field after it"},
+        {"latitude of 1e30", "oslo-2009.epw", ",59.90,", ",1e30,",
+         "LOCATION field 6 (latitude) '1e30' lies outside -90 to 90"},
+        {"latitude past the pole", "oslo-2009.epw", ",59.90,", ",-90.01,",
+         "LOCATION field 6 (latitude) '-90.01' lies outside -90 to 90"},
+        {"longitude past the date line", "oslo-2009.epw", ",10.75,", ",180.5,",
+         "LOCATION field 7 (longitude) '180.5' lies outside -180 to 180"},
+        {"time zone in no quarter hour", "oslo-2009.epw", ",1.0,94.0", ",12.28,94.0",
+         "LOCATION field 8 (time zone) '12.28' is not a multiple of 0.25"},
+        {"time zone past 14 hours", "oslo-2009.epw", ",1.0,94.0", ",14.25,94.0",
+         "LOCATION field 8 (time zone) '14.25' lies outside -14 to 14"},
+        {"elevation below the Dead Sea", "oslo-2009.epw", ",94.0\r\n", ",-501\r\n",
+         "LOCATION field 9 (elevation) '-501' lies outside -500 to 9000"},
+        {"design-day latitude", "chicago-2009.ddy", "41.98,", "141.98,",
+         "Site:Location 'Chicago Ohare Intl Ap_IL_USA Design_Conditions' field 2 (latitude) "
+         "'141.98' lies outside -90 to 90"},
+        {"design-day wind", "chicago-2009.ddy", "4.9,", "75.1,",
+         "SizingPeriod:DesignDay 'Chicago Ohare Intl Ap Ann Htg 99.6% Condns DB' field 16 (Wind "
+         "Speed) '75.1' lies outside 0 to 75"},
+        {"design-day extreme", "gatwick-2021.ddy", "Max Drybulb=30.7C", "Max Drybulb=70.1C",
+         "the comment's Max Drybulb= '70.1' lies outside -90 to 70"},
+        {"statistics latitude", "stavanger.stat", "{N 58", "{N 158",
+         "the latitude {...} '158.87' lies outside -90 to 90"},
+        {"statistics time zone", "stavanger.stat", "{GMT +1.0 Hours}", "{GMT +15.0 Hours}",
+         "time zone {GMT ...} '+15.0' lies outside -14 to 14"},
+        {"statistics elevation", "stavanger.stat", "--     9m above", "--  9001m above",
+         "Elevation '9001' lies outside -500 to 9000"},
+    };
+    ExpectEachFault(cases);
+    // The bounds themselves are values, and a trailing comma adds no field.
+    const std::string bounds =
+        Replaced(Fixture("oslo-2009.epw"), ",59.90,10.75,1.0,94.0\r\n", ",-90,180,-14,9000,\r\n");
+    const TWeatherPlace place = ParseEpwHeader(bounds);
+    EXPECT_EQ(place.Values[wvLatitude] + " " + place.Values[wvLongitude] + " " +
+                  place.Values[wvTimeZone] + " " + place.Values[wvAltitude],
+              "-90 180 -14 9000");
+}
+
 TEST(WeatherFile, EveryFaultIsNamed) {
     const TFaultCase cases[] = {
         {"no design conditions", "oslo-2009.epw", "DESIGN CONDITIONS,1,", "DESIGN CONDITIONS,0,",
@@ -273,6 +388,9 @@ TEST(WeatherFile, EveryFaultIsNamed) {
          ",7.9,22.3,-24,30.5,3.9,1.9,-26.8,31.9,-29.1,"
          "33.0,-31.3,34.1,-34.2,35.5",
          "", "DESIGN CONDITIONS field 56 is missing: the 2009/2013 layout has 70 fields"},
+        // The 2017 layout has 70 fields too; only its last, empty one may be left out.
+        {"truncated 2017 line", "denver-2017.epw", ",-32.8,39.2,", "",
+         "DESIGN CONDITIONS field 67 is missing: the 2017 layout has 70 fields"},
         {"truncated before the source", "oslo-2009.epw", "DESIGN CONDITIONS,1,Climate",
          "DESIGN CONDITIONS,1\r\nCOMMENTS 0,Climate",
          "DESIGN CONDITIONS is truncated: field 2 (source) is missing"},
@@ -319,17 +437,7 @@ TEST(WeatherFile, EveryFaultIsNamed) {
         {"statistics without location", "stavanger.stat", " Location -- ",
          " Place: ", "does not carry every value of a place; it lacks: place name"},
     };
-    for (const auto& c : cases) {
-        std::string text = Fixture(c.File);
-        if (*c.From)
-            text = Replaced(text, c.From, c.To);
-        try {
-            ParseWeatherFile(WeatherFileKind(c.File), text);
-            ADD_FAILURE() << c.Name << ": no error";
-        } catch (const EWeatherFileError& e) {
-            EXPECT_EQ(e.Message(), c.Message) << c.Name;
-        }
-    }
+    ExpectEachFault(cases);
 }
 
 TEST(WeatherFile, AnyBytesGiveAPlaceOrAnErrorNeverACrash) {

@@ -26,7 +26,13 @@ TEST(WeatherText, UnicodeBecomesWindows1252WithTheClosestLetter) {
         {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva", true}, // Москва
         {"Timi\xC8\x99oara", "Timisoara", true},                              // Timișoara
         {"\xE5\x8C\x97\xE4\xBA\xAC", "Bei Jing", true},                       // 北京
-        {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "Athena", true},         // Αθήνα
+        // A script without capitals whose reading ICU splits by a hyphen or an apostrophe:
+        // each word of the reading begins with a capital.
+        {"\xEA\xB1\xB4\xEC\x95\x84", "Geon-A", true},                                  // 건아
+        {"\xEA\xB9\x80\xED\x8F\xAC-\xEA\xB3\xB5\xED\x95\xAD", "Gimpo-Gonghang", true}, // 김포-공항
+        {"\xE3\x81\x97\xE3\x82\x93\xE3\x81\x8A\xE3\x81\x8A\xE3\x81\x95\xE3\x81\x8B", "Shin'Oosaka",
+         true},                                                       // しんおおさか
+        {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "Athena", true}, // Αθήνα
         {"Cafe\xCC\x81", "Caf\xE9", false}, // a combining accent joins its letter: é
         {"Ha\xCC\xA7", "Ha", true},         // a mark with no composed form is left out
         {"A\xE2\x80\x94"

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 using namespace norvanta;
 
@@ -26,10 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::abort();
     } catch (const EWeatherFileError&) {
     }
-    for (auto kind : {TWeatherFileKind::Epw, TWeatherFileKind::Ddy, TWeatherFileKind::Stat}) {
+    // The bytes' own LOCATION line, where they hold one, as the companion of a .ddy or .stat.
+    TWeatherPlace companion;
+    bool haveCompanion = true;
+    try {
+        companion = ParseEpwLocation(text);
+    } catch (const EWeatherFileError&) {
+        haveCompanion = false;
+    }
+    const std::pair<TWeatherFileKind, bool> readings[] = {{TWeatherFileKind::Epw, false},
+                                                          {TWeatherFileKind::Ddy, false},
+                                                          {TWeatherFileKind::Stat, false},
+                                                          {TWeatherFileKind::Ddy, true},
+                                                          {TWeatherFileKind::Stat, true}};
+    for (const auto& [kind, withCompanion] : readings) {
+        if (withCompanion && !haveCompanion)
+            continue;
         TWeatherPlace place;
         try {
-            place = ParseWeatherFile(kind, text);
+            place = ParseWeatherFile(kind, text, withCompanion ? &companion : nullptr);
         } catch (const EWeatherFileError&) {
             continue;
         }
