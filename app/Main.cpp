@@ -436,13 +436,19 @@ void TLocationDlg::closeEvent(QCloseEvent* event) {
     // The window closes once its work has ended: a search simply stops, a build or an import
     // asks first whether to finish it or stop it.
     if (FTask->Running()) {
+        // While the question is open the work goes on up to the step it cannot take back (a
+        // build's install), and waits there for the answer; a work already past that step says
+        // so instead of promising that a stop leaves things as they were.
+        const bool held = FTask->Hold();
+        const std::string& question = held ? FCloseQuestion : FCloseQuestionLate;
         const TCloseChoice choice =
-            FCloseQuestion.empty() ? TCloseChoice::StopAndClose : AskCloseWhileBusy(FCloseQuestion);
+            question.empty() ? TCloseChoice::StopAndClose : AskCloseWhileBusy(question);
+        if (choice == TCloseChoice::StopAndClose)
+            FTask->Stop();
+        FTask->Release();
         // The work may have ended while the question was open.
         if (choice == TCloseChoice::KeepOpen || FTask->Running()) {
             event->ignore();
-            if (choice == TCloseChoice::StopAndClose)
-                FTask->Stop();
             FCloseWhenDone = FCloseWhenDone || choice != TCloseChoice::KeepOpen;
             return;
         }
@@ -556,6 +562,7 @@ void TLocationDlg::RunInBackground(const QString& status, const std::string& clo
             SetBusy(false);
             ShowProgressBar(0, -1);
             FCloseQuestion.clear();
+            FCloseQuestionLate.clear();
             Guarded([&] { finished(failure, stopped); });
             if (std::exchange(FCloseWhenDone, false))
                 QTimer::singleShot(0, this, &QWidget::close);
@@ -654,6 +661,10 @@ void TLocationDlg::ActionBuildExecute() {
     Guarded([&] {
         if (!FRegionIndex)
             FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
+        // The sections of the index as it is now, whoever changed it since the window opened
+        // (an import, norvanta-db, an editor opened by Index): the build installs this index, so
+        // it builds every region the index names, and counts them.
+        FRegionSections = ReadRegionSections(*FRegionIndex);
         const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
         // The region index is the window's; no other action runs while the build has it.
         TCustomIniFile* regionIndex = FRegionIndex.get();
@@ -675,6 +686,7 @@ void TLocationDlg::ActionBuildExecute() {
                 };
                 progress.Installing = [&control] { control.Progress("Installing..."); };
                 progress.Stop = &control.StopRequested();
+                progress.BeforeInstall = [&control] { control.WaitWhileHeld(); };
                 *status = BuildDatabase(locked, *regionIndex, progress);
                 // Installed as built; what the check finds wrong is only told, after the usual
                 // text.
@@ -700,6 +712,8 @@ void TLocationDlg::ActionBuildExecute() {
                     throw;
                 }
             });
+        FCloseQuestionLate = "The build has installed the databases and is checking the "
+                             "places. Close the window when it has finished?";
     });
 }
 

@@ -228,6 +228,7 @@ private:
     std::unique_ptr<TBackgroundTask> FTask; // the action's work off the window's thread
     QAction* FStopWork = nullptr;           // Escape, enabled while the work runs
     std::string FCloseQuestion;             // see RunInBackground
+    std::string FCloseQuestionLate;         // asked instead once the work is past its hold
     bool FCloseWhenDone = false;            // the window closes when the work has ended
 };
 

@@ -758,20 +758,32 @@ private slots:
         QVERIFY(fixture.Errors.empty());
     }
 
-    // The region section list is the one read at creation; the region numbers are the file's.
-    void BuildKeepsSectionsReadAtCreation() {
+    // Build reads the index's sections at each run, whoever changed the index since the window
+    // opened: every region of the installed index has its database, and the count says so.
+    void BuildUsesTheSectionsOfTheIndexItInstalls() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.Window();
-        fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n");
+        const std::string index = "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n"
+                                  "[Norway]\r\n[Sweden]\r\n[Denmark]\r\n";
+        fixture.Write("Regions.idx", index);
         window.ActionBuildExecute();
         WaitUntilIdle(window);
         // The new index names no sub-region, so every place lies outside the lists, which the
         // status line counts after the usual text.
         QCOMPARE(window.StatusLabel->text(),
-                 QStringLiteral("3 records, 2 regions processed...; 3 places look wrong: "
+                 QStringLiteral("3 records, 3 regions processed...; 3 places look wrong: "
                                 "norvanta-db check lists them"));
+        QCOMPARE(window.RegionSections(), (TStrings{"+All", "Norway", "Sweden", "Denmark"}));
         QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 1u * 84u);
-        QVERIFY(!fs::exists(fixture.Program + "Denmark.wdb"));
+        QCOMPARE(fs::file_size(fixture.Shared + "Sweden.wdb"), 2u * 84u);
+        QVERIFY(fs::exists(fixture.Shared + "Denmark.wdb"));
+        QCOMPARE(TempHome::Read(fixture.Shared + "Regions.idx"), index);
+        // A section taken out again is no longer built.
+        fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\n[Norway]\r\n");
+        window.ActionBuildExecute();
+        WaitUntilIdle(window);
+        QVERIFY(window.StatusLabel->text().startsWith(
+            QStringLiteral("3 records, 1 regions processed...")));
     }
 
     void FailingBuildIsReported_data() {
@@ -1142,6 +1154,40 @@ private slots:
         QCOMPARE(window.StatusLabel->text(),
                  installed ? QStringLiteral("300000 records, 2 regions processed...")
                            : QStringLiteral("Build stopped, nothing installed..."));
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    // While the question about closing is open the build converts on but does not install: a
+    // stop answered after the conversion has ended still leaves the installed databases as they
+    // were. Once the install is under way the question says so.
+    void CloseQuestionHoldsTheInstall() {
+        TFixture fixture(FHome, ManyPlaces(2, 300000));
+        const std::string oldAll = "the database installed before";
+        std::ofstream(fixture.Shared + "+All.wdb", std::ios::binary) << oldAll;
+        bool convertedWhileAsked = false;
+        fixture.Customize = [&](TLocationDlgServices& services) {
+            services.AskCloseWhileBusy = [&](const std::string& text) {
+                fixture.Questions.push_back(text);
+                // The user reads the question for a while: the build's own files are finished
+                // meanwhile, and the install would follow at once.
+                const auto start = std::chrono::steady_clock::now();
+                while (!fs::exists(fixture.Program + "Sweden.wdb") &&
+                       std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                convertedWhileAsked = fs::exists(fixture.Program + "Sweden.wdb");
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return TCloseChoice::StopAndClose;
+            };
+        };
+        TLocationDlg& window = fixture.ActiveWindow();
+        window.ActionBuildExecute();
+        window.close();
+        WaitUntilIdle(window);
+        QVERIFY(convertedWhileAsked);
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(TempHome::Read(fixture.Shared + "+All.wdb"), oldAll);
+        QVERIFY(!fs::exists(fixture.Shared + "Sweden.wdb"));
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Build stopped, nothing installed..."));
         QVERIFY(fixture.Errors.empty());
     }
 
