@@ -183,6 +183,8 @@ void TPlaceFinder::Search() {
             FRows.push_back(hit.Index);
         }
         FindList->addItems(rows);
+        if (rows.isEmpty())
+            FindList->addItem(QStringLiteral("No place fits \u201c%1\u201d").arg(text));
     }
     if (!FRows.empty())
         FindList->setCurrentRow(0);
@@ -195,7 +197,7 @@ void TPlaceFinder::Choose(int row) {
     const std::string region = FCatalogue->RegionName(place);
     const std::string subRegion = FCatalogue->SubRegionName(place);
     Close();
-    FForm->SelectFoundPlace(region, subRegion, place.Name);
+    FForm->SelectFoundPlace(region, subRegion, place.Name, place.Latitude, place.Longitude);
 }
 
 bool TPlaceFinder::eventFilter(QObject* watched, QEvent* event) {

@@ -247,15 +247,43 @@ TSelectLocationForm::~TSelectLocationForm() = default;
 
 void TSelectLocationForm::ShowRecordAt(int32_t index) {
     Guarded([&] {
-        int listed = -1;
-        for (int row = 0; row < PlaceList->Count() && listed < 0; ++row)
-            if (const TLocRec* rec = PlaceList->Rec(row); rec && rec->RecordIndex == index)
-                listed = row;
-        SelectPlaceRow(listed);
-        LocationFile().Read(index, FCurrentRecord);
+        TLocationRecord record;
+        LocationFile().Read(index, record);
+        ListRecordsOf(record);
+        SelectPlaceRow(PlaceList->RowOf(index));
+        FCurrentRecord = record;
         FRecordPosition = int64_t{index} + 1;
         ShowRecord();
     });
+}
+
+void TSelectLocationForm::ListRecordsOf(const TLocationRecord& record) {
+    const std::string database = ComboBox1Text();
+    const bool byRegion = AnsiSameText(database, AllRegionsSection);
+    const int32_t number = byRegion ? record.RegionNumber : record.SubRegionNumber;
+    TCustomIniFile& index = RegionIndex();
+    const auto lists = [&](const std::string& entry) {
+        const int32_t filter = index.ReadInteger(database, entry, 0);
+        return filter == 0 || filter == number;
+    };
+    // The list shown may already hold the place (every place, or its own sub-region).
+    if (ComboBox2->currentIndex() >= 0 && lists(ComboBox2Text()))
+        return;
+    std::string every;
+    for (const std::string& entry : ReadRegionEntries(index, database)) {
+        const int32_t filter = index.ReadInteger(database, entry, 0);
+        if (filter == number) {
+            every = entry;
+            break;
+        }
+        if (filter == 0 && every.empty())
+            every = entry;
+    }
+    if (every.empty())
+        return;
+    SelectComboBoxText(ComboBox2, every, ComboBox2->currentIndex());
+    FSelectedRegion = ComboBox2Text();
+    FillPlaces();
 }
 
 void TSelectLocationForm::SetLocationText(const std::string& text) {
@@ -375,7 +403,8 @@ void TSelectLocationForm::ShowNotInstalled(const std::string& database) {
 }
 
 void TSelectLocationForm::SelectFoundPlace(const std::string& region, const std::string& subRegion,
-                                           const std::string& place) {
+                                           const std::string& place, float latitude,
+                                           float longitude) {
     SelectComboBoxText(ComboBox1, region, -1);
     const bool ownDatabase =
         !region.empty() && IsFileName(region) &&
@@ -386,6 +415,24 @@ void TSelectLocationForm::SelectFoundPlace(const std::string& region, const std:
     FSelectedRegion = ownDatabase ? subRegion : region;
     FSelectedPlace = place;
     OpenDatabase();
+    // Of two places of that name in the list, the one found, known by where it lies.
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
+    if (selected.isEmpty() || !FLocationFile ||
+        (FCurrentRecord.Latitude == latitude && FCurrentRecord.Longitude == longitude))
+        return;
+    TLocationRecord record;
+    for (int row = selected.first().row();
+         row < PlaceList->Count() && AnsiSameText(PlaceList->Name(row), place); ++row) {
+        const TLocRec* rec = PlaceList->Rec(row);
+        if (!rec)
+            break;
+        FLocationFile->Read(rec->RecordIndex, record);
+        if (record.Latitude == latitude && record.Longitude == longitude) {
+            SelectPlaceRow(row);
+            ShowSelectedPlace();
+            return;
+        }
+    }
 }
 
 void TSelectLocationForm::FillPlaces() {
