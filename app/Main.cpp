@@ -7,6 +7,7 @@
 #include "app/Version.h"
 #include "app/WeatherImport.h"
 #include "browser/QvSelectLocation.h"
+#include "controls/ElidedLabel.h"
 #include "controls/PngResource.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
@@ -300,7 +301,12 @@ void TLocationDlg::CreateControls() {
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
-    StatusLabel = CreateLabel(this, "StatusLabel", {8, 320, 431, 18}, "Ready...", ComicFont(13));
+    StatusLabel = new TElidedLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setGeometry(8, 320, 431, 18);
+    StatusLabel->setFont(ComicFont(13));
+    StatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StatusLabel->setText(QStringLiteral("Ready..."));
     SetTextColor(StatusLabel, QColor(0, 0, 128));
 
     ActionIndex = CreateAction("ActionIndex", Qt::Key_I, &TLocationDlg::ActionIndexExecute);
@@ -533,8 +539,14 @@ bool TLocationDlg::SelectFromList(const std::string& prompt, const TStrings& ite
 }
 
 void TLocationDlg::SetBusy(bool busy) {
+    // A disabled button hands the focus on (to the link, the last in the Tab order): the button
+    // pressed takes it back once the work has ended, so that the next Space presses it again.
+    if (busy)
+        FFocusWhileBusy = focusWidget();
     for (TRolloverImage* button : {Index, Edit, Build, Help, Test, Post, Undo})
         button->setEnabled(!busy);
+    if (!busy && FFocusWhileBusy && FFocusWhileBusy->isEnabled())
+        FFocusWhileBusy->setFocus(Qt::OtherFocusReason);
     for (QAction* action :
          {ActionIndex, ActionEdit, ActionBuild, ActionHelp, ActionTest, ActionPost, ActionUndo})
         action->setEnabled(!busy);

@@ -15,6 +15,7 @@
 #include "suite/widgets/ErrorReport.h"
 #include "suite/widgets/QvUSelect.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -230,6 +231,7 @@ private:
     std::string FCloseQuestion;             // see RunInBackground
     std::string FCloseQuestionLate;         // asked instead once the work is past its hold
     bool FCloseWhenDone = false;            // the window closes when the work has ended
+    QPointer<QWidget> FFocusWhileBusy;      // the focus when the work began, given back after
 };
 
 } // namespace norvanta

@@ -3,6 +3,7 @@
 #include "browser/MapView.h"
 #include "browser/QvSelectLocation.h"
 #include "browser/WorldMap.h"
+#include "controls/ElidedLabel.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NeighbourCheck.h"
@@ -46,7 +47,7 @@ TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     FView = new TMapView(this);
     FView->setObjectName(QStringLiteral("MapView"));
     FView->SetBaseMap(&WorldMap());
-    FStatus = new QLabel(this);
+    FStatus = new TElidedLabel(this);
     FStatus->setObjectName(QStringLiteral("MapStatus"));
     FStatus->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "browser/ListCollation.h"
 #include "browser/PlaceFinder.h"
 #include "browser/QtFormPlacement.h"
+#include "controls/ElidedLabel.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
@@ -218,7 +219,7 @@ void TSelectLocationForm::SetUpStatusBar() {
     StatusBar1->setSizeGripEnabled(false);
     const int panelWidths[2] = {110, 200};
     for (int i = 0; i < 2; ++i) {
-        FPanel[i] = new QLabel(StatusBar1);
+        FPanel[i] = new TElidedLabel(StatusBar1);
         FPanel[i]->setFixedWidth(panelWidths[i]);
         StatusBar1->addWidget(FPanel[i]);
     }

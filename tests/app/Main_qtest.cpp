@@ -3,6 +3,7 @@
 // settings file, and the error report of failures at creation, during an action and at closing.
 #include "app/Main.h"
 #include "browser/QvSelectLocation.h"
+#include "controls/ElidedLabel.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
 #include "controls/RuledLabel.h"
@@ -30,6 +31,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -758,6 +760,36 @@ private slots:
         QVERIFY(fixture.Errors.empty());
     }
 
+    // A status text longer than the line is cut with "…" and shown whole as the tooltip; a short
+    // one is shown whole with no tooltip. The text itself stays whole.
+    void LongStatusTextIsElidedWithItsTooltip() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        auto* status = qobject_cast<TElidedLabel*>(window.StatusLabel);
+        QVERIFY(status);
+        const QString text = QStringLiteral(
+            "Installation defaults restored; your files are kept as Norvanta.csv.undone and "
+            "Regions.idx.undone...");
+        window.StatusLabel->setText(text);
+        QCOMPARE(window.StatusLabel->text(), text);
+        QVERIFY(status->Elided());
+        QVERIFY(status->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(text.startsWith(status->ShownText().chopped(1)));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->ShownText()) <= status->width());
+        QCOMPARE(window.StatusLabel->geometry(), QRect(8, 320, 431, 18));
+        const QPoint inside(20, 9);
+        QHelpEvent help(QEvent::ToolTip, inside, status->mapToGlobal(inside));
+        QApplication::sendEvent(status, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), text);
+        QToolTip::hideText();
+        window.SetStatusText("Ready...");
+        QVERIFY(!status->Elided());
+        QCOMPARE(status->ShownText(), QStringLiteral("Ready..."));
+        QApplication::sendEvent(status, &help);
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
     // Build reads the index's sections at each run, whoever changed the index since the window
     // opened: every region of the installed index has its database, and the count says so.
     void BuildUsesTheSectionsOfTheIndexItInstalls() {
@@ -1300,6 +1332,12 @@ private slots:
         QTest::keyClick(window.Build, Qt::Key_Space);
         WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        // The button pressed has the focus again, not the link: the next Space builds again.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Build));
+        window.Post->setFocus();
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        WaitUntilIdle(window);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Post));
         window.Undo->setFocus();
         fixture.Write("Norvanta.csv", "edited\r\n");
         QTest::keyClick(window.Undo, Qt::Key_Return);
