@@ -226,6 +226,7 @@ void TLocationDlg::CreateControls() {
     Image1->setGeometry(8, 8, 43, 40);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(Picture("sun-cloud.png"));
+    Image1->setAccessibleName(QStringLiteral("Sun and cloud"));
 
     Label2 = CreateLabel(this, "Label2", {64, 8, 188, 35}, "Norvanta", ComicFont(24, true));
     Label3 = CreateLabel(this, "Label3", {64, 46, 126, 23}, "Database Builder", ComicFont(16));
@@ -236,6 +237,7 @@ void TLocationDlg::CreateControls() {
     Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image2->setPixmap(
         Picture("logo.png").scaled(75, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image2->setAccessibleName(QStringLiteral("Quorvane logo"));
 
     URLLabel1 = new TURLLabel(this);
     URLLabel1->setObjectName(QStringLiteral("URLLabel1"));
@@ -299,6 +301,7 @@ void TLocationDlg::CreateControls() {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(96, 298, 345, 9);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->hide();
 
     StatusLabel = new TElidedLabel(this);

@@ -46,6 +46,7 @@ TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     resize(900, 520);
     FView = new TMapView(this);
     FView->setObjectName(QStringLiteral("MapView"));
+    FView->setAccessibleName(QStringLiteral("Map of the places"));
     FView->SetBaseMap(&WorldMap());
     FStatus = new TElidedLabel(this);
     FStatus->setObjectName(QStringLiteral("MapStatus"));

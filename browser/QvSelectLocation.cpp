@@ -169,6 +169,11 @@ void TSelectLocationForm::CreateControls() {
     StringGrid1 = MakeControl<QTableWidget>("StringGrid1");
     StatusBar1 = MakeControl<QStatusBar>("StatusBar1");
     Finder = new TPlaceFinder(this);
+    // What a screen reader says for each control: what the control holds.
+    ComboBox1->setAccessibleName(QStringLiteral("Database"));
+    ComboBox2->setAccessibleName(QStringLiteral("Sub-region"));
+    ListBox1->setAccessibleName(QStringLiteral("Places"));
+    StringGrid1->setAccessibleName(QStringLiteral("Design data of the place"));
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, ListBox1);
 }
@@ -187,6 +192,9 @@ void TSelectLocationForm::SetUpPlaceList() {
 void TSelectLocationForm::SetUpGrid() {
     StringGrid1->setRowCount(10);
     StringGrid1->setColumnCount(3);
+    // The headers are hidden; a screen reader still reads their texts.
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("Quantity"), QStringLiteral("Value"), QStringLiteral("Note")});
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setDefaultSectionSize(90);
@@ -220,6 +228,8 @@ void TSelectLocationForm::SetUpStatusBar() {
     const int panelWidths[2] = {110, 200};
     for (int i = 0; i < 2; ++i) {
         FPanel[i] = new TElidedLabel(StatusBar1);
+        FPanel[i]->setAccessibleDescription(i == 0 ? QStringLiteral("Record")
+                                                   : QStringLiteral("Place and area"));
         FPanel[i]->setFixedWidth(panelWidths[i]);
         StatusBar1->addWidget(FPanel[i]);
     }

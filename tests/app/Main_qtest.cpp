@@ -16,6 +16,7 @@
 #include "suite/widgets/QvUSelect.h"
 
 #include "../mail/RecordingSender.h"
+#include "AccessibleNames.h"
 #include "TempHome.h"
 
 #include <QAccessible>
@@ -456,6 +457,17 @@ private slots:
 
     // A screen reader finds push buttons named by their captions, described by their hints,
     // that act when pressed; and the notebook describes the hint shown.
+    // Every control of the window has a name a screen reader can say.
+    void EveryControlHasAnAccessibleName() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        QCOMPARE(ControlsWithoutAccessibleName(window,
+                                               {"norvanta::TRolloverImage", "norvanta::TURLLabel",
+                                                "norvanta::TRingNotebook"}),
+                 QStringList());
+        QCOMPARE(window.Image2->accessibleName(), QStringLiteral("Quorvane logo"));
+    }
+
     void ButtonsAndNotebookForScreenReaders() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.Window();

@@ -9,11 +9,13 @@
 #include "browser/PlaceFinder.h"
 #include "browser/QvSelectLocation.h"
 
+#include "AccessibleNames.h"
 #include "TempHome.h"
 #include "data/LocationFile.h"
 #include "suite/ProgramKey.h"
 #include "suite/QvIniFiles.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -348,6 +350,24 @@ private slots:
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QCOMPARE(form->LocationText(), std::string("Bergen, North Coast"));
         QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    // Every control of the dialog, its find line and its map has a name a screen reader can say,
+    // and the design data's columns are named by what they hold.
+    void EveryControlHasAnAccessibleName() {
+        Install();
+        auto form = ShownForm();
+        Type(*form, "kiruna");
+        QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+        auto* map = form->findChild<TPlaceMapWindow*>();
+        QVERIFY(map && map->isVisible());
+        QCOMPARE(ControlsWithoutAccessibleName(*form, {"norvanta::TMapView"}), QStringList());
+        QCOMPARE(ControlsWithoutAccessibleName(*map, {"norvanta::TMapView"}), QStringList());
+        QTableWidget* grid = StringGrid1Of(*form);
+        QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->tableInterface()->columnDescription(0), QStringLiteral("Quantity"));
     }
 
     // A region whose own database is not installed: the place is picked among all regions'.
