@@ -198,7 +198,7 @@ TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSiz
     const double scale = layerView.PixelsPerDegree();
     const double turn = 360 * scale;
     // The copies of the earth that reach into the layer.
-    const int copies = static_cast<int>(std::ceil(size.width() / turn / 2)) + 1;
+    const int copies = static_cast<int>(std::ceil(size.width() / turn / 2)) + 2;
     if (FBaseMap) {
         // Without antialiasing: a smooth coast costs several times the frame at a million
         // dots, and the dots are drawn over it anyway.
@@ -206,7 +206,8 @@ TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSiz
         for (int k = -copies; k <= copies; ++k) {
             const QPointF origin = layerView.ToPixelUnwrapped(0, layerView.CentreLongitude());
             const double x0 = origin.x() - (layerView.CentreLongitude() - 360 * k) * scale;
-            if (x0 + 180 * scale < 0 || x0 - 180 * scale > size.width())
+            // A ring across the date line reaches up to half a turn past it.
+            if (x0 + 360 * scale < 0 || x0 - 360 * scale > size.width())
                 continue;
             painter.setTransform(QTransform(scale, 0, 0, -scale, x0, origin.y()));
             painter.setPen(Qt::NoPen);

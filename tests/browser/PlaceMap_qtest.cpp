@@ -218,6 +218,71 @@ private slots:
         QCOMPARE(window.StatusText(), QStringLiteral("6 places, 1 in red look wrong"));
     }
 
+    // No step of a land ring or a border spans more than half a turn of longitude: a polygon
+    // across the date line is not filled across the whole map.
+    void NoEdgeOfTheWorldMapSpansHalfTheEarth() {
+        for (const QPainterPath* path : {&WorldMap().Land, &WorldMap().Borders}) {
+            QVERIFY(path->elementCount() > 1000);
+            QPointF start, last;
+            double widest = 0;
+            for (int i = 0; i < path->elementCount(); ++i) {
+                const QPainterPath::Element e = path->elementAt(i);
+                const QPointF p(e.x, e.y);
+                if (e.isMoveTo()) {
+                    // The ring before closes back to its start.
+                    if (i > 0 && path == &WorldMap().Land)
+                        widest = std::max(widest, std::fabs(last.x() - start.x()));
+                    start = p;
+                } else {
+                    widest = std::max(widest, std::fabs(p.x() - last.x()));
+                }
+                last = p;
+            }
+            QVERIFY2(widest <= 180, qPrintable(QString::number(widest)));
+        }
+    }
+
+    // A ring across the date line is land on both sides of it and nowhere else; the ring around
+    // the south pole fills the bottom of the map.
+    void ARingAcrossTheDateLineIsDrawnWhereItLies() {
+        QByteArray bytes("NVWM\x01\0\0\0", 8);
+        const auto u32 = [&](uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                bytes.append(char(v >> (8 * k) & 0xff));
+        };
+        const auto point = [&](double lon, double lat) {
+            const auto x = static_cast<int16_t>(std::lround(lon * 32767 / 180));
+            const auto y = static_cast<int16_t>(std::lround(lat * 32767 / 90));
+            bytes.append(char(x & 0xff)).append(char(x >> 8 & 0xff));
+            bytes.append(char(y & 0xff)).append(char(y >> 8 & 0xff));
+        };
+        u32(2);
+        // 170 E to 170 W between 60 and 70 N, written across the line.
+        u32(4);
+        point(170, 60), point(-170, 60), point(-170, 70), point(170, 70);
+        // Around the south pole at 80 S, as a closed line round the earth.
+        u32(5);
+        point(-180, -80), point(-90, -80), point(0, -80), point(90, -80), point(179.9, -80);
+        u32(0);
+        TWorldMap map;
+        QVERIFY(ReadWorldMap(bytes, map));
+        TMapView view;
+        view.SetBaseMap(&map);
+        QImage image;
+        Show(view, {}, 2.5, image); // 900 x 500: the whole earth, 2.5 pixels a degree
+        const auto at = [&](double lat, double lon) {
+            return image.pixel(view.Projection().ToPixel(lat, lon).toPoint());
+        };
+        const QRgb land = at(65, 175);
+        QVERIFY(land != sea);
+        QCOMPARE(at(65, -175), land);
+        QCOMPARE(at(65, 0), sea);
+        QCOMPARE(at(65, 160), sea);
+        QCOMPARE(at(-85, 0), land);
+        QCOMPARE(at(-85, 170), land);
+        QCOMPARE(at(-70, 0), sea);
+    }
+
     void TheWorldMapIsReadAndDamageRefused() {
         QVERIFY(!WorldMap().Land.isEmpty());
         QVERIFY(!WorldMap().Borders.isEmpty());
