@@ -10,10 +10,13 @@
 #include "data/NumberText.h"
 #include "data/SourceLine.h"
 #include "suite/widgets/QtText.h"
+#include "suite/widgets/ScreenFit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
@@ -43,7 +46,7 @@ std::vector<std::string> FirstWarnings(const std::vector<TLocationRecord>& recor
 TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("PlaceMapWindow"));
     setWindowTitle(QStringLiteral("Map of the Places"));
-    resize(900, 520);
+    resize(PreferredWidth, PreferredHeight);
     FView = new TMapView(this);
     FView->setObjectName(QStringLiteral("MapView"));
     FView->setAccessibleName(QStringLiteral("Map of the places"));
@@ -54,8 +57,22 @@ TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 2);
     layout->setSpacing(2);
+    // What the colours mean, under the map.
+    FLegend = new QLabel(this);
+    FLegend->setObjectName(QStringLiteral("MapLegend"));
+    FLegend->setTextFormat(Qt::RichText);
+    FLegend->setText(QStringLiteral(
+        "<span style='color:#1e50a0'>&#9632;</span> a place &nbsp; "
+        "<span style='color:#dc281e'>&#9632;</span> red: a place the check doubts &nbsp; "
+        "<span style='color:#00963c'>&#9675;</span> the dialog's place"));
+    FLegend->setAccessibleName(QStringLiteral("Legend"));
+    // The legend never widens the window: on a narrow screen its end is cut.
+    FLegend->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(FView, 1);
+    layout->addWidget(FLegend);
     layout->addWidget(FStatus);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     connect(FView, &TMapView::PlaceHovered, this, &TPlaceMapWindow::ShowHovered);
     connect(FView, &TMapView::PlaceClicked, this, &TPlaceMapWindow::RecordClicked);
     connect(&FCheck, &QFutureWatcher<std::vector<std::string>>::finished, this, [this] {
@@ -90,7 +107,27 @@ void TPlaceMapWindow::SetRecords(std::vector<TLocationRecord> records, int curre
 
 void TPlaceMapWindow::SetCurrent(int index) {
     FView->SetCurrent(index);
-    FView->CentreOn(index);
+    FView->BringIntoView(index);
+}
+
+void TPlaceMapWindow::FitToScreen(QScreen* screen) {
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The window manager's frame, known once the window has been shown.
+    const QMargins frame = isVisible() && frameGeometry() != geometry()
+                               ? QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom())
+                               : EstimatedFrame;
+    const QSize room = available.size().shrunkBy(frame);
+    resize(std::min(PreferredWidth, room.width()), std::min(PreferredHeight, room.height()));
+    const QRect outer = QRect(QPoint(), size()).marginsAdded(frame);
+    move(available.center() - outer.center() + QPoint(frame.left(), frame.top()));
+    KeepOnScreen(*this);
 }
 
 QString TPlaceMapWindow::StatusText() const {
@@ -144,13 +181,16 @@ void AttachPlaceMap(TSelectLocationForm* form) {
         try {
             TLocationFile file = TLocationFile::Open(form->DatabaseFile());
             map->SetRecords(file.ReadAll(), form->CurrentRecordIndex());
-            map->SetCurrent(form->CurrentRecordIndex());
         } catch (const Exception& e) {
             form->ShowError(e.Message());
             return;
         }
+        // Each opening fits the screen the dialog is on, and shows every place.
+        if (!map->isVisible())
+            map->FitToScreen(form->screen());
         map->show();
         map->raise();
+        map->View()->ShowExtent();
     };
     QObject::connect(button, &QToolButton::clicked, form, open);
     QObject::connect(form, &QDialog::finished, map, &QWidget::hide);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QScreen;
 
 namespace norvanta {
 
@@ -31,8 +32,13 @@ public:
 
     // Shows `records`, marks record `current` (-1: none) and starts the check that colours them.
     void SetRecords(std::vector<TLocationRecord> records, int current);
-    // Marks record `index` (-1: none) and brings it into view.
+    // Marks record `index` (-1: none) and brings it into view when it is not in view.
     void SetCurrent(int index);
+    // Sizes the window to PreferredWidth x PreferredHeight, or less to fit, frame and all, the
+    // available area of `screen` (null: the primary screen), and places it in the middle of it.
+    void FitToScreen(QScreen* screen);
+    static constexpr int PreferredWidth = 900;
+    static constexpr int PreferredHeight = 520;
     const std::vector<TLocationRecord>& Records() const { return FRecords; }
     TMapView* View() const { return FView; }
     // The status line's text (the place under the pointer, or the count of places).
@@ -48,6 +54,7 @@ private:
     QString Summary() const;
 
     TMapView* FView;
+    QLabel* FLegend;
     QLabel* FStatus;
     std::vector<TLocationRecord> FRecords;
     std::vector<std::string> FWarnings; // the first warning of each record, empty for none

@@ -5,7 +5,11 @@
 #include "browser/MapView.h"
 #include "browser/MapWindow.h"
 #include "browser/WorldMap.h"
+#include "controls/ElidedLabel.h"
+#include "data/LocationRecord.h"
 
+#include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -281,6 +285,119 @@ private slots:
         QCOMPARE(at(-85, 0), land);
         QCOMPARE(at(-85, 170), land);
         QCOMPARE(at(-70, 0), sea);
+    }
+
+    // The window, frame and all, lies within the screen's available area, also scaled up (the
+    // test runs again at QT_SCALE_FACTOR=1.5); a long status text does not widen it; Escape
+    // closes it; the legend says what red means.
+    void WindowFitsTheScreen() {
+        TPlaceMapWindow window;
+        TLocationRecord r;
+        r.PlaceName = std::string(300, 'x');
+        r.Latitude = 64.1f;
+        r.Longitude = -21.9f;
+        window.SetRecords({r}, 0);
+        window.WaitForCheck();
+        window.FitToScreen(nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY2(available.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(window.frameGeometry().x())
+                                .arg(window.frameGeometry().y())
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        const QSize before = window.size();
+        emit window.View()->PlaceHovered(0);
+        QCoreApplication::processEvents();
+        QVERIFY(window.StatusText().startsWith(QStringLiteral("xxx")));
+        QCOMPARE(window.size(), before);
+        QVERIFY(window.findChild<TElidedLabel*>(QStringLiteral("MapStatus"))->Elided());
+        QVERIFY(window.findChild<QLabel*>(QStringLiteral("MapLegend"))->text().contains("red"));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    void OpensOnTheExtentOfThePlaces_data() {
+        QTest::addColumn<QList<QPointF>>("places"); // (latitude, longitude)
+        QTest::addColumn<double>("centreLongitude");
+        QTest::newRow("Iceland")
+            << QList<QPointF>{{64.1, -21.9}, {65.7, -18.1}, {63.4, -20.3}, {66.2, -15.0}} << -18.5;
+        QTest::newRow("Fiji across the date line")
+            << QList<QPointF>{{-17.8, 177.4}, {-16.5, 179.3}, {-16.2, -179.9}, {-18.1, 178.4}}
+            << 179.5;
+        QTest::newRow("one place") << QList<QPointF>{{59.9, 10.7}} << 10.5;
+        QTest::newRow("round the earth")
+            << QList<QPointF>{{0, -179}, {10, -60}, {-10, 60}, {5, 179}} << 180.0;
+    }
+
+    // The map opens on the places it shows: every dot in view, as close as they allow.
+    void OpensOnTheExtentOfThePlaces() {
+        QFETCH(QList<QPointF>, places);
+        QFETCH(double, centreLongitude);
+        TMapView view;
+        view.resize(900, 500);
+        std::vector<std::pair<double, double>> points;
+        for (const QPointF& p : places)
+            points.emplace_back(p.x(), p.y());
+        view.SetPlaces(points);
+        view.ShowExtent();
+        for (const auto& [latitude, longitude] : points) {
+            const QPointF pixel = view.Projection().ToPixel(latitude, longitude);
+            QVERIFY2(QRectF(10, 10, 880, 480).contains(pixel),
+                     qPrintable(QStringLiteral("%1 %2").arg(pixel.x()).arg(pixel.y())));
+        }
+        QVERIFY(std::fabs(WrapLongitude(view.Projection().CentreLongitude() - centreLongitude)) <
+                1.5);
+        if (places.size() > 1 && centreLongitude != 180)
+            QVERIFY(view.Projection().PixelsPerDegree() > 50);
+    }
+
+    // A pan or a zoom stops where the map meets a pole: nothing beyond it comes into view.
+    void PanningStopsAtThePoles() {
+        TMapView view;
+        view.resize(900, 500);
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 80, 0, 10));
+        QCOMPARE(view.Projection().CentreLatitude(), 65.0);
+        double latitude, longitude;
+        view.Projection().ToPoint(QPointF(450, 0), latitude, longitude);
+        QCOMPARE(latitude, 90.0);
+        // A drag down would show more of the north.
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(450, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(450, 300), view.mapToGlobal(QPointF(450, 300)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(450, 300));
+        QCOMPARE(view.Projection().CentreLatitude(), 65.0);
+        // Zoomed out until the earth is shorter than the view: it stays in the middle.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), -70, 0, 2.5));
+        QCOMPARE(view.Projection().CentreLatitude(), 0.0);
+        view.SetProjection(TMapProjection(QSizeF(900, 500), -89, 0, 100));
+        QCOMPARE(view.Projection().CentreLatitude(), -87.5);
+    }
+
+    // The scale bar in the bottom left corner: a round distance, as long as it says at the
+    // centre's latitude.
+    void TheScaleBarIsRoundAndTrue() {
+        TMapView view;
+        QImage image;
+        // 10 pixels a degree at 60 N: 5.566 km a pixel, so 120 pixels are 668 km: 500 km shown.
+        view.resize(900, 500);
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 60, 0, 10));
+        image = QImage(900, 500, QImage::Format_RGB32);
+        view.render(&image);
+        const int y = 500 - 12;
+        const int length = static_cast<int>(500 / (111.32 * 0.5 / 10));
+        QCOMPARE(image.pixel(10, y), qRgb(0, 0, 0));
+        QCOMPARE(image.pixel(10 + length - 1, y), qRgb(0, 0, 0));
+        QVERIFY(image.pixel(10 + length + 3, y) != qRgb(0, 0, 0));
     }
 
     void TheWorldMapIsReadAndDamageRefused() {
