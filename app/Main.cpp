@@ -2,6 +2,7 @@
 
 #include "app/DatabaseBuild.h"
 #include "app/DesktopServices.h"
+#include "app/PlaceWarnings.h"
 #include "app/Revisions.h"
 #include "app/SourceCheck.h"
 #include "app/Version.h"
@@ -743,6 +744,9 @@ void TLocationDlg::ActionTestExecute() {
             FSelectLocationForm->SetErrorReport(
                 [this](const std::string& text) { ReportError(text); });
         }
+        // The map marks what the status line counts after a build: the source's doubted places.
+        FSelectLocationForm->SetPlaceWarningSource(
+            [folder = FProgramFolder] { return PlaceWarnings(folder); });
         FSelectLocationForm->SetLocationText(StatusText());
         if (FSelectLocationForm->exec() == QDialog::Accepted)
             SetStatusText(FSelectLocationForm->LocationText());

@@ -9,13 +9,16 @@
 #pragma once
 
 #include "data/LocationRecord.h"
+#include "data/PlaceWarning.h"
 
 #include <QFutureWatcher>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QListWidget;
 class QScreen;
 
 namespace norvanta {
@@ -30,8 +33,20 @@ public:
     explicit TPlaceMapWindow(QWidget* parent = nullptr);
     ~TPlaceMapWindow() override;
 
-    // Shows `records`, marks record `current` (-1: none) and starts the check that colours them.
-    void SetRecords(std::vector<TLocationRecord> records, int current);
+    // The places of the source the check doubts (PlaceWarnings), asked for off the GUI thread.
+    using TWarningSource = std::function<std::vector<TPlaceWarning>()>;
+    // What colours the records: the first warning of each (empty for none) and its source line
+    // (0 when not known).
+    struct TMarks {
+        std::vector<std::string> Text;
+        std::vector<int64_t> Line;
+    };
+
+    // Shows `records`, marks record `current` (-1: none) and starts the check that colours them
+    // and lists the doubted ones: `warnings` laid on the records (each doubted place of the
+    // source on its record), or without it the neighbour rules over the records themselves.
+    void SetRecords(std::vector<TLocationRecord> records, int current,
+                    TWarningSource warnings = {});
     // Marks record `index` (-1: none) and brings it into view when it is not in view.
     void SetCurrent(int index);
     // Sizes the window to PreferredWidth x PreferredHeight, or less to fit, frame and all, the
@@ -57,8 +72,12 @@ private:
     QLabel* FLegend;
     QLabel* FStatus;
     std::vector<TLocationRecord> FRecords;
-    std::vector<std::string> FWarnings; // the first warning of each record, empty for none
-    QFutureWatcher<std::vector<std::string>> FCheck;
+    void ShowMarks();
+
+    TMarks FMarks;
+    std::vector<int> FFlaggedRecords; // the record of each row of FFlaggedList
+    QListWidget* FFlaggedList;
+    QFutureWatcher<TMarks> FCheck;
 };
 
 // Gives the dialog its Map button and Ctrl+M: the map of the dialog's open database, which

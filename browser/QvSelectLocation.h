@@ -20,6 +20,7 @@
 #include "browser/PlaceListModel.h"
 #include "data/LocationFile.h"
 #include "data/LocationRecord.h"
+#include "data/PlaceWarning.h"
 #include "suite/QvIniFiles.h"
 
 #include <QDialog>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -133,6 +135,11 @@ public:
     int CurrentRecordIndex() const { return static_cast<int>(FRecordPosition) - 1; }
     void ShowRecordAt(int32_t index);
     void ShowError(const std::string& message) { ReportError(message); }
+    // Where the map finds the places the check doubts (the window's source); empty: the map
+    // checks its places by the neighbour rules itself.
+    using TWarningSource = std::function<std::vector<TPlaceWarning>()>;
+    void SetPlaceWarningSource(TWarningSource source) { FPlaceWarnings = std::move(source); }
+    const TWarningSource& PlaceWarningSource() const { return FPlaceWarnings; }
     // Where a button beside Accept and Cancel goes, and the database box whose choice opens
     // another database (the map window follows it).
     QToolBar* ButtonBar() const { return ToolBar1; }
@@ -217,6 +224,7 @@ private:
     TPath FSharedDataFolder;
     TShowText FErrorReport;
     TShowText FInfoBox;
+    TWarningSource FPlaceWarnings;
     QLabel* FPanel[2];
     QStringList FPendingInfoBoxes;
     int FInternalSelection = 0;  // > 0 while the dialog selects a place itself

@@ -2,12 +2,15 @@
 // hints and sounds of the buttons, the Build and Test actions through their shortcuts, the
 // settings file, and the error report of failures at creation, during an action and at closing.
 #include "app/Main.h"
+#include "app/PlaceWarnings.h"
+#include "browser/MapWindow.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/ElidedLabel.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
 #include "controls/RuledLabel.h"
 #include "controls/URLLabel.h"
+#include "data/LocationFile.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
 #include "platform/Sound.h"
@@ -818,6 +821,12 @@ private slots:
                  QStringLiteral("3 records, 3 regions processed...; 3 places look wrong: "
                                 "norvanta-db check lists them"));
         QCOMPARE(window.RegionSections(), (TStrings{"+All", "Norway", "Sweden", "Denmark"}));
+        // The map of the installed places marks the same places the status line counts.
+        TPlaceMapWindow map;
+        map.SetRecords(TLocationFile::Open(fixture.Shared + "+All.wdb").ReadAll(), -1,
+                       [&] { return PlaceWarnings(fixture.Program); });
+        map.WaitForCheck();
+        QCOMPARE(map.StatusText(), QStringLiteral("3 places, 3 in red look wrong"));
         QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 1u * 84u);
         QCOMPARE(fs::file_size(fixture.Shared + "Sweden.wdb"), 2u * 84u);
         QVERIFY(fs::exists(fixture.Shared + "Denmark.wdb"));

@@ -9,6 +9,7 @@
 #include "data/LocationRecord.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
@@ -398,6 +399,54 @@ private slots:
         QCOMPARE(image.pixel(10, y), qRgb(0, 0, 0));
         QCOMPARE(image.pixel(10 + length - 1, y), qRgb(0, 0, 0));
         QVERIFY(image.pixel(10 + length + 3, y) != qRgb(0, 0, 0));
+    }
+
+    // With the source's doubted places, the map marks and lists exactly those of its records,
+    // each with its source line and reason; a place of the source it does not show is left out,
+    // and a click on a row shows that place.
+    void TheWindowListsTheDoubtedPlacesOfTheSource() {
+        TPlaceMapWindow window;
+        std::vector<TLocationRecord> records;
+        for (int k = 0; k < 6; ++k) {
+            TLocationRecord r;
+            r.PlaceName = "Place " + std::to_string(k);
+            r.RegionNumber = 1;
+            r.SubRegionNumber = 1;
+            r.Latitude = 59.9f + 0.1f * k;
+            r.Longitude = 10.75f;
+            records.push_back(r);
+        }
+        records.push_back(records[4]); // the same place twice
+        TLocationRecord elsewhere = records[1];
+        elsewhere.RegionNumber = 2;
+        const std::vector<TPlaceWarning> warnings = {
+            {3, records[2], "cooling wet bulb 26.5 is above cooling dry bulb 18.2 (saturation)"},
+            {7, records[6], "Place 4 stands twice in sub-region 1"},
+            {9, elsewhere, "a place of another region"}};
+        window.SetRecords(records, -1, [warnings] { return warnings; });
+        window.WaitForCheck();
+        QCOMPARE(window.StatusText(), QStringLiteral("7 places, 2 in red look wrong"));
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("FlaggedList"));
+        QVERIFY(list && !list->isHidden());
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(),
+                 QStringLiteral("Norvanta.csv:3  Place 2: cooling wet bulb 26.5 is above cooling "
+                                "dry bulb 18.2 (saturation)"));
+        QCOMPARE(list->item(1)->text(),
+                 QStringLiteral("Norvanta.csv:7  Place 4: Place 4 stands twice in sub-region 1"));
+        QSignalSpy clicked(&window, &TPlaceMapWindow::RecordClicked);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 4);
+        QCOMPARE(window.View()->Current(), 4);
+        // Nothing doubted: no list.
+        window.SetRecords(records, -1, [] { return std::vector<TPlaceWarning>(); });
+        window.WaitForCheck();
+        QVERIFY(list->isHidden());
+        QCOMPARE(window.StatusText(), QStringLiteral("7 places"));
     }
 
     void TheWorldMapIsReadAndDamageRefused() {
