@@ -294,6 +294,9 @@ void TLocationDlg::CreateControls() {
     Label4->setFont(ComicFont(16));
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColor(Label4, QColor(128, 128, 128));
+    // The paper is white in every theme: the grey hint on it keeps no background of its own, also
+    // where a style sheet gives every widget one.
+    Label4->setStyleSheet(QStringLiteral("background: transparent; color: rgb(128, 128, 128);"));
     // Like handwriting on the paper: each line of the hint stands on one of the ruled lines.
     Label4->SetRuling(RingNotebook1->LineSpace() - Label4->y(), RingNotebook1->LineSpace());
     RingNotebook1->setAccessibleDescription(Label4->text());
@@ -312,6 +315,7 @@ void TLocationDlg::CreateControls() {
     StatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     StatusLabel->setText(QStringLiteral("Ready..."));
     SetTextColor(StatusLabel, QColor(0, 0, 128));
+    FollowDarkTheme();
 
     ActionIndex = CreateAction("ActionIndex", Qt::Key_I, &TLocationDlg::ActionIndexExecute);
     ActionEdit = CreateAction("ActionEdit", Qt::Key_E, &TLocationDlg::ActionEditExecute);
@@ -334,6 +338,26 @@ void TLocationDlg::CreateControls() {
     FStopWork->setEnabled(false);
     addAction(FStopWork);
     connect(FStopWork, &QAction::triggered, this, [this] { FTask->Stop(); });
+}
+
+void TLocationDlg::FollowDarkTheme() {
+    // The window takes the theme's colours; on a dark one the navy status text and the logo's
+    // dark lettering would vanish: the text turns a light blue, the logo gets a light plate.
+    ensurePolished();
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    SetTextColor(StatusLabel, dark ? QColor(150, 175, 255) : QColor(0, 0, 128));
+    Image2->setStyleSheet(dark ? QStringLiteral("background-color: rgb(255, 255, 255); "
+                                                "border-radius: 3px;")
+                               : QString());
+}
+
+void TLocationDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && StatusLabel && !FFollowingTheme) {
+        FFollowingTheme = true;
+        FollowDarkTheme();
+        FFollowingTheme = false;
+    }
 }
 
 TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* picture,
@@ -551,6 +575,8 @@ void TLocationDlg::SetBusy(bool busy) {
         button->setEnabled(!busy);
     if (!busy && FFocusWhileBusy && FFocusWhileBusy->isEnabled())
         FFocusWhileBusy->setFocus(Qt::OtherFocusReason);
+    else if (!busy && !FFocusWhileBusy && URLLabel1->hasFocus())
+        URLLabel1->clearFocus();
     for (QAction* action :
          {ActionIndex, ActionEdit, ActionBuild, ActionHelp, ActionTest, ActionPost, ActionUndo})
         action->setEnabled(!busy);

@@ -168,7 +168,7 @@ public:
     TRingNotebook* RingNotebook1;
     TRuledLabel* Label4;
     QProgressBar* ProgressBar1;
-    QLabel* StatusLabel;
+    QLabel* StatusLabel = nullptr;
     QAction* ActionIndex;
     QAction* ActionEdit;
     QAction* ActionBuild;
@@ -183,11 +183,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
+    // The status text's colour and the logo's plate for a light or a dark theme.
+    void FollowDarkTheme();
     TRolloverImage* CreateButton(const char* name, int y, const char* picture,
                                  const char* hoverPicture, const char* hint);
     QAction* CreateAction(const char* name, Qt::Key key, void (TLocationDlg::*execute)());
@@ -231,6 +234,7 @@ private:
     std::string FCloseQuestion;             // see RunInBackground
     std::string FCloseQuestionLate;         // asked instead once the work is past its hold
     bool FCloseWhenDone = false;            // the window closes when the work has ended
+    bool FFollowingTheme = false;           // FollowDarkTheme runs (it changes palettes)
     QPointer<QWidget> FFocusWhileBusy;      // the focus when the work began, given back after
 };
 

@@ -212,9 +212,9 @@ void TSelectLocationForm::SetUpGrid() {
     const QColor background(240, 202, 166);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         gridPalette.setColor(group, QPalette::Base, background);
-        // A disabled grid still shows its values in the ordinary text colour.
-        gridPalette.setColor(group, QPalette::Text,
-                             gridPalette.color(QPalette::Active, QPalette::Text));
+        // The background is fixed, so is the text on it: dark, also in a dark theme and in a
+        // disabled grid.
+        gridPalette.setColor(group, QPalette::Text, Qt::black);
     }
     StringGrid1->setPalette(gridPalette);
     for (int row = 0; row < 10; ++row)

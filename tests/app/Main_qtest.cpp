@@ -460,6 +460,50 @@ private slots:
 
     // A screen reader finds push buttons named by their captions, described by their hints,
     // that act when pressed; and the notebook describes the hint shown.
+    void DarkThemeKeepsTheFixedLookReadable_data() {
+        QTest::addColumn<bool>("styleSheet");
+        QTest::newRow("dark palette") << false;
+        QTest::newRow("dark style sheet") << true;
+    }
+
+    // In a dark theme the white paper keeps its grey hint with no dark block behind it, the logo
+    // stands on a light plate and the status text stands out from the window.
+    void DarkThemeKeepsTheFixedLookReadable() {
+        QFETCH(bool, styleSheet);
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            dark.setColor(role, QColor(43, 43, 43));
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(role, QColor(224, 224, 224));
+        if (styleSheet)
+            qApp->setStyleSheet(
+                QStringLiteral("QWidget { background-color: #2b2b2b; color: #e0e0e0; }"));
+        else
+            QApplication::setPalette(dark);
+        struct TRestore {
+            QPalette Palette;
+            ~TRestore() {
+                qApp->setStyleSheet(QString());
+                QApplication::setPalette(Palette);
+            }
+        } restore{light};
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        const QImage notebook = window.RingNotebook1->grab().toImage();
+        // Within the hint's label, below its text and between two rules.
+        const QPoint blank = window.Label4->geometry().topLeft() + QPoint(150, 150 + 11);
+        QCOMPARE(QColor(notebook.pixel(blank)), QColor(Qt::white));
+        const QImage logo = window.Image2->grab().toImage();
+        QVERIFY(QColor(logo.pixel(logo.width() - 2, logo.height() - 2)).lightness() > 200);
+        const QImage whole = window.grab().toImage();
+        const int background = QColor(whole.pixel(200, 330)).lightness();
+        const int text =
+            window.StatusLabel->palette().color(window.StatusLabel->foregroundRole()).lightness();
+        QVERIFY2(std::abs(text - background) > 90,
+                 qPrintable(QStringLiteral("%1 on %2").arg(text).arg(background)));
+    }
+
     // Every control of the window has a name a screen reader can say.
     void EveryControlHasAnAccessibleName() {
         TFixture fixture(FHome);
