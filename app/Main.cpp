@@ -261,7 +261,8 @@ void TLocationDlg::CreateControls() {
     Test = CreateButton("Test", 216, "btn-test.png", "btn-test-hover.png", TestHint);
     Post = CreateButton("Post", 248, "btn-post.png", "btn-post-hover.png", PostHint);
     Undo = CreateButton("Undo", 280, "btn-undo.png", "btn-undo-hover.png", UndoHint);
-    // Tab goes down the button column, then to the link.
+    // Tab goes down the button column, then to the link; the first button has the focus first,
+    // so that a Space at the start presses a button, not the link.
     QWidget* previous = nullptr;
     for (QWidget* next :
          {static_cast<QWidget*>(Index), static_cast<QWidget*>(Edit), static_cast<QWidget*>(Build),
@@ -271,6 +272,7 @@ void TLocationDlg::CreateControls() {
             setTabOrder(previous, next);
         previous = next;
     }
+    Index->setFocus(Qt::OtherFocusReason);
 
     RingNotebook1 = new TRingNotebook(this);
     RingNotebook1->setObjectName(QStringLiteral("RingNotebook1"));

@@ -1378,6 +1378,8 @@ private slots:
         const std::vector<QWidget*> order = {window.Index, window.Edit,     window.Build,
                                              window.Help,  window.Test,     window.Post,
                                              window.Undo,  window.URLLabel1};
+        // The first button has the focus first: a Space at the start presses no link.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Index));
         window.Index->setFocus();
         QTRY_VERIFY(window.Index->hasFocus());
         for (size_t i = 1; i < order.size(); ++i) {
