@@ -8,6 +8,7 @@
 #include "browser/MapWindow.h"
 #include "browser/PlaceFinder.h"
 #include "browser/QvSelectLocation.h"
+#include "controls/ElidedLabel.h"
 
 #include "AccessibleNames.h"
 #include "TempHome.h"
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -368,6 +370,30 @@ private slots:
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
         QVERIFY(table && table->tableInterface());
         QCOMPARE(table->tableInterface()->columnDescription(0), QStringLiteral("Quantity"));
+    }
+
+    // A place and area text longer than the status bar's panel is cut with "…" and shown whole
+    // as the panel's tooltip; the panel keeps its width.
+    void LongStatusTextIsElided() {
+        FHome->Write("shared/Regions.idx", kIndex);
+        const std::vector<TLocationRecord> norway = {
+            Rec("Sankt Olavs gamle kirkegard W", 3, 1, 60.4f, 5.3f, 12)};
+        WriteWdb(FShared + "+All.wdb", norway);
+        WriteWdb(FShared + "Norway.wdb", norway);
+        auto form = ShownForm();
+        const auto panels = StatusBar1Of(*form)->findChildren<TElidedLabel*>();
+        QCOMPARE(panels.size(), 2);
+        TElidedLabel* area = panels[1];
+        QCOMPARE(area->text(), QStringLiteral("Sankt Olavs gamle kirkegard W, North Coast"));
+        QCOMPARE(area->width(), 200);
+        QVERIFY(area->fontMetrics().horizontalAdvance(area->text()) > area->width());
+        QVERIFY(area->Elided());
+        QVERIFY(area->ShownText().endsWith(QChar(0x2026)));
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), area->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(area, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), area->text());
+        QToolTip::hideText();
     }
 
     // A region whose own database is not installed: the place is picked among all regions'.
