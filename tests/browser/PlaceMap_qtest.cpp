@@ -30,6 +30,29 @@ void Show(TMapView& view, std::vector<std::pair<double, double>> places, double 
     view.render(&image);
 }
 
+// Six sound places of region 1, sub-region 1, 11 km apart northwards from Oslo.
+std::vector<TLocationRecord> SixPlaces() {
+    std::vector<TLocationRecord> records;
+    for (int k = 0; k < 6; ++k) {
+        TLocationRecord r;
+        r.PlaceName = "Place " + std::to_string(k);
+        r.RegionNumber = 1;
+        r.SubRegionNumber = 1;
+        r.Latitude = 59.9f + 0.1f * k;
+        r.Longitude = 10.75f;
+        r.TimeZone = 1;
+        r.CoolingDryBulb = 26;
+        r.CoolingWetBulb = 18;
+        r.HeatingTemperature = -15;
+        r.WindSpeed = 5;
+        r.MaxDryBulb = 29;
+        r.MinDryBulb = -18;
+        r.DryBulbRange = 9;
+        records.push_back(r);
+    }
+    return records;
+}
+
 } // namespace
 
 class PlaceMapTest : public QObject {
@@ -202,22 +225,8 @@ private slots:
 
     void TheWindowMarksPlacesThatLookWrong() {
         TPlaceMapWindow window;
-        std::vector<TLocationRecord> records;
-        for (int k = 0; k < 6; ++k) {
-            TLocationRecord r;
-            r.PlaceName = "Place " + std::to_string(k);
-            r.Latitude = 59.9f + 0.1f * k;
-            r.Longitude = 10.75f;
-            r.TimeZone = 1;
-            r.CoolingDryBulb = 26;
-            r.CoolingWetBulb = 18;
-            r.HeatingTemperature = k == 3 ? -3 : -15;
-            r.WindSpeed = 5;
-            r.MaxDryBulb = 29;
-            r.MinDryBulb = -18;
-            r.DryBulbRange = 9;
-            records.push_back(r);
-        }
+        std::vector<TLocationRecord> records = SixPlaces();
+        records[3].HeatingTemperature = -3;
         window.SetRecords(records, 0);
         window.WaitForCheck();
         QCOMPARE(window.StatusText(), QStringLiteral("6 places, 1 in red look wrong"));
@@ -406,16 +415,7 @@ private slots:
     // and a click on a row shows that place.
     void TheWindowListsTheDoubtedPlacesOfTheSource() {
         TPlaceMapWindow window;
-        std::vector<TLocationRecord> records;
-        for (int k = 0; k < 6; ++k) {
-            TLocationRecord r;
-            r.PlaceName = "Place " + std::to_string(k);
-            r.RegionNumber = 1;
-            r.SubRegionNumber = 1;
-            r.Latitude = 59.9f + 0.1f * k;
-            r.Longitude = 10.75f;
-            records.push_back(r);
-        }
+        std::vector<TLocationRecord> records = SixPlaces();
         records.push_back(records[4]); // the same place twice
         TLocationRecord elsewhere = records[1];
         elsewhere.RegionNumber = 2;
