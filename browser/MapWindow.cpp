@@ -136,7 +136,8 @@ TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     // A click, or Return on the row the arrows reached; the list taking the focus shows nothing.
     const auto show = [this](QListWidgetItem* item) {
         const int row = FFlaggedList->row(item);
-        if (row < 0 || static_cast<size_t>(row) >= FFlaggedRecords.size())
+        // The last row may only say how many more there are.
+        if (row < 0 || row >= MaxListedPlaces || static_cast<size_t>(row) >= FFlaggedRecords.size())
             return;
         const int index = FFlaggedRecords[static_cast<size_t>(row)];
         SetCurrent(index);
@@ -157,6 +158,9 @@ void TPlaceMapWindow::ShowMarks() {
             continue;
         flagged[i] = true;
         FFlaggedRecords.push_back(static_cast<int>(i));
+        // A list of millions would hold the window up for seconds, and no one reads so far.
+        if (rows.size() == MaxListedPlaces)
+            continue;
         const QString where = FMarks.Line[i] > 0
                                   ? QStringLiteral("Norvanta.csv:%1").arg(FMarks.Line[i])
                                   : QStringLiteral("record %1").arg(i + 1);
@@ -168,6 +172,10 @@ void TPlaceMapWindow::ShowMarks() {
         const QSignalBlocker quiet(FFlaggedList);
         FFlaggedList->clear();
         FFlaggedList->addItems(rows);
+        if (FFlaggedRecords.size() > static_cast<size_t>(rows.size()))
+            FFlaggedList->addItem(
+                QStringLiteral("\u2026 and %1 more: norvanta-db check lists them all")
+                    .arg(FFlaggedRecords.size() - static_cast<size_t>(rows.size())));
     }
     FFlaggedList->setVisible(!rows.isEmpty());
     FStatus->setText(Summary());

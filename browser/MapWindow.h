@@ -54,6 +54,8 @@ public:
     void FitToScreen(QScreen* screen);
     static constexpr int PreferredWidth = 900;
     static constexpr int PreferredHeight = 520;
+    // The list under the map names at most this many places, then how many more there are.
+    static constexpr int MaxListedPlaces = 10000;
     const std::vector<TLocationRecord>& Records() const { return FRecords; }
     TMapView* View() const { return FView; }
     // The status line's text (the place under the pointer, or the count of places).
