@@ -109,6 +109,7 @@ public:
     const std::string& OwnerName() const { return FOwnerName; }
     const std::string& OrganisationName() const { return FOrganisationName; }
     const std::string& UserMailAddress() const { return FUserMailAddress; }
+    // The sections of Regions.idx as read at creation and again at each Build.
     const TStrings& RegionSections() const { return FRegionSections; }
 
     // The status line's text as program text.
