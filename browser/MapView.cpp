@@ -136,6 +136,7 @@ void TMapView::CentreOn(int index) {
         return;
     SetProjection(TMapProjection(size(), FPoints[index].first, FPoints[index].second,
                                  FView.PixelsPerDegree()));
+    FAtExtent = false;
 }
 
 void TMapView::BringIntoView(int index) {
@@ -179,6 +180,7 @@ void TMapView::ShowExtent() {
     const double scale = std::min({width() / lonSpan, height() / latSpan, MaxExtentScale});
     SetProjection(
         TMapProjection(size(), (south + north) / 2, WrapLongitude(west + span / 2), scale));
+    FAtExtent = true;
 }
 
 double TMapView::MinScale() const {
@@ -379,6 +381,10 @@ void TMapView::paintEvent(QPaintEvent*) {
 void TMapView::resizeEvent(QResizeEvent*) {
     SetProjection(FView);
     Invalidate();
+    // A view the user has not moved yet keeps showing every place (the list of doubted places
+    // may have taken room from it).
+    if (FAtExtent)
+        ShowExtent();
 }
 
 void TMapView::wheelEvent(QWheelEvent* event) {
@@ -387,6 +393,7 @@ void TMapView::wheelEvent(QWheelEvent* event) {
         return;
     const TMapProjection zoomed = FView.Zoomed(event->position(), std::pow(1.25, steps));
     SetProjection(zoomed);
+    FAtExtent = false;
 }
 
 void TMapView::mousePressEvent(QMouseEvent* event) {
@@ -404,6 +411,7 @@ void TMapView::mouseMoveEvent(QMouseEvent* event) {
             FDragged = true;
             FDragLast = event->position();
             SetProjection(FView.Panned(delta));
+            FAtExtent = false;
         }
         return;
     }

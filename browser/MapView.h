@@ -51,7 +51,8 @@ public:
     // Centres on a place, keeping the scale, unless its dot is in view already.
     void BringIntoView(int index);
     // Shows every place on the globe: the smallest view around them all (across the date line
-    // where that is shorter), with a margin, not closer than MaxExtentScale.
+    // where that is shorter), with a margin, not closer than MaxExtentScale. Until the user pans
+    // or zooms, a change of the view's size shows them all again.
     void ShowExtent();
     static constexpr double MaxExtentScale = 60;
 
@@ -114,8 +115,9 @@ private:
     QImage FLayer;
     TMapProjection FLayerView; // the projection the layer was drawn with
     QFutureWatcher<TLayer> FNextLayer;
-    bool FPending = false; // the next layer is being drawn, or drawn and not yet taken
-    bool FStale = false;   // the places changed since it was begun
+    bool FPending = false;  // the next layer is being drawn, or drawn and not yet taken
+    bool FStale = false;    // the places changed since it was begun
+    bool FAtExtent = false; // the view is ShowExtent's, not moved since: a resize keeps it so
     bool FDragging = false;
     bool FDragged = false;
     QPointF FDragLast;
