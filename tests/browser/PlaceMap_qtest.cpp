@@ -367,11 +367,11 @@ private slots:
         // Made lower (the list of doubted places takes room), the view still shows them all.
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.resize(900, 300);
+        view.resize(900, 150);
         QCoreApplication::processEvents();
         for (const auto& [latitude, longitude] : points)
             QVERIFY(
-                QRectF(0, 0, 900, 300).contains(view.Projection().ToPixel(latitude, longitude)));
+                QRectF(0, 0, 900, 150).contains(view.Projection().ToPixel(latitude, longitude)));
         view.resize(900, 500);
         if (places.size() > 1 && centreLongitude != 180)
             QVERIFY(view.Projection().PixelsPerDegree() > 50);
