@@ -119,13 +119,11 @@ TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     FFlaggedList->setAccessibleName(QStringLiteral("Places that look wrong"));
     FFlaggedList->setUniformItemSizes(true);
     FFlaggedList->hide();
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(FView);
-    split->addWidget(FFlaggedList);
-    split->setStretchFactor(0, 4);
-    split->setStretchFactor(1, 1);
-    split->setChildrenCollapsible(false);
-    layout->addWidget(split, 1);
+    FSplit = new QSplitter(Qt::Vertical, this);
+    FSplit->addWidget(FView);
+    FSplit->addWidget(FFlaggedList);
+    FSplit->setChildrenCollapsible(false);
+    layout->addWidget(FSplit, 1);
     layout->addWidget(FLegend);
     layout->addWidget(FStatus);
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -172,10 +170,19 @@ void TPlaceMapWindow::ShowMarks() {
         const QSignalBlocker quiet(FFlaggedList);
         FFlaggedList->clear();
         FFlaggedList->addItems(rows);
+        // A reason longer than the list is wide can be read whole.
+        for (int row = 0; row < FFlaggedList->count(); ++row)
+            FFlaggedList->item(row)->setToolTip(rows[row]);
         if (FFlaggedRecords.size() > static_cast<size_t>(rows.size()))
             FFlaggedList->addItem(
                 QStringLiteral("\u2026 and %1 more: norvanta-db check lists them all")
                     .arg(FFlaggedRecords.size() - static_cast<size_t>(rows.size())));
+    }
+    if (FFlaggedList->isHidden() && !rows.isEmpty()) {
+        // A fifth of the height for the list, most of it for the map.
+        const int height = FSplit->height();
+        FFlaggedList->show();
+        FSplit->setSizes({height - height / 5, height / 5});
     }
     FFlaggedList->setVisible(!rows.isEmpty());
     FStatus->setText(Summary());

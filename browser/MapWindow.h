@@ -20,6 +20,7 @@
 class QLabel;
 class QListWidget;
 class QScreen;
+class QSplitter;
 
 namespace norvanta {
 
@@ -79,6 +80,7 @@ private:
     TMarks FMarks;
     std::vector<int> FFlaggedRecords; // the record of each row of FFlaggedList
     QListWidget* FFlaggedList;
+    QSplitter* FSplit; // the map over the list
     QFutureWatcher<TMarks> FCheck;
 };
 
