@@ -380,7 +380,9 @@ void TMapView::paintEvent(QPaintEvent*) {
 
 void TMapView::resizeEvent(QResizeEvent*) {
     SetProjection(FView);
-    Invalidate();
+    // The layer drawn for the old size stands in (it covers a smaller view as it is) until the
+    // next one is drawn off the GUI thread: the list of doubted places appearing under the map
+    // must not hold the window up while a million dots are drawn again.
     // A view the user has not moved yet keeps showing every place (the list of doubted places
     // may have taken room from it).
     if (FAtExtent)
