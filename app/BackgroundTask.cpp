@@ -17,6 +17,26 @@ void TBackgroundTask::TControl::Bar(int position, int maximum) {
     });
 }
 
+void TBackgroundTask::TControl::WaitWhileHeld() {
+    std::unique_lock lock(FTask.FHoldLock);
+    FTask.FHoldChanged.wait(lock, [this] { return !FTask.FHeld; });
+    FTask.FPassed = true;
+}
+
+bool TBackgroundTask::Hold() {
+    const std::lock_guard lock(FHoldLock);
+    FHeld = true;
+    return !FPassed;
+}
+
+void TBackgroundTask::Release() {
+    {
+        const std::lock_guard lock(FHoldLock);
+        FHeld = false;
+    }
+    FHoldChanged.notify_all();
+}
+
 void TBackgroundTask::Update(const std::function<void(TProgress&)>& change) {
     bool queue = false;
     {
@@ -37,6 +57,7 @@ TBackgroundTask::~TBackgroundTask() {
     if (!FRunning)
         return;
     FControl->FStop = true;
+    Release();
     FWatcher.disconnect(this);
     FWatcher.waitForFinished();
 }
@@ -51,6 +72,10 @@ void TBackgroundTask::Start(TWork work, TShowProgress progress, TFinished finish
     {
         const std::lock_guard lock(FProgressLock);
         FProgress = {};
+    }
+    {
+        const std::lock_guard lock(FHoldLock);
+        FPassed = false;
     }
     FRunning = true;
     FWatcher.setFuture(QtConcurrent::run([this, work = std::move(work)] {

@@ -8,6 +8,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -39,6 +40,10 @@ public:
         // Shows a bar at `position` of `maximum` (a negative maximum hides it), coalesced in the
         // same way.
         void Bar(int position, int maximum);
+        // Returns at once unless the window holds the work (Hold): then waits for Release.
+        // The work calls it before a step that cannot be taken back, such as an install, so that
+        // a question about stopping it is answered before the step is taken.
+        void WaitWhileHeld();
 
     private:
         friend class TBackgroundTask;
@@ -64,6 +69,11 @@ public:
     bool Running() const { return FRunning; }
     // Asks the running work to stop; it still ends through its TFinished.
     void Stop();
+    // Holds the work at its next WaitWhileHeld until Release (the window asks meanwhile whether
+    // to stop it). False when the work has already passed a WaitWhileHeld: the step it guards
+    // is under way or done. The destructor releases a held work.
+    bool Hold();
+    void Release();
 
 private:
     void ShowProgress();
@@ -81,6 +91,11 @@ private:
     std::mutex FProgressLock;
     TProgress FProgress;          // the latest progress, guarded by FProgressLock
     bool FProgressQueued = false; // a ShowProgress call waits in the event loop
+
+    std::mutex FHoldLock;
+    std::condition_variable FHoldChanged;
+    bool FHeld = false;   // guarded by FHoldLock
+    bool FPassed = false; // a WaitWhileHeld has returned; guarded by FHoldLock
 };
 
 } // namespace norvanta

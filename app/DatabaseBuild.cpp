@@ -313,6 +313,8 @@ std::string InstallDatabases(const TBuildSettings& settings, long long records,
 
     char status[96];
     std::snprintf(status, sizeof status, "%lld records, %d regions processed...", records, regions);
+    if (progress.BeforeInstall)
+        progress.BeforeInstall();
     StopIfAsked(progress);
     if (progress.Installing)
         progress.Installing();

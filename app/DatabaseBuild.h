@@ -46,6 +46,10 @@ struct TBuildProgress {
     // Looked at while converting and before the install: once true, the build ends with
     // EBuildStopped and the shared data folder is left as it was.
     const std::atomic<bool>* Stop = nullptr;
+    // Called on the build's thread when everything is built, just before Stop is looked at for
+    // the last time and the install begins; may block (a window holding the install while it
+    // asks whether to stop). May be empty.
+    std::function<void()> BeforeInstall;
 };
 
 // The build was stopped through TBuildProgress::Stop before it installed anything.

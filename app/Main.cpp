@@ -2,11 +2,13 @@
 
 #include "app/DatabaseBuild.h"
 #include "app/DesktopServices.h"
+#include "app/PlaceWarnings.h"
 #include "app/Revisions.h"
 #include "app/SourceCheck.h"
 #include "app/Version.h"
 #include "app/WeatherImport.h"
 #include "browser/QvSelectLocation.h"
+#include "controls/ElidedLabel.h"
 #include "controls/PngResource.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
@@ -225,6 +227,7 @@ void TLocationDlg::CreateControls() {
     Image1->setGeometry(8, 8, 43, 40);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(Picture("sun-cloud.png"));
+    Image1->setAccessibleName(QStringLiteral("Sun and cloud"));
 
     Label2 = CreateLabel(this, "Label2", {64, 8, 188, 35}, "Norvanta", ComicFont(24, true));
     Label3 = CreateLabel(this, "Label3", {64, 46, 126, 23}, "Database Builder", ComicFont(16));
@@ -235,6 +238,7 @@ void TLocationDlg::CreateControls() {
     Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image2->setPixmap(
         Picture("logo.png").scaled(75, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image2->setAccessibleName(QStringLiteral("Quorvane logo"));
 
     URLLabel1 = new TURLLabel(this);
     URLLabel1->setObjectName(QStringLiteral("URLLabel1"));
@@ -257,7 +261,8 @@ void TLocationDlg::CreateControls() {
     Test = CreateButton("Test", 216, "btn-test.png", "btn-test-hover.png", TestHint);
     Post = CreateButton("Post", 248, "btn-post.png", "btn-post-hover.png", PostHint);
     Undo = CreateButton("Undo", 280, "btn-undo.png", "btn-undo-hover.png", UndoHint);
-    // Tab goes down the button column, then to the link.
+    // Tab goes down the button column, then to the link; the first button has the focus first,
+    // so that a Space at the start presses a button, not the link.
     QWidget* previous = nullptr;
     for (QWidget* next :
          {static_cast<QWidget*>(Index), static_cast<QWidget*>(Edit), static_cast<QWidget*>(Build),
@@ -267,6 +272,7 @@ void TLocationDlg::CreateControls() {
             setTabOrder(previous, next);
         previous = next;
     }
+    Index->setFocus(Qt::OtherFocusReason);
 
     RingNotebook1 = new TRingNotebook(this);
     RingNotebook1->setObjectName(QStringLiteral("RingNotebook1"));
@@ -290,6 +296,9 @@ void TLocationDlg::CreateControls() {
     Label4->setFont(ComicFont(16));
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColor(Label4, QColor(128, 128, 128));
+    // The paper is white in every theme: the grey hint on it keeps no background of its own, also
+    // where a style sheet gives every widget one.
+    Label4->setStyleSheet(QStringLiteral("background: transparent; color: rgb(128, 128, 128);"));
     // Like handwriting on the paper: each line of the hint stands on one of the ruled lines.
     Label4->SetRuling(RingNotebook1->LineSpace() - Label4->y(), RingNotebook1->LineSpace());
     RingNotebook1->setAccessibleDescription(Label4->text());
@@ -298,10 +307,17 @@ void TLocationDlg::CreateControls() {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(96, 298, 345, 9);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->hide();
 
-    StatusLabel = CreateLabel(this, "StatusLabel", {8, 320, 431, 18}, "Ready...", ComicFont(13));
+    StatusLabel = new TElidedLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setGeometry(8, 320, 431, 18);
+    StatusLabel->setFont(ComicFont(13));
+    StatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StatusLabel->setText(QStringLiteral("Ready..."));
     SetTextColor(StatusLabel, QColor(0, 0, 128));
+    FollowDarkTheme();
 
     ActionIndex = CreateAction("ActionIndex", Qt::Key_I, &TLocationDlg::ActionIndexExecute);
     ActionEdit = CreateAction("ActionEdit", Qt::Key_E, &TLocationDlg::ActionEditExecute);
@@ -324,6 +340,26 @@ void TLocationDlg::CreateControls() {
     FStopWork->setEnabled(false);
     addAction(FStopWork);
     connect(FStopWork, &QAction::triggered, this, [this] { FTask->Stop(); });
+}
+
+void TLocationDlg::FollowDarkTheme() {
+    // The window takes the theme's colours; on a dark one the navy status text and the logo's
+    // dark lettering would vanish: the text turns a light blue, the logo gets a light plate.
+    ensurePolished();
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    SetTextColor(StatusLabel, dark ? QColor(150, 175, 255) : QColor(0, 0, 128));
+    Image2->setStyleSheet(dark ? QStringLiteral("background-color: rgb(255, 255, 255); "
+                                                "border-radius: 3px;")
+                               : QString());
+}
+
+void TLocationDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && StatusLabel && !FFollowingTheme) {
+        FFollowingTheme = true;
+        FollowDarkTheme();
+        FFollowingTheme = false;
+    }
 }
 
 TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* picture,
@@ -436,13 +472,19 @@ void TLocationDlg::closeEvent(QCloseEvent* event) {
     // The window closes once its work has ended: a search simply stops, a build or an import
     // asks first whether to finish it or stop it.
     if (FTask->Running()) {
+        // While the question is open the work goes on up to the step it cannot take back (a
+        // build's install), and waits there for the answer; a work already past that step says
+        // so instead of promising that a stop leaves things as they were.
+        const bool held = FTask->Hold();
+        const std::string& question = held ? FCloseQuestion : FCloseQuestionLate;
         const TCloseChoice choice =
-            FCloseQuestion.empty() ? TCloseChoice::StopAndClose : AskCloseWhileBusy(FCloseQuestion);
+            question.empty() ? TCloseChoice::StopAndClose : AskCloseWhileBusy(question);
+        if (choice == TCloseChoice::StopAndClose)
+            FTask->Stop();
+        FTask->Release();
         // The work may have ended while the question was open.
         if (choice == TCloseChoice::KeepOpen || FTask->Running()) {
             event->ignore();
-            if (choice == TCloseChoice::StopAndClose)
-                FTask->Stop();
             FCloseWhenDone = FCloseWhenDone || choice != TCloseChoice::KeepOpen;
             return;
         }
@@ -527,8 +569,16 @@ bool TLocationDlg::SelectFromList(const std::string& prompt, const TStrings& ite
 }
 
 void TLocationDlg::SetBusy(bool busy) {
+    // A disabled button hands the focus on (to the link, the last in the Tab order): the button
+    // pressed takes it back once the work has ended, so that the next Space presses it again.
+    if (busy)
+        FFocusWhileBusy = focusWidget();
     for (TRolloverImage* button : {Index, Edit, Build, Help, Test, Post, Undo})
         button->setEnabled(!busy);
+    if (!busy && FFocusWhileBusy && FFocusWhileBusy->isEnabled())
+        FFocusWhileBusy->setFocus(Qt::OtherFocusReason);
+    else if (!busy && !FFocusWhileBusy && URLLabel1->hasFocus())
+        URLLabel1->clearFocus();
     for (QAction* action :
          {ActionIndex, ActionEdit, ActionBuild, ActionHelp, ActionTest, ActionPost, ActionUndo})
         action->setEnabled(!busy);
@@ -556,6 +606,7 @@ void TLocationDlg::RunInBackground(const QString& status, const std::string& clo
             SetBusy(false);
             ShowProgressBar(0, -1);
             FCloseQuestion.clear();
+            FCloseQuestionLate.clear();
             Guarded([&] { finished(failure, stopped); });
             if (std::exchange(FCloseWhenDone, false))
                 QTimer::singleShot(0, this, &QWidget::close);
@@ -654,6 +705,10 @@ void TLocationDlg::ActionBuildExecute() {
     Guarded([&] {
         if (!FRegionIndex)
             FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
+        // The sections of the index as it is now, whoever changed it since the window opened
+        // (an import, norvanta-db, an editor opened by Index): the build installs this index, so
+        // it builds every region the index names, and counts them.
+        FRegionSections = ReadRegionSections(*FRegionIndex);
         const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
         // The region index is the window's; no other action runs while the build has it.
         TCustomIniFile* regionIndex = FRegionIndex.get();
@@ -675,6 +730,7 @@ void TLocationDlg::ActionBuildExecute() {
                 };
                 progress.Installing = [&control] { control.Progress("Installing..."); };
                 progress.Stop = &control.StopRequested();
+                progress.BeforeInstall = [&control] { control.WaitWhileHeld(); };
                 *status = BuildDatabase(locked, *regionIndex, progress);
                 // Installed as built; what the check finds wrong is only told, after the usual
                 // text.
@@ -700,6 +756,8 @@ void TLocationDlg::ActionBuildExecute() {
                     throw;
                 }
             });
+        FCloseQuestionLate = "The build has installed the databases and is checking the "
+                             "places. Close the window when it has finished?";
     });
 }
 
@@ -714,6 +772,9 @@ void TLocationDlg::ActionTestExecute() {
             FSelectLocationForm->SetErrorReport(
                 [this](const std::string& text) { ReportError(text); });
         }
+        // The map marks what the status line counts after a build: the source's doubted places.
+        FSelectLocationForm->SetPlaceWarningSource(
+            [folder = FProgramFolder] { return PlaceWarnings(folder); });
         FSelectLocationForm->SetLocationText(StatusText());
         if (FSelectLocationForm->exec() == QDialog::Accepted)
             SetStatusText(FSelectLocationForm->LocationText());

@@ -15,6 +15,7 @@
 #include "suite/widgets/ErrorReport.h"
 #include "suite/widgets/QvUSelect.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -108,6 +109,7 @@ public:
     const std::string& OwnerName() const { return FOwnerName; }
     const std::string& OrganisationName() const { return FOrganisationName; }
     const std::string& UserMailAddress() const { return FUserMailAddress; }
+    // The sections of Regions.idx as read at creation and again at each Build.
     const TStrings& RegionSections() const { return FRegionSections; }
 
     // The status line's text as program text.
@@ -167,7 +169,7 @@ public:
     TRingNotebook* RingNotebook1;
     TRuledLabel* Label4;
     QProgressBar* ProgressBar1;
-    QLabel* StatusLabel;
+    QLabel* StatusLabel = nullptr;
     QAction* ActionIndex;
     QAction* ActionEdit;
     QAction* ActionBuild;
@@ -182,11 +184,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
+    // The status text's colour and the logo's plate for a light or a dark theme.
+    void FollowDarkTheme();
     TRolloverImage* CreateButton(const char* name, int y, const char* picture,
                                  const char* hoverPicture, const char* hint);
     QAction* CreateAction(const char* name, Qt::Key key, void (TLocationDlg::*execute)());
@@ -228,7 +233,10 @@ private:
     std::unique_ptr<TBackgroundTask> FTask; // the action's work off the window's thread
     QAction* FStopWork = nullptr;           // Escape, enabled while the work runs
     std::string FCloseQuestion;             // see RunInBackground
+    std::string FCloseQuestionLate;         // asked instead once the work is past its hold
     bool FCloseWhenDone = false;            // the window closes when the work has ended
+    bool FFollowingTheme = false;           // FollowDarkTheme runs (it changes palettes)
+    QPointer<QWidget> FFocusWhileBusy;      // the focus when the work began, given back after
 };
 
 } // namespace norvanta

@@ -73,7 +73,7 @@ std::optional<TStrings> FindEditorFiles(const std::string& root, const std::stri
     }
     if (cancel)
         return std::nullopt;
-    std::erase_if(hits, [](const TPath& hit) { return !IsExecutableFile(hit); });
+    std::erase_if(hits, [](const TPath& hit) { return !IsProgramFile(hit); });
     return hits;
 }
 
@@ -112,9 +112,9 @@ void ActionIndex(const TSourceActionContext& context) {
 }
 
 bool EditorMissing(const TPath& editorPath) {
-    // A file that is no program (a remembered wrong choice) would be opened as a document by the
-    // desktop, not started with the source: it is looked for again like a missing one.
-    return !IsExecutableFile(editorPath);
+    // A file that is no program (a remembered wrong choice, a data file with the execute bit)
+    // would be opened as a document or fail to start: it is looked for again like a missing one.
+    return !IsProgramFile(editorPath);
 }
 
 bool EditInOtherEditor(const TSourceActionContext& context) {
@@ -139,7 +139,29 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath,
                  const TStrings& hits) {
     TPath editor = editorPath;
     bool browse = false;
-    if (EditorMissing(editor)) {
+    std::string notStarted; // why the remembered editor did not start
+    if (!EditorMissing(editor)) {
+        // The remembered editor first; one that does not start (a program for another machine,
+        // a script whose interpreter is gone) makes way for the user's and the desktop's editors,
+        // and then the user is asked again.
+        std::string failure;
+        TFileRun first(*context.Launcher, {},
+                       [&failure](const std::string& message) { failure = message; });
+        first.SetFileName(FileNameOf(editor));
+        first.SetDirectory(ExtractFolder(editor));
+        first.SetParameters(QuoteParameter(context.ProgramFolder + "Norvanta.csv"));
+        if (first.Execute())
+            return editor;
+        notStarted = ErrorReportText(failure);
+        const std::string reason = PathDisplayText(editor) + ": " + notStarted;
+        if (context.ShowStatus)
+            context.ShowStatus(reason);
+        if (EditInOtherEditor(context))
+            return editor;
+        if (context.ShowStatus)
+            context.ShowStatus(reason);
+        browse = true;
+    } else {
         if (hits.empty()) {
             browse = true;
         } else if (hits.size() == 1) {
@@ -160,7 +182,7 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath,
             return false;
         // A chosen file that is no program would be opened as a document, not started with the
         // source: it is refused, and the old editor path stays.
-        if (!IsExecutableFile(dlg.FileName())) {
+        if (!IsProgramFile(dlg.FileName())) {
             if (context.ReportError)
                 context.ReportError(PathDisplayText(dlg.FileName()) +
                                     " is not a program.\nChoose the text editor's program file, "
@@ -182,8 +204,10 @@ TPath ActionEdit(const TSourceActionContext& context, const TPath& editorPath,
     run.BrowseDlg().SetFileName(editor);
     run.BrowseDlg().SetInitialDir(folder);
     // The fixed text is plain ASCII, the same in UTF-8; the path stays as it is until shown.
-    run.BrowseDlg().SetTitle(editor + " was not found on your system" + "\n\r" +
-                             "You must specify a plain text editor for editing");
+    run.BrowseDlg().SetTitle(
+        editor +
+        (notStarted.empty() ? " was not found on your system" : " did not start: " + notStarted) +
+        "\n\r" + "You must specify a plain text editor for editing");
     run.SetBrowse(browse);
     run.Execute();
 

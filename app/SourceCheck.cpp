@@ -1,5 +1,7 @@
 #include "app/SourceCheck.h"
 
+#include "app/PlaceWarnings.h"
+
 #include "data/NeighbourCheck.h"
 
 #include "data/Ansi.h"
@@ -466,22 +468,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
 }
 
 int64_t PlacesThatLookWrong(const std::string& programFolder) {
-    try {
-        auto reader = TSourceReader::OpenFile(programFolder + "Norvanta.csv");
-        std::string index;
-        const bool haveIndex = ReadWholeFile(programFolder + "Regions.idx", index) == 0;
-        std::vector<int64_t> lines;
-        CheckSource(*reader, "Norvanta.csv", haveIndex ? &index : nullptr, "Regions.idx",
-                    [&](const TCheckMessage& m) {
-                        if (m.Warning && m.File == "Norvanta.csv")
-                            lines.push_back(m.Line);
-                    });
-        // The neighbour warnings come after the others: each line counts once.
-        std::sort(lines.begin(), lines.end());
-        return std::unique(lines.begin(), lines.end()) - lines.begin();
-    } catch (const Exception&) {
-        return 0;
-    }
+    return static_cast<int64_t>(PlaceWarnings(programFolder).size());
 }
 
 std::string LookWrongStatus(int64_t places) {

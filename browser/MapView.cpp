@@ -127,8 +127,7 @@ void TMapView::SetBaseMap(const TWorldMap* map) {
 }
 
 void TMapView::SetProjection(const TMapProjection& view) {
-    FView = TMapProjection(size(), view.CentreLatitude(), view.CentreLongitude(),
-                           std::max(view.PixelsPerDegree(), MinScale()));
+    FView = Fitted(view.CentreLatitude(), view.CentreLongitude(), view.PixelsPerDegree());
     update();
 }
 
@@ -137,10 +136,94 @@ void TMapView::CentreOn(int index) {
         return;
     SetProjection(TMapProjection(size(), FPoints[index].first, FPoints[index].second,
                                  FView.PixelsPerDegree()));
+    FAtExtent = false;
+}
+
+void TMapView::BringIntoView(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= FPoints.size() || !OnGlobe(FPoints[index]))
+        return;
+    if (!rect().contains(FView.ToPixel(FPoints[index].first, FPoints[index].second).toPoint()))
+        CentreOn(index);
+}
+
+void TMapView::ShowExtent() {
+    // The longitudes in whole degrees: the widest run of empty degrees, round the back of the
+    // earth if need be, is what the view leaves out.
+    std::vector<bool> used(360);
+    double south = 90, north = -90;
+    bool any = false;
+    for (const auto& p : FPoints) {
+        if (!OnGlobe(p))
+            continue;
+        any = true;
+        south = std::min(south, p.first);
+        north = std::max(north, p.first);
+        used[static_cast<size_t>(std::clamp(std::floor(p.second + 180), 0.0, 359.0))] = true;
+    }
+    if (!any)
+        return;
+    int widestGap = 0, gapEnd = 0; // the gap's length and its first used degree after it
+    for (int start = 0; start < 360; ++start) {
+        if (!used[static_cast<size_t>(start)] || used[static_cast<size_t>((start + 359) % 360)])
+            continue;
+        int gap = 0;
+        while (!used[static_cast<size_t>((start + 359 - gap) % 360)])
+            ++gap;
+        if (gap > widestGap) {
+            widestGap = gap;
+            gapEnd = start;
+        }
+    }
+    const double west = gapEnd - 180.0;
+    const double span = widestGap == 0 ? 360 : 360 - widestGap;
+    const double lonSpan = span * 1.1 + 1, latSpan = (north - south) * 1.1 + 1;
+    const double scale = std::min({width() / lonSpan, height() / latSpan, MaxExtentScale});
+    SetProjection(
+        TMapProjection(size(), (south + north) / 2, WrapLongitude(west + span / 2), scale));
+    FAtExtent = true;
 }
 
 double TMapView::MinScale() const {
     return std::max(TMapProjection::MinScale, width() / 360.0);
+}
+
+TMapProjection TMapView::Fitted(double latitude, double longitude, double scale) const {
+    scale = std::clamp(scale, MinScale(), TMapProjection::MaxScale);
+    const double half = height() / 2.0 / scale;
+    latitude = half >= 90 ? 0 : std::clamp(latitude, -90 + half, 90 - half);
+    return TMapProjection(size(), latitude, longitude, scale);
+}
+
+void TMapView::DrawScale(QPainter& painter) const {
+    // Along a parallel, where a degree of longitude is shorter by the cosine of the latitude.
+    const double kmPerPixel =
+        111.32 * std::cos(FView.CentreLatitude() * M_PI / 180) / FView.PixelsPerDegree();
+    if (kmPerPixel <= 0)
+        return;
+    // The longest of 1, 2 or 5 times a power of ten that takes at most 120 pixels.
+    const double most = 120 * kmPerPixel;
+    double km = std::pow(10, std::floor(std::log10(most)));
+    for (const double step : {5.0, 2.0}) {
+        if (km * step <= most) {
+            km *= step;
+            break;
+        }
+    }
+    const double length = km / kmPerPixel;
+    const QString text = QStringLiteral("%1 km").arg(km, 0, 'g', 6);
+    const int x = 10, y = height() - 12;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRect box(
+        x - 4, y - painter.fontMetrics().height() - 6,
+        static_cast<int>(length) + 8 +
+            std::max(0, painter.fontMetrics().horizontalAdvance(text) - static_cast<int>(length)),
+        painter.fontMetrics().height() + 12);
+    painter.fillRect(box, QColor(255, 255, 255, 190));
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(QPointF(x, y), QPointF(x + length, y));
+    painter.drawLine(QPointF(x, y - 4), QPointF(x, y + 2));
+    painter.drawLine(QPointF(x + length, y - 4), QPointF(x + length, y + 2));
+    painter.drawText(QPointF(x, y - 5), text);
 }
 
 void TMapView::StartIndex() {
@@ -198,7 +281,7 @@ TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSiz
     const double scale = layerView.PixelsPerDegree();
     const double turn = 360 * scale;
     // The copies of the earth that reach into the layer.
-    const int copies = static_cast<int>(std::ceil(size.width() / turn / 2)) + 1;
+    const int copies = static_cast<int>(std::ceil(size.width() / turn / 2)) + 2;
     if (FBaseMap) {
         // Without antialiasing: a smooth coast costs several times the frame at a million
         // dots, and the dots are drawn over it anyway.
@@ -206,7 +289,8 @@ TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSiz
         for (int k = -copies; k <= copies; ++k) {
             const QPointF origin = layerView.ToPixelUnwrapped(0, layerView.CentreLongitude());
             const double x0 = origin.x() - (layerView.CentreLongitude() - 360 * k) * scale;
-            if (x0 + 180 * scale < 0 || x0 - 180 * scale > size.width())
+            // A ring across the date line reaches up to half a turn past it.
+            if (x0 + 360 * scale < 0 || x0 - 360 * scale > size.width())
                 continue;
             painter.setTransform(QTransform(scale, 0, 0, -scale, x0, origin.y()));
             painter.setPen(Qt::NoPen);
@@ -291,11 +375,18 @@ void TMapView::paintEvent(QPaintEvent*) {
     };
     ring(FHovered, QColor(60, 60, 60), 5);
     ring(FCurrent, QColor(0, 150, 60), 7);
+    DrawScale(painter);
 }
 
 void TMapView::resizeEvent(QResizeEvent*) {
     SetProjection(FView);
-    Invalidate();
+    // The layer drawn for the old size stands in (it covers a smaller view as it is) until the
+    // next one is drawn off the GUI thread: the list of doubted places appearing under the map
+    // must not hold the window up while a million dots are drawn again.
+    // A view the user has not moved yet keeps showing every place (the list of doubted places
+    // may have taken room from it).
+    if (FAtExtent)
+        ShowExtent();
 }
 
 void TMapView::wheelEvent(QWheelEvent* event) {
@@ -303,9 +394,8 @@ void TMapView::wheelEvent(QWheelEvent* event) {
     if (steps == 0)
         return;
     const TMapProjection zoomed = FView.Zoomed(event->position(), std::pow(1.25, steps));
-    FView = TMapProjection(size(), zoomed.CentreLatitude(), zoomed.CentreLongitude(),
-                           std::max(zoomed.PixelsPerDegree(), MinScale()));
-    update();
+    SetProjection(zoomed);
+    FAtExtent = false;
 }
 
 void TMapView::mousePressEvent(QMouseEvent* event) {
@@ -322,8 +412,8 @@ void TMapView::mouseMoveEvent(QMouseEvent* event) {
         if (FDragged || std::hypot(delta.x(), delta.y()) >= 3) {
             FDragged = true;
             FDragLast = event->position();
-            FView = FView.Panned(delta);
-            update();
+            SetProjection(FView.Panned(delta));
+            FAtExtent = false;
         }
         return;
     }

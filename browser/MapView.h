@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
+
 namespace norvanta {
 
 struct TWorldMap;
@@ -46,6 +48,13 @@ public:
     void SetProjection(const TMapProjection& view);
     // Centres the view on a place, keeping the scale.
     void CentreOn(int index);
+    // Centres on a place, keeping the scale, unless its dot is in view already.
+    void BringIntoView(int index);
+    // Shows every place on the globe: the smallest view around them all (across the date line
+    // where that is shorter), with a margin, not closer than MaxExtentScale. Until the user pans
+    // or zooms, a change of the view's size shows them all again.
+    void ShowExtent();
+    static constexpr double MaxExtentScale = 60;
 
     // The place whose dot lies nearest `pixel` and within HitRadius pixels of it; -1 for none.
     int PlaceAt(QPointF pixel);
@@ -72,6 +81,12 @@ protected:
 private:
     // The smallest scale that still fills the width with one turn of the earth.
     double MinScale() const;
+    // The view of this widget's size at that centre and scale, the scale at least MinScale and
+    // the centre moved so that the view reaches no further than the poles (centred on the
+    // equator when the view is taller than the earth).
+    TMapProjection Fitted(double latitude, double longitude, double scale) const;
+    // The scale bar: a round distance at the centre's latitude, in the bottom left corner.
+    void DrawScale(QPainter& painter) const;
     // Where the layer's top left corner falls in the widget; false when the layer is missing,
     // of another scale or does not cover the widget.
     bool LayerOffset(QPointF& offset) const;
@@ -100,8 +115,9 @@ private:
     QImage FLayer;
     TMapProjection FLayerView; // the projection the layer was drawn with
     QFutureWatcher<TLayer> FNextLayer;
-    bool FPending = false; // the next layer is being drawn, or drawn and not yet taken
-    bool FStale = false;   // the places changed since it was begun
+    bool FPending = false;  // the next layer is being drawn, or drawn and not yet taken
+    bool FStale = false;    // the places changed since it was begun
+    bool FAtExtent = false; // the view is ShowExtent's, not moved since: a resize keeps it so
     bool FDragging = false;
     bool FDragged = false;
     QPointF FDragLast;

@@ -3,38 +3,87 @@
 #include "browser/MapView.h"
 #include "browser/QvSelectLocation.h"
 #include "browser/WorldMap.h"
+#include "controls/ElidedLabel.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NeighbourCheck.h"
 #include "data/NumberText.h"
 #include "data/SourceLine.h"
 #include "suite/widgets/QtText.h"
+#include "suite/widgets/ScreenFit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
 
 namespace norvanta {
 
 namespace {
 
-// The first warning of each record, by the check's neighbour rules.
-std::vector<std::string> FirstWarnings(const std::vector<TLocationRecord>& records) {
+// The first warning of each record, by the check's neighbour rules (no source lines known).
+TPlaceMapWindow::TMarks FirstWarnings(const std::vector<TLocationRecord>& records) {
     std::vector<TCheckedPlace> places(records.size());
     for (size_t i = 0; i < records.size(); ++i)
         places[i] = {static_cast<int64_t>(i) + 1, records[i]};
-    std::vector<std::string> warnings(records.size());
+    TPlaceMapWindow::TMarks marks{std::vector<std::string>(records.size()),
+                                  std::vector<int64_t>(records.size())};
     CheckNeighbours(places, [&](int64_t line, std::string text) {
-        std::string& first = warnings[static_cast<size_t>(line - 1)];
+        std::string& first = marks.Text[static_cast<size_t>(line - 1)];
         if (first.empty())
             first = std::move(text);
     });
-    return warnings;
+    return marks;
+}
+
+// A record as the key of its place: region, sub-region, name and position, exactly.
+std::string PlaceKey(const TLocationRecord& r) {
+    std::string key = r.PlaceName;
+    for (const float value : {r.Latitude, r.Longitude}) {
+        char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        key.append(bytes, sizeof bytes);
+    }
+    for (const int32_t value : {r.RegionNumber, r.SubRegionNumber}) {
+        char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        key.append(bytes, sizeof bytes);
+    }
+    return key;
+}
+
+// The source's doubted places laid on the records: the k-th record of a place takes the k-th
+// warning of that place, both in source order, as a database holds its records.
+TPlaceMapWindow::TMarks MatchWarnings(const std::vector<TLocationRecord>& records,
+                                      const std::vector<TPlaceWarning>& warnings) {
+    std::unordered_map<std::string, std::deque<const TPlaceWarning*>> byPlace;
+    for (const TPlaceWarning& w : warnings)
+        byPlace[PlaceKey(w.Record)].push_back(&w);
+    TPlaceMapWindow::TMarks marks{std::vector<std::string>(records.size()),
+                                  std::vector<int64_t>(records.size())};
+    for (size_t i = 0; i < records.size() && !byPlace.empty(); ++i) {
+        const auto it = byPlace.find(PlaceKey(records[i]));
+        if (it == byPlace.end())
+            continue;
+        marks.Text[i] = it->second.front()->Text;
+        marks.Line[i] = it->second.front()->Line;
+        it->second.pop_front();
+        if (it->second.empty())
+            byPlace.erase(it);
+    }
+    return marks;
 }
 
 } // namespace
@@ -42,38 +91,115 @@ std::vector<std::string> FirstWarnings(const std::vector<TLocationRecord>& recor
 TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("PlaceMapWindow"));
     setWindowTitle(QStringLiteral("Map of the Places"));
-    resize(900, 520);
+    resize(PreferredWidth, PreferredHeight);
     FView = new TMapView(this);
     FView->setObjectName(QStringLiteral("MapView"));
+    FView->setAccessibleName(QStringLiteral("Map of the places"));
     FView->SetBaseMap(&WorldMap());
-    FStatus = new QLabel(this);
+    FStatus = new TElidedLabel(this);
     FStatus->setObjectName(QStringLiteral("MapStatus"));
     FStatus->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 2);
     layout->setSpacing(2);
-    layout->addWidget(FView, 1);
+    // What the colours mean, under the map.
+    FLegend = new QLabel(this);
+    FLegend->setObjectName(QStringLiteral("MapLegend"));
+    FLegend->setTextFormat(Qt::RichText);
+    FLegend->setText(QStringLiteral(
+        "<span style='color:#1e50a0'>&#9632;</span> a place &nbsp; "
+        "<span style='color:#dc281e'>&#9632;</span> red: a place the check doubts &nbsp; "
+        "<span style='color:#00963c'>&#9675;</span> the dialog's place"));
+    FLegend->setAccessibleName(QStringLiteral("Legend"));
+    // The legend never widens the window: on a narrow screen its end is cut.
+    FLegend->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The doubted places with their source lines and reasons, under the map; a click shows one.
+    FFlaggedList = new QListWidget(this);
+    FFlaggedList->setObjectName(QStringLiteral("FlaggedList"));
+    FFlaggedList->setAccessibleName(QStringLiteral("Places that look wrong"));
+    FFlaggedList->setUniformItemSizes(true);
+    FFlaggedList->hide();
+    FSplit = new QSplitter(Qt::Vertical, this);
+    FSplit->addWidget(FView);
+    FSplit->addWidget(FFlaggedList);
+    FSplit->setChildrenCollapsible(false);
+    layout->addWidget(FSplit, 1);
+    layout->addWidget(FLegend);
     layout->addWidget(FStatus);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     connect(FView, &TMapView::PlaceHovered, this, &TPlaceMapWindow::ShowHovered);
     connect(FView, &TMapView::PlaceClicked, this, &TPlaceMapWindow::RecordClicked);
-    connect(&FCheck, &QFutureWatcher<std::vector<std::string>>::finished, this, [this] {
-        FWarnings = FCheck.result();
-        std::vector<bool> flagged(FWarnings.size());
-        for (size_t i = 0; i < FWarnings.size(); ++i)
-            flagged[i] = !FWarnings[i].empty();
-        FView->SetFlagged(std::move(flagged));
-        FStatus->setText(Summary());
-    });
+    connect(&FCheck, &QFutureWatcher<TMarks>::finished, this, &TPlaceMapWindow::ShowMarks);
+    // A click, or Return on the row the arrows reached; the list taking the focus shows nothing.
+    const auto show = [this](QListWidgetItem* item) {
+        const int row = FFlaggedList->row(item);
+        // The last row may only say how many more there are.
+        if (row < 0 || row >= MaxListedPlaces || static_cast<size_t>(row) >= FFlaggedRecords.size())
+            return;
+        const int index = FFlaggedRecords[static_cast<size_t>(row)];
+        SetCurrent(index);
+        FView->CentreOn(index);
+        emit RecordClicked(index);
+    };
+    connect(FFlaggedList, &QListWidget::itemClicked, this, show);
+    connect(FFlaggedList, &QListWidget::itemActivated, this, show);
+}
+
+void TPlaceMapWindow::ShowMarks() {
+    FMarks = FCheck.result();
+    std::vector<bool> flagged(FMarks.Text.size());
+    FFlaggedRecords.clear();
+    QStringList rows;
+    for (size_t i = 0; i < FMarks.Text.size(); ++i) {
+        if (FMarks.Text[i].empty())
+            continue;
+        flagged[i] = true;
+        FFlaggedRecords.push_back(static_cast<int>(i));
+        // A list of millions would hold the window up for seconds, and no one reads so far.
+        if (rows.size() == MaxListedPlaces)
+            continue;
+        const QString where = FMarks.Line[i] > 0
+                                  ? QStringLiteral("Norvanta.csv:%1").arg(FMarks.Line[i])
+                                  : QStringLiteral("record %1").arg(i + 1);
+        rows << where + QStringLiteral("  ") + AnsiToQString(FRecords[i].PlaceName) +
+                    QStringLiteral(": ") + Utf8ToQString(FMarks.Text[i]);
+    }
+    FView->SetFlagged(std::move(flagged));
+    {
+        const QSignalBlocker quiet(FFlaggedList);
+        FFlaggedList->clear();
+        FFlaggedList->addItems(rows);
+        // A reason longer than the list is wide can be read whole.
+        for (int row = 0; row < FFlaggedList->count(); ++row)
+            FFlaggedList->item(row)->setToolTip(rows[row]);
+        if (FFlaggedRecords.size() > static_cast<size_t>(rows.size()))
+            FFlaggedList->addItem(
+                QStringLiteral("\u2026 and %1 more: norvanta-db check lists them all")
+                    .arg(FFlaggedRecords.size() - static_cast<size_t>(rows.size())));
+    }
+    if (FFlaggedList->isHidden() && !rows.isEmpty()) {
+        // A fifth of the height for the list, most of it for the map.
+        const int height = FSplit->height();
+        FFlaggedList->show();
+        FSplit->setSizes({height - height / 5, height / 5});
+    }
+    FFlaggedList->setVisible(!rows.isEmpty());
+    FStatus->setText(Summary());
 }
 
 TPlaceMapWindow::~TPlaceMapWindow() {
     FCheck.waitForFinished();
 }
 
-void TPlaceMapWindow::SetRecords(std::vector<TLocationRecord> records, int current) {
+void TPlaceMapWindow::SetRecords(std::vector<TLocationRecord> records, int current,
+                                 TWarningSource warnings) {
     FCheck.waitForFinished();
     FRecords = std::move(records);
-    FWarnings.clear();
+    FMarks = {};
+    FFlaggedRecords.clear();
+    FFlaggedList->clear();
+    FFlaggedList->hide();
     std::vector<std::pair<double, double>> points;
     points.reserve(FRecords.size());
     for (const TLocationRecord& r : FRecords)
@@ -83,12 +209,36 @@ void TPlaceMapWindow::SetRecords(std::vector<TLocationRecord> records, int curre
     FStatus->setText(Summary());
     // The records by reference, not a second copy of a million of them on the GUI thread: they
     // change only here, after the check has finished, and the window waits for it as it closes.
-    FCheck.setFuture(QtConcurrent::run(FirstWarnings, std::cref(FRecords)));
+    if (warnings)
+        FCheck.setFuture(
+            QtConcurrent::run([this, warnings] { return MatchWarnings(FRecords, warnings()); }));
+    else
+        FCheck.setFuture(QtConcurrent::run(FirstWarnings, std::cref(FRecords)));
 }
 
 void TPlaceMapWindow::SetCurrent(int index) {
     FView->SetCurrent(index);
-    FView->CentreOn(index);
+    FView->BringIntoView(index);
+}
+
+void TPlaceMapWindow::FitToScreen(QScreen* screen) {
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The window manager's frame, known once the window has been shown.
+    const QMargins frame = isVisible() && frameGeometry() != geometry()
+                               ? QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom())
+                               : EstimatedFrame;
+    const QSize room = available.size().shrunkBy(frame);
+    resize(std::min(PreferredWidth, room.width()), std::min(PreferredHeight, room.height()));
+    const QRect outer = QRect(QPoint(), size()).marginsAdded(frame);
+    move(available.center() - outer.center() + QPoint(frame.left(), frame.top()));
+    KeepOnScreen(*this);
 }
 
 QString TPlaceMapWindow::StatusText() const {
@@ -101,8 +251,7 @@ void TPlaceMapWindow::WaitForCheck() {
 }
 
 QString TPlaceMapWindow::Summary() const {
-    const auto flagged = std::count_if(FWarnings.begin(), FWarnings.end(),
-                                       [](const std::string& w) { return !w.empty(); });
+    const auto flagged = FFlaggedRecords.size();
     QString text = QStringLiteral("%1 places").arg(FRecords.size());
     if (flagged > 0)
         text += QStringLiteral(", %1 in red look wrong").arg(flagged);
@@ -121,9 +270,10 @@ void TPlaceMapWindow::ShowHovered(int index) {
                                    "wind %0.1f m/s",
                                    {r.Altitude, r.CoolingDryBulb, r.CoolingWetBulb,
                                     r.HeatingTemperature, r.WindSpeed});
-    if (static_cast<size_t>(index) < FWarnings.size() && !FWarnings[index].empty())
-        text += " - " + FWarnings[index];
-    FStatus->setText(AnsiToQString(text));
+    QString shown = AnsiToQString(text);
+    if (static_cast<size_t>(index) < FMarks.Text.size() && !FMarks.Text[index].empty())
+        shown += QStringLiteral(" - ") + Utf8ToQString(FMarks.Text[index]);
+    FStatus->setText(shown);
 }
 
 void AttachPlaceMap(TSelectLocationForm* form) {
@@ -141,14 +291,17 @@ void AttachPlaceMap(TSelectLocationForm* form) {
     auto open = [form, map] {
         try {
             TLocationFile file = TLocationFile::Open(form->DatabaseFile());
-            map->SetRecords(file.ReadAll(), form->CurrentRecordIndex());
-            map->SetCurrent(form->CurrentRecordIndex());
+            map->SetRecords(file.ReadAll(), form->CurrentRecordIndex(), form->PlaceWarningSource());
         } catch (const Exception& e) {
             form->ShowError(e.Message());
             return;
         }
+        // Each opening fits the screen the dialog is on, and shows every place.
+        if (!map->isVisible())
+            map->FitToScreen(form->screen());
         map->show();
         map->raise();
+        map->View()->ShowExtent();
     };
     QObject::connect(button, &QToolButton::clicked, form, open);
     QObject::connect(form, &QDialog::finished, map, &QWidget::hide);

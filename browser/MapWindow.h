@@ -9,13 +9,18 @@
 #pragma once
 
 #include "data/LocationRecord.h"
+#include "data/PlaceWarning.h"
 
 #include <QFutureWatcher>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QListWidget;
+class QScreen;
+class QSplitter;
 
 namespace norvanta {
 
@@ -29,10 +34,29 @@ public:
     explicit TPlaceMapWindow(QWidget* parent = nullptr);
     ~TPlaceMapWindow() override;
 
-    // Shows `records`, marks record `current` (-1: none) and starts the check that colours them.
-    void SetRecords(std::vector<TLocationRecord> records, int current);
-    // Marks record `index` (-1: none) and brings it into view.
+    // The places of the source the check doubts (PlaceWarnings), asked for off the GUI thread.
+    using TWarningSource = std::function<std::vector<TPlaceWarning>()>;
+    // What colours the records: the first warning of each (empty for none) and its source line
+    // (0 when not known).
+    struct TMarks {
+        std::vector<std::string> Text;
+        std::vector<int64_t> Line;
+    };
+
+    // Shows `records`, marks record `current` (-1: none) and starts the check that colours them
+    // and lists the doubted ones: `warnings` laid on the records (each doubted place of the
+    // source on its record), or without it the neighbour rules over the records themselves.
+    void SetRecords(std::vector<TLocationRecord> records, int current,
+                    TWarningSource warnings = {});
+    // Marks record `index` (-1: none) and brings it into view when it is not in view.
     void SetCurrent(int index);
+    // Sizes the window to PreferredWidth x PreferredHeight, or less to fit, frame and all, the
+    // available area of `screen` (null: the primary screen), and places it in the middle of it.
+    void FitToScreen(QScreen* screen);
+    static constexpr int PreferredWidth = 900;
+    static constexpr int PreferredHeight = 520;
+    // The list under the map names at most this many places, then how many more there are.
+    static constexpr int MaxListedPlaces = 10000;
     const std::vector<TLocationRecord>& Records() const { return FRecords; }
     TMapView* View() const { return FView; }
     // The status line's text (the place under the pointer, or the count of places).
@@ -48,10 +72,16 @@ private:
     QString Summary() const;
 
     TMapView* FView;
+    QLabel* FLegend;
     QLabel* FStatus;
     std::vector<TLocationRecord> FRecords;
-    std::vector<std::string> FWarnings; // the first warning of each record, empty for none
-    QFutureWatcher<std::vector<std::string>> FCheck;
+    void ShowMarks();
+
+    TMarks FMarks;
+    std::vector<int> FFlaggedRecords; // the record of each row of FFlaggedList
+    QListWidget* FFlaggedList;
+    QSplitter* FSplit; // the map over the list
+    QFutureWatcher<TMarks> FCheck;
 };
 
 // Gives the dialog its Map button and Ctrl+M: the map of the dialog's open database, which

@@ -5,6 +5,8 @@
 #include "data/PointText.h"
 #include "suite/widgets/QtText.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -54,9 +56,16 @@ TPlaceFinder::TPlaceFinder(TSelectLocationForm* form) : QWidget(form), FForm(for
     FindLine->setObjectName(QStringLiteral("FindLine"));
     FindLine->setPlaceholderText(QStringLiteral("Place name, or latitude and longitude"));
     FindLine->setClearButtonEnabled(true);
+    FindLine->setAccessibleName(QStringLiteral("Find a place"));
+    // The line's clear button is a tool button of its own.
+    for (QAction* action : FindLine->actions())
+        action->setText(QStringLiteral("Clear"));
+    for (QAbstractButton* button : FindLine->findChildren<QAbstractButton*>())
+        button->setAccessibleName(QStringLiteral("Clear"));
     FindList = new QListWidget(this);
     FindList->setObjectName(QStringLiteral("FindList"));
     FindList->setUniformItemSizes(true);
+    FindList->setAccessibleName(QStringLiteral("Places found"));
     layout->addWidget(FindLine);
     layout->addWidget(FindList);
     FindLine->installEventFilter(this);
@@ -183,6 +192,8 @@ void TPlaceFinder::Search() {
             FRows.push_back(hit.Index);
         }
         FindList->addItems(rows);
+        if (rows.isEmpty())
+            FindList->addItem(QStringLiteral("No place fits \u201c%1\u201d").arg(text));
     }
     if (!FRows.empty())
         FindList->setCurrentRow(0);
@@ -195,7 +206,7 @@ void TPlaceFinder::Choose(int row) {
     const std::string region = FCatalogue->RegionName(place);
     const std::string subRegion = FCatalogue->SubRegionName(place);
     Close();
-    FForm->SelectFoundPlace(region, subRegion, place.Name);
+    FForm->SelectFoundPlace(region, subRegion, place.Name, place.Latitude, place.Longitude);
 }
 
 bool TPlaceFinder::eventFilter(QObject* watched, QEvent* event) {

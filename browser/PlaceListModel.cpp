@@ -112,6 +112,15 @@ int TPlaceListModel::Find(std::string_view name) const {
     return -1;
 }
 
+int TPlaceListModel::RowOf(int32_t recordIndex) const {
+    if (FReleased)
+        return -1;
+    for (size_t row = 0; row < FRows.size(); ++row)
+        if (FRows[row].Rec.RecordIndex == recordIndex)
+            return static_cast<int>(row);
+    return -1;
+}
+
 int TPlaceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
 }

@@ -43,6 +43,8 @@ public:
     const TLocRec* Rec(int row) const;
     // The first row whose name equals `name` without regard to case (AnsiSameText), or -1.
     int Find(std::string_view name) const;
+    // The row of the record at `recordIndex` of the file, or -1 (also once released).
+    int RowOf(int32_t recordIndex) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -5,6 +5,7 @@
 #include "browser/ListCollation.h"
 #include "browser/PlaceFinder.h"
 #include "browser/QtFormPlacement.h"
+#include "controls/ElidedLabel.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
@@ -168,6 +169,11 @@ void TSelectLocationForm::CreateControls() {
     StringGrid1 = MakeControl<QTableWidget>("StringGrid1");
     StatusBar1 = MakeControl<QStatusBar>("StatusBar1");
     Finder = new TPlaceFinder(this);
+    // What a screen reader says for each control: what the control holds.
+    ComboBox1->setAccessibleName(QStringLiteral("Database"));
+    ComboBox2->setAccessibleName(QStringLiteral("Sub-region"));
+    ListBox1->setAccessibleName(QStringLiteral("Places"));
+    StringGrid1->setAccessibleName(QStringLiteral("Design data of the place"));
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, ListBox1);
 }
@@ -186,6 +192,9 @@ void TSelectLocationForm::SetUpPlaceList() {
 void TSelectLocationForm::SetUpGrid() {
     StringGrid1->setRowCount(10);
     StringGrid1->setColumnCount(3);
+    // The headers are hidden; a screen reader still reads their texts.
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("Quantity"), QStringLiteral("Value"), QStringLiteral("Note")});
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setDefaultSectionSize(90);
@@ -203,9 +212,9 @@ void TSelectLocationForm::SetUpGrid() {
     const QColor background(240, 202, 166);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         gridPalette.setColor(group, QPalette::Base, background);
-        // A disabled grid still shows its values in the ordinary text colour.
-        gridPalette.setColor(group, QPalette::Text,
-                             gridPalette.color(QPalette::Active, QPalette::Text));
+        // The background is fixed, so is the text on it: dark, also in a dark theme and in a
+        // disabled grid.
+        gridPalette.setColor(group, QPalette::Text, Qt::black);
     }
     StringGrid1->setPalette(gridPalette);
     for (int row = 0; row < 10; ++row)
@@ -218,7 +227,9 @@ void TSelectLocationForm::SetUpStatusBar() {
     StatusBar1->setSizeGripEnabled(false);
     const int panelWidths[2] = {110, 200};
     for (int i = 0; i < 2; ++i) {
-        FPanel[i] = new QLabel(StatusBar1);
+        FPanel[i] = new TElidedLabel(StatusBar1);
+        FPanel[i]->setAccessibleDescription(i == 0 ? QStringLiteral("Record")
+                                                   : QStringLiteral("Place and area"));
         FPanel[i]->setFixedWidth(panelWidths[i]);
         StatusBar1->addWidget(FPanel[i]);
     }
@@ -247,15 +258,43 @@ TSelectLocationForm::~TSelectLocationForm() = default;
 
 void TSelectLocationForm::ShowRecordAt(int32_t index) {
     Guarded([&] {
-        int listed = -1;
-        for (int row = 0; row < PlaceList->Count() && listed < 0; ++row)
-            if (const TLocRec* rec = PlaceList->Rec(row); rec && rec->RecordIndex == index)
-                listed = row;
-        SelectPlaceRow(listed);
-        LocationFile().Read(index, FCurrentRecord);
+        TLocationRecord record;
+        LocationFile().Read(index, record);
+        ListRecordsOf(record);
+        SelectPlaceRow(PlaceList->RowOf(index));
+        FCurrentRecord = record;
         FRecordPosition = int64_t{index} + 1;
         ShowRecord();
     });
+}
+
+void TSelectLocationForm::ListRecordsOf(const TLocationRecord& record) {
+    const std::string database = ComboBox1Text();
+    const bool byRegion = AnsiSameText(database, AllRegionsSection);
+    const int32_t number = byRegion ? record.RegionNumber : record.SubRegionNumber;
+    TCustomIniFile& index = RegionIndex();
+    const auto lists = [&](const std::string& entry) {
+        const int32_t filter = index.ReadInteger(database, entry, 0);
+        return filter == 0 || filter == number;
+    };
+    // The list shown may already hold the place (every place, or its own sub-region).
+    if (ComboBox2->currentIndex() >= 0 && lists(ComboBox2Text()))
+        return;
+    std::string every;
+    for (const std::string& entry : ReadRegionEntries(index, database)) {
+        const int32_t filter = index.ReadInteger(database, entry, 0);
+        if (filter == number) {
+            every = entry;
+            break;
+        }
+        if (filter == 0 && every.empty())
+            every = entry;
+    }
+    if (every.empty())
+        return;
+    SelectComboBoxText(ComboBox2, every, ComboBox2->currentIndex());
+    FSelectedRegion = ComboBox2Text();
+    FillPlaces();
 }
 
 void TSelectLocationForm::SetLocationText(const std::string& text) {
@@ -375,7 +414,8 @@ void TSelectLocationForm::ShowNotInstalled(const std::string& database) {
 }
 
 void TSelectLocationForm::SelectFoundPlace(const std::string& region, const std::string& subRegion,
-                                           const std::string& place) {
+                                           const std::string& place, float latitude,
+                                           float longitude) {
     SelectComboBoxText(ComboBox1, region, -1);
     const bool ownDatabase =
         !region.empty() && IsFileName(region) &&
@@ -386,6 +426,24 @@ void TSelectLocationForm::SelectFoundPlace(const std::string& region, const std:
     FSelectedRegion = ownDatabase ? subRegion : region;
     FSelectedPlace = place;
     OpenDatabase();
+    // Of two places of that name in the list, the one found, known by where it lies.
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
+    if (selected.isEmpty() || !FLocationFile ||
+        (FCurrentRecord.Latitude == latitude && FCurrentRecord.Longitude == longitude))
+        return;
+    TLocationRecord record;
+    for (int row = selected.first().row();
+         row < PlaceList->Count() && AnsiSameText(PlaceList->Name(row), place); ++row) {
+        const TLocRec* rec = PlaceList->Rec(row);
+        if (!rec)
+            break;
+        FLocationFile->Read(rec->RecordIndex, record);
+        if (record.Latitude == latitude && record.Longitude == longitude) {
+            SelectPlaceRow(row);
+            ShowSelectedPlace();
+            return;
+        }
+    }
 }
 
 void TSelectLocationForm::FillPlaces() {

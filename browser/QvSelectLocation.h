@@ -20,6 +20,7 @@
 #include "browser/PlaceListModel.h"
 #include "data/LocationFile.h"
 #include "data/LocationRecord.h"
+#include "data/PlaceWarning.h"
 #include "suite/QvIniFiles.h"
 
 #include <QDialog>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -118,19 +120,26 @@ public:
 
     // Picks a place the find line found as the user would by hand: the region's own database
     // when it is installed (else every region's, with the region as the sub-region), then the
-    // sub-region, then the first place of that name. Raises what OpenDatabase raises.
+    // sub-region, then the place of that name at `latitude`, `longitude` (the first of that
+    // name when none lies there). Raises what OpenDatabase raises.
     void SelectFoundPlace(const std::string& region, const std::string& subRegion,
-                          const std::string& place);
+                          const std::string& place, float latitude, float longitude);
     // The message that `database` is not installed, as the dialog shows it.
     void ShowNotInstalled(const std::string& database);
     // Shows `message` (UTF-8) in the error report.
     void ReportFindError(const std::string& message) { ReportError(message); }
     // For the map window: the index of CurrentRecord in its file (-1: none shown yet); shows the
-    // record at `index` of the open file, selected in the place list when the list holds it; shows
-    // a message in the error report.
+    // record at `index` of the open file as picking it by hand would: the sub-region list on an
+    // entry that lists it (the one shown when it does, else the record's own, else the entry of
+    // every place), the place selected in the list; shows a message in the error report.
     int CurrentRecordIndex() const { return static_cast<int>(FRecordPosition) - 1; }
     void ShowRecordAt(int32_t index);
     void ShowError(const std::string& message) { ReportError(message); }
+    // Where the map finds the places the check doubts (the window's source); empty: the map
+    // checks its places by the neighbour rules itself.
+    using TWarningSource = std::function<std::vector<TPlaceWarning>()>;
+    void SetPlaceWarningSource(TWarningSource source) { FPlaceWarnings = std::move(source); }
+    const TWarningSource& PlaceWarningSource() const { return FPlaceWarnings; }
     // Where a button beside Accept and Cancel goes, and the database box whose choice opens
     // another database (the map window follows it).
     QToolBar* ButtonBar() const { return ToolBar1; }
@@ -154,6 +163,9 @@ private:
     void SetUpGrid();
     void SetUpStatusBar();
     void ConnectHandlers();
+    // Selects in ComboBox2 an entry whose list holds `record` and fills the place list, unless
+    // the entry shown holds it already.
+    void ListRecordsOf(const TLocationRecord& record);
 
     // Controls, named as their objectName.
     QToolBar* ToolBar1;
@@ -212,6 +224,7 @@ private:
     TPath FSharedDataFolder;
     TShowText FErrorReport;
     TShowText FInfoBox;
+    TWarningSource FPlaceWarnings;
     QLabel* FPanel[2];
     QStringList FPendingInfoBoxes;
     int FInternalSelection = 0;  // > 0 while the dialog selects a place itself

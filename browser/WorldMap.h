@@ -9,8 +9,11 @@
 namespace norvanta {
 
 struct TWorldMap {
-    QPainterPath Land;    // closed rings, x longitude and y latitude in degrees
-    QPainterPath Borders; // open lines, likewise
+    // Closed rings, x longitude and y latitude in degrees. A ring that crosses the date line
+    // runs on past 180 (or -180) instead of back across the map; one around a pole is closed
+    // along the pole. No step of a ring spans more than half a turn of longitude.
+    QPainterPath Land;
+    QPainterPath Borders; // open lines, likewise, broken at the date line
 };
 
 // Reads the bytes of world.bin ("NVWM", version 1, the land rings, the border lines; every

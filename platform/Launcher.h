@@ -28,6 +28,10 @@ struct TLaunchResult {
 
 // True when `path` names a regular file (through links) that this process may execute.
 bool IsExecutableFile(const std::string& path);
+// True when `path` is an executable file (IsExecutableFile) that the system can start: an ELF
+// program or a script beginning with "#!". A data file with the execute bit (as files on a USB
+// stick often have) is none.
+bool IsProgramFile(const std::string& path);
 
 class ILauncher {
 public:

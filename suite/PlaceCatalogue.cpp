@@ -18,17 +18,6 @@ TPlaceCatalogue TPlaceCatalogue::Read(const TPath& databaseFile, const TPath& re
             catalogue.FPlaces.push_back({r.PlaceName, r.RegionNumber, r.SubRegionNumber, r.Latitude,
                                          r.Longitude, r.Altitude});
     }
-    std::vector<std::string> names;
-    std::vector<std::pair<double, double>> points;
-    names.reserve(catalogue.FPlaces.size());
-    points.reserve(catalogue.FPlaces.size());
-    for (const TCataloguePlace& place : catalogue.FPlaces) {
-        names.push_back(place.Name);
-        points.emplace_back(place.Latitude, place.Longitude);
-    }
-    catalogue.FNameIndex = TNameIndex(names);
-    catalogue.FSpatialIndex = TSpatialIndex(points);
-
     TMemIniFile index(regionIndexFile);
     for (const std::string& region : ReadRegionEntries(index, AllRegionsSection)) {
         const int32_t number = ReadEntryNumber(index, AllRegionsSection, region);
@@ -41,6 +30,24 @@ TPlaceCatalogue TPlaceCatalogue::Read(const TPath& databaseFile, const TPath& re
     }
     // The first name given a number wins, as the dialog's own lookups find it.
     std::stable_sort(catalogue.FNames.begin(), catalogue.FNames.end());
+
+    // A place is found by the words of its name and of its sub-region and region, as the find
+    // line shows them ("zealand kobenhavn"); its own name comes first, so that a word of the name
+    // ranks before the same word of an area.
+    std::vector<std::string> names;
+    std::vector<std::pair<double, double>> points;
+    names.reserve(catalogue.FPlaces.size());
+    points.reserve(catalogue.FPlaces.size());
+    for (const TCataloguePlace& place : catalogue.FPlaces) {
+        std::string& words = names.emplace_back(place.Name);
+        for (const std::string& area :
+             {catalogue.SubRegionName(place), catalogue.RegionName(place)})
+            if (!area.empty())
+                words.append(" ").append(area);
+        points.emplace_back(place.Latitude, place.Longitude);
+    }
+    catalogue.FNameIndex = TNameIndex(names);
+    catalogue.FSpatialIndex = TSpatialIndex(points);
     return catalogue;
 }
 

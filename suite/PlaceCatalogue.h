@@ -37,7 +37,8 @@ public:
     std::string RegionName(const TCataloguePlace& place) const;
     std::string SubRegionName(const TCataloguePlace& place) const;
 
-    // Up to `limit` places whose names fit, best first (TNameIndex::Search).
+    // Up to `limit` places whose names fit, best first (TNameIndex::Search); the words of a
+    // place's sub-region and region count as words of its name, after it.
     std::vector<TNameHit> FindByName(const TNameQuery& query, std::size_t limit) const;
     // Up to `count` places nearest the point, nearest first (TSpatialIndex::Nearest).
     std::vector<TNeighbour> FindNearest(double latitude, double longitude, std::size_t count) const;

@@ -5,14 +5,19 @@
 #include "suite/widgets/ScreenFit.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace norvanta {
@@ -87,6 +92,28 @@ TUSelect::TUSelect(QWidget* parent)
     KeepOnScreen(*this);
 
     connect(AcceptBtn, &QToolButton::clicked, this, &TUSelect::AcceptBtnClick);
+}
+
+void TUSelect::FitToContents() {
+    // Wide enough for the longest item and the prompt, tall enough for the items, never smaller
+    // than the laid-out size, and never larger than the screen with the window's frame.
+    int widest = 0;
+    const QFontMetrics items = ListBox->fontMetrics();
+    for (int i = 0; i < ListBox->count(); ++i)
+        widest = std::max(widest, items.horizontalAdvance(ListBox->item(i)->text()));
+    const int listWidth =
+        widest + 2 * ListBox->frameWidth() + 12 +
+        ListBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListBox);
+    const int promptWidth = FStatusText->fontMetrics().horizontalAdvance(FStatusText->text()) + 24;
+    const int rows = std::max(ListBox->count(), 1) * std::max(ListBox->sizeHintForRow(0), 1);
+    const int listHeight = rows + 2 * ListBox->frameWidth() + 4;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size().shrunkBy(EstimatedFrame)
+                              : QSize(INT_MAX, INT_MAX);
+    resize(std::min(std::max({width(), listWidth, promptWidth}), room.width()),
+           std::min(std::max(height(), ToolBarHeight + listHeight + StatusBar->height()),
+                    room.height()));
+    KeepOnScreen(*this);
 }
 
 void TUSelect::resizeEvent(QResizeEvent* event) {
@@ -182,6 +209,7 @@ bool TUSelectDlg::Execute(QWidget* parent) {
     form->SetItems(FItems, FPathItems);
     if (!FPrompt.empty())
         form->SetStatusText(FPrompt);
+    form->FitToContents();
     int result = form->exec();
     FSelectedItem = form->SelectedText();
     return result == QDialog::Accepted;

@@ -28,6 +28,9 @@ public:
     // bytes; otherwise program text, preselected without regard to case.
     void SetItems(const std::vector<std::string>& items, bool paths = false);
     void SetStatusText(const std::string& text);
+    // Widens and heightens the dialog from its laid-out 229 x 265 to show every item and the
+    // prompt whole, as far as the screen allows, and keeps it on the screen. Execute calls it.
+    void FitToContents();
     QString StatusText() const;
     const std::string& SelectedText() const { return FSelectedText; }
     void SetSelectedText(std::string text) { FSelectedText = std::move(text); }

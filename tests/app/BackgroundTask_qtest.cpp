@@ -148,6 +148,69 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!endCalled);
     }
+
+    // A held work waits at WaitWhileHeld until released, and a stop asked for meanwhile is seen
+    // right after; a hold asked for once the work has passed that point says so. A task destroyed
+    // while it holds its work lets it go.
+    void HeldWorkWaitsForTheRelease() {
+        TBackgroundTask task;
+        std::atomic<bool> passed{false};
+        std::atomic<bool> stoppedAfterHold{false};
+        std::atomic<bool> go{false};
+        int ends = 0;
+        QVERIFY(!task.Running());
+        task.Start(
+            [&](TBackgroundTask::TControl& control) {
+                while (!go)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                control.WaitWhileHeld();
+                passed = true;
+                stoppedAfterHold = control.StopRequested().load();
+            },
+            {}, [&](std::exception_ptr, bool) { ++ends; });
+        QVERIFY(task.Hold());
+        go = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QVERIFY(!passed);
+        task.Stop();
+        task.Release();
+        QTRY_COMPARE(ends, 1);
+        QVERIFY(passed);
+        QVERIFY(stoppedAfterHold);
+
+        task.Start([](TBackgroundTask::TControl& control) { control.WaitWhileHeld(); }, {},
+                   [&](std::exception_ptr, bool) { ++ends; });
+        QTRY_COMPARE(ends, 2);
+        // The next work starts unheld and not passed.
+        std::atomic<bool> release{false};
+        std::atomic<bool> past{false};
+        task.Start(
+            [&](TBackgroundTask::TControl& control) {
+                control.WaitWhileHeld();
+                past = true;
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            {}, [&](std::exception_ptr, bool) { ++ends; });
+        QTRY_VERIFY(past);
+        QVERIFY(!task.Hold());
+        task.Release();
+        release = true;
+        QTRY_COMPARE(ends, 3);
+
+        std::atomic<bool> ended{false};
+        {
+            TBackgroundTask held;
+            QVERIFY(held.Hold());
+            held.Start(
+                [&](TBackgroundTask::TControl& control) {
+                    control.WaitWhileHeld();
+                    ended = true;
+                },
+                {}, {});
+        }
+        QVERIFY(ended);
+    }
 };
 
 QTEST_GUILESS_MAIN(BackgroundTaskTest)

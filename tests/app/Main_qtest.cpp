@@ -2,11 +2,15 @@
 // hints and sounds of the buttons, the Build and Test actions through their shortcuts, the
 // settings file, and the error report of failures at creation, during an action and at closing.
 #include "app/Main.h"
+#include "app/PlaceWarnings.h"
+#include "browser/MapWindow.h"
 #include "browser/QvSelectLocation.h"
+#include "controls/ElidedLabel.h"
 #include "controls/RingNotebook.h"
 #include "controls/RolloverImage.h"
 #include "controls/RuledLabel.h"
 #include "controls/URLLabel.h"
+#include "data/LocationFile.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
 #include "platform/Sound.h"
@@ -15,6 +19,7 @@
 #include "suite/widgets/QvUSelect.h"
 
 #include "../mail/RecordingSender.h"
+#include "AccessibleNames.h"
 #include "TempHome.h"
 
 #include <QAccessible>
@@ -30,6 +35,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -454,6 +460,61 @@ private slots:
 
     // A screen reader finds push buttons named by their captions, described by their hints,
     // that act when pressed; and the notebook describes the hint shown.
+    void DarkThemeKeepsTheFixedLookReadable_data() {
+        QTest::addColumn<bool>("styleSheet");
+        QTest::newRow("dark palette") << false;
+        QTest::newRow("dark style sheet") << true;
+    }
+
+    // In a dark theme the white paper keeps its grey hint with no dark block behind it, the logo
+    // stands on a light plate and the status text stands out from the window.
+    void DarkThemeKeepsTheFixedLookReadable() {
+        QFETCH(bool, styleSheet);
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            dark.setColor(role, QColor(43, 43, 43));
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(role, QColor(224, 224, 224));
+        if (styleSheet)
+            qApp->setStyleSheet(
+                QStringLiteral("QWidget { background-color: #2b2b2b; color: #e0e0e0; }"));
+        else
+            QApplication::setPalette(dark);
+        struct TRestore {
+            QPalette Palette;
+            ~TRestore() {
+                qApp->setStyleSheet(QString());
+                QApplication::setPalette(Palette);
+            }
+        } restore{light};
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        const QImage notebook = window.RingNotebook1->grab().toImage();
+        // Within the hint's label, below its text and between two rules.
+        const QPoint blank = window.Label4->geometry().topLeft() + QPoint(150, 150 + 11);
+        QCOMPARE(QColor(notebook.pixel(blank)), QColor(Qt::white));
+        const QImage logo = window.Image2->grab().toImage();
+        QVERIFY(QColor(logo.pixel(logo.width() - 2, logo.height() - 2)).lightness() > 200);
+        const QImage whole = window.grab().toImage();
+        const int background = QColor(whole.pixel(200, 330)).lightness();
+        const int text =
+            window.StatusLabel->palette().color(window.StatusLabel->foregroundRole()).lightness();
+        QVERIFY2(std::abs(text - background) > 90,
+                 qPrintable(QStringLiteral("%1 on %2").arg(text).arg(background)));
+    }
+
+    // Every control of the window has a name a screen reader can say.
+    void EveryControlHasAnAccessibleName() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        QCOMPARE(ControlsWithoutAccessibleName(window,
+                                               {"norvanta::TRolloverImage", "norvanta::TURLLabel",
+                                                "norvanta::TRingNotebook"}),
+                 QStringList());
+        QCOMPARE(window.Image2->accessibleName(), QStringLiteral("Quorvane logo"));
+    }
+
     void ButtonsAndNotebookForScreenReaders() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.Window();
@@ -758,20 +819,68 @@ private slots:
         QVERIFY(fixture.Errors.empty());
     }
 
-    // The region section list is the one read at creation; the region numbers are the file's.
-    void BuildKeepsSectionsReadAtCreation() {
+    // A status text longer than the line is cut with "…" and shown whole as the tooltip; a short
+    // one is shown whole with no tooltip. The text itself stays whole.
+    void LongStatusTextIsElidedWithItsTooltip() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        auto* status = qobject_cast<TElidedLabel*>(window.StatusLabel);
+        QVERIFY(status);
+        const QString text = QStringLiteral(
+            "Installation defaults restored; your files are kept as Norvanta.csv.undone and "
+            "Regions.idx.undone...");
+        window.StatusLabel->setText(text);
+        QCOMPARE(window.StatusLabel->text(), text);
+        QVERIFY(status->Elided());
+        QVERIFY(status->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(text.startsWith(status->ShownText().chopped(1)));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->ShownText()) <= status->width());
+        QCOMPARE(window.StatusLabel->geometry(), QRect(8, 320, 431, 18));
+        const QPoint inside(20, 9);
+        QHelpEvent help(QEvent::ToolTip, inside, status->mapToGlobal(inside));
+        QApplication::sendEvent(status, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), text);
+        QToolTip::hideText();
+        window.SetStatusText("Ready...");
+        QVERIFY(!status->Elided());
+        QCOMPARE(status->ShownText(), QStringLiteral("Ready..."));
+        QApplication::sendEvent(status, &help);
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // Build reads the index's sections at each run, whoever changed the index since the window
+    // opened: every region of the installed index has its database, and the count says so.
+    void BuildUsesTheSectionsOfTheIndexItInstalls() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.Window();
-        fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n");
+        const std::string index = "[+All]\r\nNorway=2\r\nSweden=1\r\nDenmark=3\r\n"
+                                  "[Norway]\r\n[Sweden]\r\n[Denmark]\r\n";
+        fixture.Write("Regions.idx", index);
         window.ActionBuildExecute();
         WaitUntilIdle(window);
         // The new index names no sub-region, so every place lies outside the lists, which the
         // status line counts after the usual text.
         QCOMPARE(window.StatusLabel->text(),
-                 QStringLiteral("3 records, 2 regions processed...; 3 places look wrong: "
+                 QStringLiteral("3 records, 3 regions processed...; 3 places look wrong: "
                                 "norvanta-db check lists them"));
+        QCOMPARE(window.RegionSections(), (TStrings{"+All", "Norway", "Sweden", "Denmark"}));
+        // The map of the installed places marks the same places the status line counts.
+        TPlaceMapWindow map;
+        map.SetRecords(TLocationFile::Open(fixture.Shared + "+All.wdb").ReadAll(), -1,
+                       [&] { return PlaceWarnings(fixture.Program); });
+        map.WaitForCheck();
+        QCOMPARE(map.StatusText(), QStringLiteral("3 places, 3 in red look wrong"));
         QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 1u * 84u);
-        QVERIFY(!fs::exists(fixture.Program + "Denmark.wdb"));
+        QCOMPARE(fs::file_size(fixture.Shared + "Sweden.wdb"), 2u * 84u);
+        QVERIFY(fs::exists(fixture.Shared + "Denmark.wdb"));
+        QCOMPARE(TempHome::Read(fixture.Shared + "Regions.idx"), index);
+        // A section taken out again is no longer built.
+        fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\n[Norway]\r\n");
+        window.ActionBuildExecute();
+        WaitUntilIdle(window);
+        QVERIFY(window.StatusLabel->text().startsWith(
+            QStringLiteral("3 records, 1 regions processed...")));
     }
 
     void FailingBuildIsReported_data() {
@@ -1145,6 +1254,40 @@ private slots:
         QVERIFY(fixture.Errors.empty());
     }
 
+    // While the question about closing is open the build converts on but does not install: a
+    // stop answered after the conversion has ended still leaves the installed databases as they
+    // were. Once the install is under way the question says so.
+    void CloseQuestionHoldsTheInstall() {
+        TFixture fixture(FHome, ManyPlaces(2, 300000));
+        const std::string oldAll = "the database installed before";
+        std::ofstream(fixture.Shared + "+All.wdb", std::ios::binary) << oldAll;
+        bool convertedWhileAsked = false;
+        fixture.Customize = [&](TLocationDlgServices& services) {
+            services.AskCloseWhileBusy = [&](const std::string& text) {
+                fixture.Questions.push_back(text);
+                // The user reads the question for a while: the build's own files are finished
+                // meanwhile, and the install would follow at once.
+                const auto start = std::chrono::steady_clock::now();
+                while (!fs::exists(fixture.Program + "Sweden.wdb") &&
+                       std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                convertedWhileAsked = fs::exists(fixture.Program + "Sweden.wdb");
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return TCloseChoice::StopAndClose;
+            };
+        };
+        TLocationDlg& window = fixture.ActiveWindow();
+        window.ActionBuildExecute();
+        window.close();
+        WaitUntilIdle(window);
+        QVERIFY(convertedWhileAsked);
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(TempHome::Read(fixture.Shared + "+All.wdb"), oldAll);
+        QVERIFY(!fs::exists(fixture.Shared + "Sweden.wdb"));
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Build stopped, nothing installed..."));
+        QVERIFY(fixture.Errors.empty());
+    }
+
     // Escape stops a build before it installs; nothing is reported as an error.
     void EscapeStopsABuild() {
         TFixture fixture(FHome, ManyPlaces(2, 300000));
@@ -1235,6 +1378,8 @@ private slots:
         const std::vector<QWidget*> order = {window.Index, window.Edit,     window.Build,
                                              window.Help,  window.Test,     window.Post,
                                              window.Undo,  window.URLLabel1};
+        // The first button has the focus first: a Space at the start presses no link.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Index));
         window.Index->setFocus();
         QTRY_VERIFY(window.Index->hasFocus());
         for (size_t i = 1; i < order.size(); ++i) {
@@ -1254,6 +1399,12 @@ private slots:
         QTest::keyClick(window.Build, Qt::Key_Space);
         WaitUntilIdle(window);
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        // The button pressed has the focus again, not the link: the next Space builds again.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Build));
+        window.Post->setFocus();
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        WaitUntilIdle(window);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Post));
         window.Undo->setFocus();
         fixture.Write("Norvanta.csv", "edited\r\n");
         QTest::keyClick(window.Undo, Qt::Key_Return);

@@ -286,6 +286,86 @@ TEST_F(SourceActionsTest, EditTakesOnlyProgramsForTheEditor) {
     EXPECT_TRUE(List.Shown.empty());
 }
 
+// Only a file the system can start is an editor: an ELF program or a "#!" script, with the
+// execute bit. A data file with the execute bit, as files on a USB stick often have, is none: it
+// is neither found, nor kept, nor taken from the open-file dialog.
+TEST_F(SourceActionsTest, EditTakesOnlyFilesTheSystemCanRun) {
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        mode_t Mode;
+        bool Program;
+    };
+    const TCase cases[] = {
+        {"elf", std::string("\177ELF\2\1\1", 7), 0755, true},
+        {"script", "#!/bin/sh\necho\n", 0755, true},
+        {"data with the execute bit", "localhost\n", 0755, false},
+        {"script without the execute bit", "#!/bin/sh\n", 0644, false},
+        {"empty with the execute bit", "", 0755, false},
+        {"half a script mark", "#", 0755, false},
+        {"half an elf mark", "\177EL", 0755, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Home.Write(std::string("kinds/") + c.Name, c.Bytes);
+        ::chmod(path.c_str(), c.Mode);
+        EXPECT_EQ(IsProgramFile(path), c.Program);
+        EXPECT_EQ(EditorMissing(path), !c.Program);
+    }
+    EXPECT_FALSE(IsProgramFile(Home.Path("kinds")));
+    EXPECT_FALSE(IsProgramFile(Home.Path("kinds/none")));
+
+    const std::string program = Program("search root/bin/ed");
+    const std::string data = Home.Write("search root/etc/ed", "localhost\n");
+    ::chmod(data.c_str(), 0755);
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(FindEditorFiles(SearchRoot, "ed", cancel), std::optional<TStrings>({program}));
+
+    Browse.Choice = data;
+    const std::string old = Home.Path("gone/editor");
+    EXPECT_EQ(ActionEdit(Context(), old), old);
+    EXPECT_TRUE(Launcher.Launches.empty());
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].rfind(data + " is not a program.", 0), 0u) << Reports[0];
+}
+
+// A remembered editor that does not start makes way for the user's and the desktop's editors,
+// and with none of them the user is asked again, told why; nothing fails for good.
+TEST_F(SourceActionsTest, ARememberedEditorThatDoesNotStartMakesWayAndAsksAgain) {
+    const std::string editor = Program("apps/ed");
+    const std::string vim = Program("bin/vim");
+    Launcher.Answer = [&](const TRecordingLauncher::TLaunch& launch) {
+        return launch.Path == editor ? TLaunchResult::Failure(ENOEXEC) : TLaunchResult::Success();
+    };
+    Variables = {{"EDITOR", "vim"}, {"PATH", Home.Path("bin")}};
+    const std::string reason = SysErrorMessage(ENOEXEC) + ".";
+
+    EXPECT_EQ(ActionEdit(Context(), editor), editor);
+    ASSERT_EQ(Launcher.Launches.size(), 2u);
+    EXPECT_EQ(Launcher.Launches[0].Path, editor);
+    EXPECT_EQ(Launcher.Launches[1].Kind, Kind::Terminal);
+    EXPECT_EQ(Launcher.Launches[1].Path, vim);
+    EXPECT_EQ(Statuses,
+              (Args{editor + ": " + reason, "Opened Norvanta.csv in vim (from $EDITOR)..."}));
+    EXPECT_TRUE(Reports.empty());
+    EXPECT_TRUE(Browse.Shown.empty());
+
+    // No other editor: the open-file dialog asks, and the file chosen is the new editor.
+    Launcher.Launches.clear();
+    Statuses.clear();
+    Variables.clear();
+    const std::string chosen = Program("Chosen/my editor");
+    Browse.Choice = chosen;
+    EXPECT_EQ(ActionEdit(Context(), editor), chosen);
+    ASSERT_EQ(Browse.Shown.size(), 1u);
+    EXPECT_EQ(Browse.Shown[0].Title, editor + " did not start: " + reason + "\n\r" +
+                                         "You must specify a plain text editor for editing");
+    ASSERT_EQ(Launcher.Launches.size(), 2u);
+    EXPECT_EQ(Launcher.Launches[1].Path, chosen);
+    EXPECT_EQ(Statuses.back(), editor + ": " + reason);
+    EXPECT_TRUE(Reports.empty());
+}
+
 // With the editor gone, the user's own command and then the desktop's text editor come before
 // the search: a file of the editor's name is neither looked for nor offered, and the editor path
 // stays, since neither was chosen here.

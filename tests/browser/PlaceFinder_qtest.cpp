@@ -1,20 +1,28 @@
 // The Select Location dialog's find line, driven by keys: a name or a point typed, the place
-// picked landing in the dialog's lists as if chosen by hand, Escape leaving everything as it was.
+// picked landing in the dialog's lists as if chosen by hand, Escape leaving everything as it was;
+// and a place picked on the map landing there in the same way.
 #include "DatabaseFixture.h"
 #include "FormControls.h"
+#include "browser/MapProjection.h"
+#include "browser/MapView.h"
+#include "browser/MapWindow.h"
 #include "browser/PlaceFinder.h"
 #include "browser/QvSelectLocation.h"
+#include "controls/ElidedLabel.h"
 
+#include "AccessibleNames.h"
 #include "TempHome.h"
 #include "data/LocationFile.h"
 #include "suite/ProgramKey.h"
 #include "suite/QvIniFiles.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -161,6 +169,18 @@ private slots:
                                        << "+All"
                                        << "Jamestown"
                                        << "Jamestown, St. Helena";
+        QTest::newRow("sub-region words") << "bergen north"
+                                          << "Bergen \u2014 North Coast, Norway (40 m)"
+                                          << "Norway"
+                                          << "North Coast"
+                                          << "Bergen"
+                                          << "Bergen, North Coast";
+        QTest::newRow("region and sub-region words") << "sweden lappland"
+                                                     << "Kiruna \u2014 Lappland, Sweden (459 m)"
+                                                     << "Sweden"
+                                                     << "Lappland"
+                                                     << "Kiruna"
+                                                     << "Kiruna, Lappland";
         QTest::newRow("a point") << "67.85N 20.23E"
                                  << "0.0 km  Kiruna \u2014 Lappland, Sweden (459 m, +0 m)"
                                  << "Sweden"
@@ -217,7 +237,10 @@ private slots:
     void NothingToPick_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("no such name") << "atlantis" << QStringList();
+        QTest::newRow("no such name")
+            << "atlantis" << QStringList({"No place fits \u201catlantis\u201d"});
+        QTest::newRow("a word of no place's area")
+            << "bergen sweden" << QStringList({"No place fits \u201cbergen sweden\u201d"});
         QTest::newRow("latitude beyond the pole")
             << "95 0" << QStringList({"latitude 95 is beyond the pole (-90 to 90)"});
         QTest::newRow("not a point")
@@ -268,6 +291,109 @@ private slots:
         QCOMPARE(Remembered("Database"), std::string("Sweden"));
         QCOMPARE(Remembered("Region"), std::string("Lappland"));
         QCOMPARE(Remembered("Place"), std::string("Kiruna"));
+    }
+
+    // Of two places of one name in one sub-region, the one picked is the one shown.
+    void OfTwoEqualNamesThePickedOneIsShown() {
+        FHome->Write("shared/Regions.idx", kIndex);
+        const std::vector<TLocationRecord> norway = {Rec("Bergen", 3, 2, 60.39f, 5.32f, 12),
+                                                     Rec("Bergen", 3, 2, 61.2f, 6.1f, 300)};
+        WriteWdb(FShared + "+All.wdb", norway);
+        WriteWdb(FShared + "Norway.wdb", norway);
+        auto form = ShownForm();
+        Type(*form, "bergen");
+        QCOMPARE(Rows(*form), QStringList({"Bergen \u2014 Fjords, Norway (12 m)",
+                                           "Bergen \u2014 Fjords, Norway (300 m)"}));
+        QTest::keyClick(FinderOf(*form)->FindLine, Qt::Key_Down);
+        QTest::keyClick(FinderOf(*form)->FindLine, Qt::Key_Return);
+        QCOMPARE(form->ComboBox2Text(), std::string("Fjords"));
+        QCOMPARE(form->CurrentRecord().Altitude, 300.0f);
+        QCOMPARE(PlaceListOf(*form)->Rec(ListBox1Of(*form)->currentIndex().row())->RecordIndex, 1);
+    }
+
+    // A dot clicked on the map lands in the lists as a place picked by hand: its own sub-region,
+    // the place selected, and Accept hands back what the dialog shows. A click on a place the list
+    // shown already holds keeps that list.
+    void MapClickSelectsSubRegionAndPlace() {
+        Install();
+        auto form = ShownForm();
+        QComboBox* subRegions = ComboBox2Of(*form);
+        const int fjords = subRegions->findText(QStringLiteral("Fjords"));
+        subRegions->setCurrentIndex(fjords);
+        emit subRegions->activated(fjords);
+        QCOMPARE(form->LocationText(), std::string("Bergen, Fjords"));
+        QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+        auto* map = form->findChild<TPlaceMapWindow*>();
+        QVERIFY(map && map->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(map));
+        TMapView* view = map->View();
+        const auto click = [&](float latitude, float longitude) {
+            view->SetProjection(TMapProjection(QSizeF(view->size()), latitude, longitude, 40));
+            QTest::mouseClick(view, Qt::LeftButton, {},
+                              view->Projection().ToPixel(latitude, longitude).toPoint());
+        };
+        click(69.65f, 18.96f); // Tromsø, of North Coast
+        QCOMPARE(form->ComboBox1Text(), std::string("Norway"));
+        QCOMPARE(form->ComboBox2Text(), std::string("North Coast"));
+        QCOMPARE(form->SelectedPlaceText(), std::string("Troms\xF8"));
+        QCOMPARE(form->LocationText(), std::string("Troms\xF8, North Coast"));
+        QCOMPARE(form->StatusPanelText(1), QStringLiteral("Tromsø, North Coast"));
+        // Oslo has no sub-region: the list of every place of the region holds it.
+        click(59.91f, 10.75f);
+        QCOMPARE(form->ComboBox2Text(), std::string("+All"));
+        QCOMPARE(form->SelectedPlaceText(), std::string("Oslo"));
+        QCOMPARE(form->LocationText(), std::string("Oslo, Norway"));
+        // Bergen of North Coast is in the list shown: the list stays, the right Bergen selected.
+        click(67.3f, 14.4f);
+        QCOMPARE(form->ComboBox2Text(), std::string("+All"));
+        QCOMPARE(PlaceListOf(*form)->Rec(ListBox1Of(*form)->currentIndex().row())->RecordIndex, 3);
+        QCOMPARE(form->LocationText(), std::string("Bergen, North Coast"));
+        QTest::mouseClick(ToolButton1Of(*form), Qt::LeftButton);
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(form->LocationText(), std::string("Bergen, North Coast"));
+        QVERIFY(FInfos.empty() && FErrors.empty());
+    }
+
+    // Every control of the dialog, its find line and its map has a name a screen reader can say,
+    // and the design data's columns are named by what they hold.
+    void EveryControlHasAnAccessibleName() {
+        Install();
+        auto form = ShownForm();
+        Type(*form, "kiruna");
+        QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+        auto* map = form->findChild<TPlaceMapWindow*>();
+        QVERIFY(map && map->isVisible());
+        QCOMPARE(ControlsWithoutAccessibleName(*form, {"norvanta::TMapView"}), QStringList());
+        QCOMPARE(ControlsWithoutAccessibleName(*map, {"norvanta::TMapView"}), QStringList());
+        QTableWidget* grid = StringGrid1Of(*form);
+        QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->tableInterface()->columnDescription(0), QStringLiteral("Quantity"));
+    }
+
+    // A place and area text longer than the status bar's panel is cut with "…" and shown whole
+    // as the panel's tooltip; the panel keeps its width.
+    void LongStatusTextIsElided() {
+        FHome->Write("shared/Regions.idx", kIndex);
+        const std::vector<TLocationRecord> norway = {
+            Rec("Sankt Olavs gamle kirkegard W", 3, 1, 60.4f, 5.3f, 12)};
+        WriteWdb(FShared + "+All.wdb", norway);
+        WriteWdb(FShared + "Norway.wdb", norway);
+        auto form = ShownForm();
+        const auto panels = StatusBar1Of(*form)->findChildren<TElidedLabel*>();
+        QCOMPARE(panels.size(), 2);
+        TElidedLabel* area = panels[1];
+        QCOMPARE(area->text(), QStringLiteral("Sankt Olavs gamle kirkegard W, North Coast"));
+        QCOMPARE(area->width(), 200);
+        QVERIFY(area->fontMetrics().horizontalAdvance(area->text()) > area->width());
+        QVERIFY(area->Elided());
+        QVERIFY(area->ShownText().endsWith(QChar(0x2026)));
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), area->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(area, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), area->text());
+        QToolTip::hideText();
     }
 
     // A region whose own database is not installed: the place is picked among all regions'.

@@ -5,7 +5,12 @@
 #include "browser/MapView.h"
 #include "browser/MapWindow.h"
 #include "browser/WorldMap.h"
+#include "controls/ElidedLabel.h"
+#include "data/LocationRecord.h"
 
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -23,6 +28,29 @@ void Show(TMapView& view, std::vector<std::pair<double, double>> places, double 
     view.SetProjection(TMapProjection(QSizeF(900, 500), 0, 0, scale));
     image = QImage(900, 500, QImage::Format_RGB32);
     view.render(&image);
+}
+
+// Six sound places of region 1, sub-region 1, 11 km apart northwards from Oslo.
+std::vector<TLocationRecord> SixPlaces() {
+    std::vector<TLocationRecord> records;
+    for (int k = 0; k < 6; ++k) {
+        TLocationRecord r;
+        r.PlaceName = "Place " + std::to_string(k);
+        r.RegionNumber = 1;
+        r.SubRegionNumber = 1;
+        r.Latitude = 59.9f + 0.1f * k;
+        r.Longitude = 10.75f;
+        r.TimeZone = 1;
+        r.CoolingDryBulb = 26;
+        r.CoolingWetBulb = 18;
+        r.HeatingTemperature = -15;
+        r.WindSpeed = 5;
+        r.MaxDryBulb = 29;
+        r.MinDryBulb = -18;
+        r.DryBulbRange = 9;
+        records.push_back(r);
+    }
+    return records;
 }
 
 } // namespace
@@ -197,25 +225,237 @@ private slots:
 
     void TheWindowMarksPlacesThatLookWrong() {
         TPlaceMapWindow window;
-        std::vector<TLocationRecord> records;
-        for (int k = 0; k < 6; ++k) {
-            TLocationRecord r;
-            r.PlaceName = "Place " + std::to_string(k);
-            r.Latitude = 59.9f + 0.1f * k;
-            r.Longitude = 10.75f;
-            r.TimeZone = 1;
-            r.CoolingDryBulb = 26;
-            r.CoolingWetBulb = 18;
-            r.HeatingTemperature = k == 3 ? -3 : -15;
-            r.WindSpeed = 5;
-            r.MaxDryBulb = 29;
-            r.MinDryBulb = -18;
-            r.DryBulbRange = 9;
-            records.push_back(r);
-        }
+        std::vector<TLocationRecord> records = SixPlaces();
+        records[3].HeatingTemperature = -3;
         window.SetRecords(records, 0);
         window.WaitForCheck();
         QCOMPARE(window.StatusText(), QStringLiteral("6 places, 1 in red look wrong"));
+    }
+
+    // No step of a land ring or a border spans more than half a turn of longitude: a polygon
+    // across the date line is not filled across the whole map.
+    void NoEdgeOfTheWorldMapSpansHalfTheEarth() {
+        for (const QPainterPath* path : {&WorldMap().Land, &WorldMap().Borders}) {
+            QVERIFY(path->elementCount() > 1000);
+            QPointF start, last;
+            double widest = 0;
+            for (int i = 0; i < path->elementCount(); ++i) {
+                const QPainterPath::Element e = path->elementAt(i);
+                const QPointF p(e.x, e.y);
+                if (e.isMoveTo()) {
+                    // The ring before closes back to its start.
+                    if (i > 0 && path == &WorldMap().Land)
+                        widest = std::max(widest, std::fabs(last.x() - start.x()));
+                    start = p;
+                } else {
+                    widest = std::max(widest, std::fabs(p.x() - last.x()));
+                }
+                last = p;
+            }
+            QVERIFY2(widest <= 180, qPrintable(QString::number(widest)));
+        }
+    }
+
+    // A ring across the date line is land on both sides of it and nowhere else; the ring around
+    // the south pole fills the bottom of the map.
+    void ARingAcrossTheDateLineIsDrawnWhereItLies() {
+        QByteArray bytes("NVWM\x01\0\0\0", 8);
+        const auto u32 = [&](uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                bytes.append(char(v >> (8 * k) & 0xff));
+        };
+        const auto point = [&](double lon, double lat) {
+            const auto x = static_cast<int16_t>(std::lround(lon * 32767 / 180));
+            const auto y = static_cast<int16_t>(std::lround(lat * 32767 / 90));
+            bytes.append(char(x & 0xff)).append(char(x >> 8 & 0xff));
+            bytes.append(char(y & 0xff)).append(char(y >> 8 & 0xff));
+        };
+        u32(2);
+        // 170 E to 170 W between 60 and 70 N, written across the line.
+        u32(4);
+        point(170, 60), point(-170, 60), point(-170, 70), point(170, 70);
+        // Around the south pole at 80 S, as a closed line round the earth.
+        u32(5);
+        point(-180, -80), point(-90, -80), point(0, -80), point(90, -80), point(179.9, -80);
+        u32(0);
+        TWorldMap map;
+        QVERIFY(ReadWorldMap(bytes, map));
+        TMapView view;
+        view.SetBaseMap(&map);
+        QImage image;
+        Show(view, {}, 2.5, image); // 900 x 500: the whole earth, 2.5 pixels a degree
+        const auto at = [&](double lat, double lon) {
+            return image.pixel(view.Projection().ToPixel(lat, lon).toPoint());
+        };
+        const QRgb land = at(65, 175);
+        QVERIFY(land != sea);
+        QCOMPARE(at(65, -175), land);
+        QCOMPARE(at(65, 0), sea);
+        QCOMPARE(at(65, 160), sea);
+        QCOMPARE(at(-85, 0), land);
+        QCOMPARE(at(-85, 170), land);
+        QCOMPARE(at(-70, 0), sea);
+    }
+
+    // The window, frame and all, lies within the screen's available area, also scaled up (the
+    // test runs again at QT_SCALE_FACTOR=1.5); a long status text does not widen it; Escape
+    // closes it; the legend says what red means.
+    void WindowFitsTheScreen() {
+        TPlaceMapWindow window;
+        TLocationRecord r;
+        r.PlaceName = std::string(300, 'x');
+        r.Latitude = 64.1f;
+        r.Longitude = -21.9f;
+        window.SetRecords({r}, 0);
+        window.WaitForCheck();
+        window.FitToScreen(nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY2(available.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(window.frameGeometry().x())
+                                .arg(window.frameGeometry().y())
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        const QSize before = window.size();
+        emit window.View()->PlaceHovered(0);
+        QCoreApplication::processEvents();
+        QVERIFY(window.StatusText().startsWith(QStringLiteral("xxx")));
+        QCOMPARE(window.size(), before);
+        QVERIFY(window.findChild<TElidedLabel*>(QStringLiteral("MapStatus"))->Elided());
+        QVERIFY(window.findChild<QLabel*>(QStringLiteral("MapLegend"))->text().contains("red"));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    void OpensOnTheExtentOfThePlaces_data() {
+        QTest::addColumn<QList<QPointF>>("places"); // (latitude, longitude)
+        QTest::addColumn<double>("centreLongitude");
+        QTest::newRow("Iceland")
+            << QList<QPointF>{{64.1, -21.9}, {65.7, -18.1}, {63.4, -20.3}, {66.2, -15.0}} << -18.5;
+        QTest::newRow("Fiji across the date line")
+            << QList<QPointF>{{-17.8, 177.4}, {-16.5, 179.3}, {-16.2, -179.9}, {-18.1, 178.4}}
+            << 179.5;
+        QTest::newRow("one place") << QList<QPointF>{{59.9, 10.7}} << 10.5;
+        QTest::newRow("round the earth")
+            << QList<QPointF>{{0, -179}, {10, -60}, {-10, 60}, {5, 179}} << 180.0;
+    }
+
+    // The map opens on the places it shows: every dot in view, as close as they allow.
+    void OpensOnTheExtentOfThePlaces() {
+        QFETCH(QList<QPointF>, places);
+        QFETCH(double, centreLongitude);
+        TMapView view;
+        view.resize(900, 500);
+        std::vector<std::pair<double, double>> points;
+        for (const QPointF& p : places)
+            points.emplace_back(p.x(), p.y());
+        view.SetPlaces(points);
+        view.ShowExtent();
+        for (const auto& [latitude, longitude] : points) {
+            const QPointF pixel = view.Projection().ToPixel(latitude, longitude);
+            QVERIFY2(QRectF(10, 10, 880, 480).contains(pixel),
+                     qPrintable(QStringLiteral("%1 %2").arg(pixel.x()).arg(pixel.y())));
+        }
+        QVERIFY(std::fabs(WrapLongitude(view.Projection().CentreLongitude() - centreLongitude)) <
+                1.5);
+        // Made lower (the list of doubted places takes room), the view still shows them all.
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.resize(900, 150);
+        QCoreApplication::processEvents();
+        for (const auto& [latitude, longitude] : points)
+            QVERIFY(
+                QRectF(0, 0, 900, 150).contains(view.Projection().ToPixel(latitude, longitude)));
+        view.resize(900, 500);
+        if (places.size() > 1 && centreLongitude != 180)
+            QVERIFY(view.Projection().PixelsPerDegree() > 50);
+    }
+
+    // A pan or a zoom stops where the map meets a pole: nothing beyond it comes into view.
+    void PanningStopsAtThePoles() {
+        TMapView view;
+        view.resize(900, 500);
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 80, 0, 10));
+        QCOMPARE(view.Projection().CentreLatitude(), 65.0);
+        double latitude, longitude;
+        view.Projection().ToPoint(QPointF(450, 0), latitude, longitude);
+        QCOMPARE(latitude, 90.0);
+        // A drag down would show more of the north.
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(450, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(450, 300), view.mapToGlobal(QPointF(450, 300)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(450, 300));
+        QCOMPARE(view.Projection().CentreLatitude(), 65.0);
+        // Zoomed out until the earth is shorter than the view: it stays in the middle.
+        view.SetProjection(TMapProjection(QSizeF(900, 500), -70, 0, 2.5));
+        QCOMPARE(view.Projection().CentreLatitude(), 0.0);
+        view.SetProjection(TMapProjection(QSizeF(900, 500), -89, 0, 100));
+        QCOMPARE(view.Projection().CentreLatitude(), -87.5);
+    }
+
+    // The scale bar in the bottom left corner: a round distance, as long as it says at the
+    // centre's latitude.
+    void TheScaleBarIsRoundAndTrue() {
+        TMapView view;
+        QImage image;
+        // 10 pixels a degree at 60 N: 5.566 km a pixel, so 120 pixels are 668 km: 500 km shown.
+        view.resize(900, 500);
+        view.SetProjection(TMapProjection(QSizeF(900, 500), 60, 0, 10));
+        image = QImage(900, 500, QImage::Format_RGB32);
+        view.render(&image);
+        const int y = 500 - 12;
+        const int length = static_cast<int>(500 / (111.32 * 0.5 / 10));
+        QCOMPARE(image.pixel(10, y), qRgb(0, 0, 0));
+        QCOMPARE(image.pixel(10 + length - 1, y), qRgb(0, 0, 0));
+        QVERIFY(image.pixel(10 + length + 3, y) != qRgb(0, 0, 0));
+    }
+
+    // With the source's doubted places, the map marks and lists exactly those of its records,
+    // each with its source line and reason; a place of the source it does not show is left out,
+    // and a click on a row shows that place.
+    void TheWindowListsTheDoubtedPlacesOfTheSource() {
+        TPlaceMapWindow window;
+        std::vector<TLocationRecord> records = SixPlaces();
+        records.push_back(records[4]); // the same place twice
+        TLocationRecord elsewhere = records[1];
+        elsewhere.RegionNumber = 2;
+        const std::vector<TPlaceWarning> warnings = {
+            {3, records[2], "cooling wet bulb 26.5 is above cooling dry bulb 18.2 (saturation)"},
+            {7, records[6], "Place 4 stands twice in sub-region 1"},
+            {9, elsewhere, "a place of another region"}};
+        window.SetRecords(records, -1, [warnings] { return warnings; });
+        window.WaitForCheck();
+        QCOMPARE(window.StatusText(), QStringLiteral("7 places, 2 in red look wrong"));
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("FlaggedList"));
+        QVERIFY(list && !list->isHidden());
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(),
+                 QStringLiteral("Norvanta.csv:3  Place 2: cooling wet bulb 26.5 is above cooling "
+                                "dry bulb 18.2 (saturation)"));
+        QCOMPARE(list->item(1)->text(),
+                 QStringLiteral("Norvanta.csv:7  Place 4: Place 4 stands twice in sub-region 1"));
+        QSignalSpy clicked(&window, &TPlaceMapWindow::RecordClicked);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 4);
+        QCOMPARE(window.View()->Current(), 4);
+        // Nothing doubted: no list.
+        window.SetRecords(records, -1, [] { return std::vector<TPlaceWarning>(); });
+        window.WaitForCheck();
+        QVERIFY(list->isHidden());
+        QCOMPARE(window.StatusText(), QStringLiteral("7 places"));
     }
 
     void TheWorldMapIsReadAndDamageRefused() {

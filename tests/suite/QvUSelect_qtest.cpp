@@ -108,8 +108,39 @@ private slots:
         });
         QCOMPARE(statusText,
                  QString::fromUtf8("Please select the Editor program you want to use °..."));
-        // A prompt wider than the dialog is cut off at its edge; it does not widen the dialog.
-        QCOMPARE(size, QSize(229, 265));
+        // A prompt wider than the laid-out dialog widens it, to show the prompt whole.
+        QVERIFY2(size.width() > 229, qPrintable(QString::number(size.width())));
+        QCOMPARE(size.height(), 265);
+    }
+
+    // Long paths and many items widen and heighten the dialog to show them whole, as far as the
+    // screen allows; the whole dialog stays on the screen.
+    void SizesToItsContentWithinTheScreen() {
+        TUSelectDlg dlg;
+        std::vector<std::string> items;
+        for (int i = 0; i < 30; ++i)
+            items.push_back("/home/someone/.local/share/applications/editors/version-" +
+                            std::to_string(i) + "/bin/my-text-editor");
+        dlg.SetItems(items);
+        dlg.SetPrompt("Please select the Editor program you want to use...");
+        int widest = 0;
+        bool allShown = true;
+        QRect frame, available;
+        ExecuteWith(dlg, [&](TUSelect& form) {
+            for (int i = 0; i < form.ListBox->count(); ++i)
+                widest =
+                    std::max(widest, form.ListBox->visualItemRect(form.ListBox->item(i)).left() +
+                                         form.ListBox->fontMetrics().horizontalAdvance(
+                                             form.ListBox->item(i)->text()));
+            allShown = widest <= form.ListBox->viewport()->width();
+            frame = form.frameGeometry();
+            available = form.screen()->availableGeometry();
+            form.reject();
+        });
+        QVERIFY2(allShown || frame.width() >= available.width() - 8,
+                 qPrintable(QStringLiteral("%1 in %2").arg(widest).arg(frame.width())));
+        QVERIFY(frame.height() > 265);
+        QVERIFY(available.contains(frame));
     }
 
     void Preselection_data() {
