@@ -227,6 +227,7 @@ int main() {
     const std::string db = NORVANTA_DB;
     const std::string dumpFile = (root / "dump.txt").string();
     const std::string namesFile = (root / "names.txt").string();
+    const std::string grepFile = (root / "grep.txt").string();
     Run({db, "dump", database}, dumpFile);
     std::ofstream(namesFile, std::ios::binary) << NamesOfDump(dumpFile);
     struct TQuery {
@@ -239,7 +240,9 @@ int main() {
     std::vector<std::vector<TRunTime>> finds(std::size(queries));
     for (int run = 0; run < kRuns; ++run) {
         dumps.push_back(Run({db, "dump", database}).CpuMs);
-        greps.push_back(Run({"grep", "-i", "-F", "dalby", namesFile}).WallMs);
+        // To a file: grep stops at its first match when its output is /dev/null, and -a, for the
+        // names are Windows-1252, which it would otherwise take for binary and stop at once.
+        greps.push_back(Run({"grep", "-a", "-i", "-F", "dalby", namesFile}, grepFile).WallMs);
         for (std::size_t q = 0; q < std::size(queries); ++q) {
             std::vector<std::string> args = {db, "find", "--database", database, "--count", "10"};
             args.insert(args.end(), queries[q].Words.begin(), queries[q].Words.end());
@@ -253,8 +256,9 @@ int main() {
                 "nearest %.0f ms (%.2fx dump)\n",
                 kPlaces, kRuns, Median(dumps), Median(nearests), Median(nearests) / Median(dumps));
     const double grep = Median(greps);
-    std::printf("grep -i -F dalby over the %d names of dump (wall clock, median of %d): %.1f ms\n",
-                kPlaces, kRuns, grep);
+    std::printf(
+        "grep -a -i -F dalby over the %d names of dump (wall clock, median of %d): %.1f ms\n",
+        kPlaces, kRuns, grep);
     for (std::size_t q = 0; q < std::size(queries); ++q) {
         std::vector<double> wall, cpu;
         for (const TRunTime& t : finds[q]) {
