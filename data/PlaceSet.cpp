@@ -83,4 +83,32 @@ void TPlaceSet::Grow(size_t size) {
     FSlots.swap(slots);
 }
 
+void TPlacePositions::Reserve(size_t places) {
+    size_t slots = 1024;
+    while (slots < places * 2 && slots < (size_t(1) << 31))
+        slots *= 2;
+    if (slots > FSlots.size())
+        Grow(slots);
+}
+
+void TPlacePositions::Expect(uint64_t hash) const {
+    if (!FSlots.empty())
+        __builtin_prefetch(&FSlots[(hash >> 32) & (FSlots.size() - 1)]);
+}
+
+void TPlacePositions::Grow(size_t size) {
+    std::vector<uint64_t> slots;
+    ReserveLarge(slots, size);
+    slots.resize(size, 0);
+    for (const uint64_t taken : FSlots) {
+        if (taken == 0)
+            continue;
+        size_t slot = (taken >> 32) & (size - 1);
+        while (slots[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        slots[slot] = taken;
+    }
+    FSlots.swap(slots);
+}
+
 } // namespace norvanta
