@@ -1,12 +1,11 @@
 // Times `norvanta-db check`'s work, warnings and the comparison with each place's neighbours on,
 // on two generated sources of LINES places over 250 regions of 8 sub-regions, with the matching
 // region index: plausible figures spread over the earth with one line in a hundred breaking a
-// limit, and random figures, where most lines break one or two. Each message
-// is formatted as the companion prints it. Each run is timed next to a run of the reference, one
-// thread converting and range-checking every field, and the ratio printed with the peak memory
-// a place. Each run
-// is made in a process of its own, as the companion makes it: memory a process has used and freed
-// before costs far less the second time. Usage:
+// limit, and random figures, where most lines break one or two. Each message is formatted as the
+// companion prints it. Each run of the check is made next to a run of the reference, one thread
+// converting and range-checking every field, and the ratio of the medians is printed with the
+// peak memory a place. Each run is made in a process of its own, as the companion makes it:
+// memory a process has used and freed before costs far less the second time. Usage:
 // check-bench [LINES] [RUNS] [plausible|random]; prints best and median wall times and the counts
 // of both sources, or of the one named.
 #include "SourceGenerator.h"

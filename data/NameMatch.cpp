@@ -98,19 +98,11 @@ bool WithinOneEdit(std::string_view a, std::string_view b) {
 } // namespace
 
 void AppendFoldedName(std::string_view ansi, std::string& out) {
-    const TFoldTable& table = FoldTable();
-    bool inWord = false;
-    for (unsigned char c : ansi) {
-        const TFold& fold = table[c];
-        if (fold.Length == 0) {
-            inWord = false;
-            continue;
-        }
-        if (!inWord && !out.empty())
-            out += ' ';
-        out.append(fold.Text, fold.Length);
-        inWord = true;
-    }
+    thread_local TFoldedName folded;
+    folded.Assign(ansi);
+    if (!out.empty() && !folded.Text().empty())
+        out += ' ';
+    out += folded.Text();
 }
 
 void TFoldedName::Assign(std::string_view ansi) {
@@ -205,7 +197,7 @@ bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t
         need[q] = required[q];
         typo[q] = typos[q];
     }
-    constexpr uint64_t all = Typed == 64 ? ~uint64_t{0} : (uint64_t{1} << Typed) - 1;
+    constexpr uint64_t all = (uint64_t{1} << Typed) - 1;
     uint64_t fitted = 0; // bit q: a word may fit typed word q
     // The letters of the word so far: they only grow within a word, so looking after every byte
     // finds what looking at the word's end would.
