@@ -197,6 +197,19 @@ bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t
         need[q] = required[q];
         typo[q] = typos[q];
     }
+    // At most typo[q] (0 or 1) of typed word q's letters missing from `letters`.
+    const auto holds = [&](std::size_t q, uint64_t letters) {
+        const uint64_t missing = need[q] & ~letters;
+        return (missing & (missing - typo[q])) == 0;
+    };
+    // First the letters of the whole name, at one operation a byte: most names lack some.
+    uint64_t inName = 0;
+    for (unsigned char c : ansi)
+        inName |= table[c].Letters;
+    for (std::size_t q = 0; q < Typed; ++q) {
+        if (!holds(q, inName))
+            return false;
+    }
     constexpr uint64_t all = (uint64_t{1} << Typed) - 1;
     uint64_t fitted = 0; // bit q: a word may fit typed word q
     // The letters of the word so far: they only grow within a word, so looking after every byte
@@ -205,11 +218,8 @@ bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t
     for (unsigned char c : ansi) {
         const uint64_t bits = table[c].Letters;
         letters = (letters | bits) & (bits == 0 ? 0 : ~uint64_t{0});
-        for (std::size_t q = 0; q < Typed; ++q) {
-            // At most typo[q] (0 or 1) of the typed word's letters missing.
-            const uint64_t missing = need[q] & ~letters;
-            fitted |= uint64_t{(missing & (missing - typo[q])) == 0} << q;
-        }
+        for (std::size_t q = 0; q < Typed; ++q)
+            fitted |= uint64_t{holds(q, letters)} << q;
     }
     return fitted == all;
 }
