@@ -71,10 +71,7 @@ std::string PlaceKeyOf(const TLocationRecord& record) {
 }
 
 uint64_t PlaceKeyHash(std::string_view key) {
-    uint64_t h = 14695981039346656037ull; // FNV-1a
-    for (char c : key)
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
+    return TPlaceSet::Hash(key);
 }
 
 bool SamePlace(const TLocationRecord& a, const TLocationRecord& b) {
