@@ -1,5 +1,6 @@
 #include "DatabaseBuild.h"
 
+#include "app/PlaceTable.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
@@ -196,8 +197,12 @@ void ConvertRun(TConversionRun& run, TRecordBuffer& encoded, const TPath& source
         const std::string_view line(run.Text.data() + begin, run.Ends[k] - begin);
         begin = run.Ends[k];
         try {
-            SplitFields(line, ',', fields);
-            FieldsToRecord(fields, record);
+            // The line read without a text of each field; a line it refuses is read again the
+            // usual way, for the exact error.
+            if (!TryLineToRecord(line, record)) {
+                SplitFields(line, ',', fields);
+                FieldsToRecord(fields, record);
+            }
         } catch (Exception& e) {
             e.SetContext(sourcePath + ", line " +
                          std::to_string(run.FirstLine + static_cast<long long>(k)));

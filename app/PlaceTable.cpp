@@ -31,9 +31,8 @@ float TLocationRecord::*const kValues[] = {
     &TLocationRecord::MaxDryBulb,         &TLocationRecord::MinDryBulb,
     &TLocationRecord::DryBulbRange};
 
-// The record of a source line as SplitFields and FieldsToRecord make it, without making a text
-// of each field; false for a line they would refuse (they then give the exact error).
-// With `keysOnly`, only the region, sub-region and name are taken.
+} // namespace
+
 bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly) {
     line = TrimControl(line);
     std::string_view fields[14];
@@ -57,8 +56,6 @@ bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOn
             return false;
     return true;
 }
-
-} // namespace
 
 float RecordValue(const TLocationRecord& record, int value) {
     return record.*kValues[value];

@@ -90,6 +90,11 @@ bool SamePlace(const TLocationRecord& a, const TLocationRecord& b);
 // number by value (so "1.0" and "1" are the same, and so are 0 and -0).
 bool SameValues(const TLocationRecord& a, const TLocationRecord& b);
 
+// The record of a source line as SplitFields and FieldsToRecord make it, without making a text
+// of each field; false for a line they would refuse (they then give the exact error). With
+// `keysOnly`, only the region, sub-region and name are taken.
+bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly = false);
+
 // The eleven numbers of a record, in source order (field 4 to 14).
 float RecordValue(const TLocationRecord& record, int value);
 
