@@ -1,9 +1,11 @@
 #include "DatabaseBuild.h"
 
+#include "app/PlaceTable.h"
 #include "data/Ansi.h"
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/LocationRecord.h"
+#include "data/Parallel.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/FileCopy.h"
@@ -11,10 +13,14 @@
 #include "platform/FolderRewrite.h"
 #include "suite/RegionIndex.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <future>
 #include <memory>
 #include <new>
 #include <optional>
@@ -48,15 +54,19 @@ public:
     TRecordBuffer(const TRecordBuffer&) = delete;
     TRecordBuffer& operator=(const TRecordBuffer&) = delete;
 
-    // Room for one more record, to be written whole.
-    unsigned char* Add() {
-        if (FSize + kLocationRecordSize > FCapacity)
+    // Room for `records` records in all, so that Record(i) for each of them stays in place.
+    void Reserve(size_t records) {
+        while (records * kLocationRecordSize > FCapacity)
             Grow(FCapacity * 2);
-        FSize += kLocationRecordSize;
-        return FData + FSize - kLocationRecordSize;
     }
+    // The room for record `i`, to be written whole (within what Reserve made room for).
+    unsigned char* Record(size_t i) { return FData + i * kLocationRecordSize; }
+    // Counts the records written so far: the first `records` of them.
+    void SetCount(size_t records) { FSize = records * kLocationRecordSize; }
     const unsigned char* Data() const { return FData; }
     size_t Size() const { return FSize; }
+    // The records there is room for without moving them.
+    size_t Capacity() const { return FCapacity / kLocationRecordSize; }
 
 private:
     void Grow(size_t capacity) {
@@ -146,48 +156,139 @@ void StopIfAsked(const TBuildProgress& progress) {
         throw EBuildStopped();
 }
 
+// A run of source lines converted on a thread of its own: into its place in the records, and the
+// region number of each; the first line that does not convert ends it, with its error.
+struct TConversionRun {
+    long long FirstLine = 0; // from 1
+    size_t FirstRecord = 0;
+    std::string Text; // the lines one after the other
+    std::vector<size_t> Ends;
+    std::vector<int32_t> Regions; // of the lines converted
+    std::exception_ptr Failure;
+};
+
+constexpr size_t kConversionRunLines = 8192;
+
+void ConvertRun(TConversionRun& run, TRecordBuffer& encoded, const TPath& sourcePath) {
+    TStrings fields;
+    TLocationRecord record;
+    run.Regions.reserve(run.Ends.size());
+    size_t begin = 0;
+    for (size_t k = 0; k < run.Ends.size(); ++k) {
+        const std::string_view line(run.Text.data() + begin, run.Ends[k] - begin);
+        begin = run.Ends[k];
+        try {
+            // The line read without a text of each field; a line it refuses is read again the
+            // usual way, for the exact error.
+            if (!TryLineToRecord(line, record)) {
+                SplitFields(line, ',', fields);
+                FieldsToRecord(fields, record);
+            }
+        } catch (Exception& e) {
+            e.SetContext(sourcePath + ", line " +
+                         std::to_string(run.FirstLine + static_cast<long long>(k)));
+            run.Failure = std::current_exception();
+            return;
+        }
+        EncodeLocationRecord(record, encoded.Record(run.FirstRecord + k));
+        run.Regions.push_back(record.RegionNumber);
+    }
+}
+
 // Converts the source's lines into records: to +All.wdb in line order, in large pieces, and into
-// `encoded` with the region number of each in `regionOf`, for the regions. A failing line still
-// places +All.wdb with the records before it; a stopped build places nothing.
+// `encoded` with the region number of each in `regionOf`, for the regions. The lines are read
+// here in runs, each converted on a thread of its own, and taken in line order, so that +All.wdb
+// is written in the same pieces as by one thread. A failing line (or a failed read, after the
+// lines before it) still places +All.wdb with the records before it; a stopped build places
+// nothing.
 void ConvertSource(std::unique_ptr<TSourceReader> source, const TPath& sourcePath,
                    TBuildFiles& files, TRecordBuffer& encoded, std::vector<int32_t>& regionOf,
                    const TBuildProgress& progress) {
     TLocationFile all = files.Create("+All.wdb");
-    size_t written = 0; // bytes of `encoded` already handed to +All.wdb
-    auto writeAll = [&] {
-        all.AppendEncoded(encoded.Data() + written, encoded.Size() - written);
-        written = encoded.Size();
+    size_t written = 0; // records of `encoded` already handed to +All.wdb
+    size_t taken = 0;   // records of the runs taken
+    auto write = [&](size_t records) {
+        all.AppendEncoded(encoded.Record(written), records * kLocationRecordSize);
+        written += records;
     };
+    struct TPending {
+        std::unique_ptr<TConversionRun> Run;
+        std::future<void> Converted;
+    };
+    std::deque<TPending> pending;
+    // Takes the oldest run: its records and regions, each full piece written, and its failure
+    // raised.
+    const auto takeOldest = [&] {
+        TPending oldest = std::move(pending.front());
+        pending.pop_front();
+        oldest.Converted.get();
+        const TConversionRun& run = *oldest.Run;
+        taken += run.Regions.size();
+        encoded.SetCount(taken);
+        regionOf.insert(regionOf.end(), run.Regions.begin(), run.Regions.end());
+        if (run.Failure)
+            std::rethrow_exception(run.Failure);
+        while (taken - written >= kWriteChunk / kLocationRecordSize) {
+            write(kWriteChunk / kLocationRecordSize);
+            if (progress.Converted)
+                progress.Converted(static_cast<long long>(written));
+            StopIfAsked(progress);
+        }
+    };
+    const size_t threads = UsableCores();
     try {
         std::string line;
-        TStrings fields;
-        TLocationRecord record;
         long long lineNumber = 0;
-        while (source->ReadLine(line)) {
-            ++lineNumber;
+        size_t textBytes = 0; // of the longest run so far
+        std::exception_ptr readFailure;
+        for (bool more = true; more;) {
+            auto run = std::make_unique<TConversionRun>();
+            run->FirstLine = lineNumber + 1;
+            run->FirstRecord = static_cast<size_t>(lineNumber);
+            run->Text.reserve(textBytes);
+            run->Ends.reserve(kConversionRunLines);
             try {
-                SplitFields(line, ',', fields);
-                FieldsToRecord(fields, record);
-            } catch (Exception& e) {
-                e.SetContext(sourcePath + ", line " + std::to_string(lineNumber));
-                throw;
+                while (run->Ends.size() < kConversionRunLines && (more = source->ReadLine(line))) {
+                    run->Text += line;
+                    run->Ends.push_back(run->Text.size());
+                }
+            } catch (...) {
+                // The lines read before the failure are converted, and a bad one among them is
+                // the error reported, as when the lines are converted as they are read.
+                readFailure = std::current_exception();
+                more = false;
             }
-            EncodeLocationRecord(record, encoded.Add());
-            regionOf.push_back(record.RegionNumber);
-            if (encoded.Size() - written >= kWriteChunk) {
-                writeAll();
-                if (progress.Converted)
-                    progress.Converted(static_cast<long long>(regionOf.size()));
-                StopIfAsked(progress);
+            lineNumber += static_cast<long long>(run->Ends.size());
+            textBytes = std::max(textBytes, run->Text.size());
+            if (run->Ends.empty())
+                break;
+            if (static_cast<size_t>(lineNumber) > encoded.Capacity()) {
+                // A source that grew while it was read: the records move, once nothing writes
+                // them.
+                while (!pending.empty())
+                    takeOldest();
             }
+            encoded.Reserve(static_cast<size_t>(lineNumber));
+            TConversionRun& converted = *run;
+            pending.push_back(
+                {std::move(run), std::async(std::launch::async, ConvertRun, std::ref(converted),
+                                            std::ref(encoded), std::cref(sourcePath))});
+            if (pending.size() > threads)
+                takeOldest();
         }
+        while (!pending.empty())
+            takeOldest();
+        if (readFailure)
+            std::rethrow_exception(readFailure);
     } catch (const EBuildStopped&) {
         // A stopped build places nothing: every database keeps the last build's file.
         throw;
     } catch (...) {
+        // The runs still on their way are waited for before the records they write go.
+        pending.clear();
         try {
             // +All.wdb holds the records before the failing line, as the user is told.
-            writeAll();
+            write(taken - written);
             all.Close();
             files.Put();
         } catch (const Exception&) {
@@ -195,7 +296,7 @@ void ConvertSource(std::unique_ptr<TSourceReader> source, const TPath& sourcePat
         }
         throw;
     }
-    writeAll();
+    write(taken - written);
     // +All.wdb is complete and closed before anything copies it, so that the installed copy is
     // byte for byte what this build wrote.
     all.Close();

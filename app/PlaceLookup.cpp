@@ -5,12 +5,15 @@
 #include "data/LocationFile.h"
 #include "data/NameMatch.h"
 #include "data/NumberText.h"
+#include "data/Parallel.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "data/SpatialIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace norvanta {
 
@@ -77,22 +80,93 @@ void ReadPlaces(const TPath& file, const std::function<void(const TLocationRecor
     }
 }
 
+namespace {
+
+// Records read at a time by each thread of a database search: 336 KiB, held in the core's cache.
+constexpr int64_t kSearchBlock = 4096;
+// Fewer records a thread than this cost less on one thread than a thread costs.
+constexpr int64_t kSearchRecordsPerThread = 65536;
+
+auto FoundBefore = [](const auto& a, const auto& b) { return RankedBefore(a.Hit, b.Hit); };
+
+// The places of a database whose names fit, the records shared out between the cores: each
+// thread reads its share in blocks, folds each name once, and copies the bytes of a record only
+// while it is among the best of its share; only the records kept in the end are decoded.
+std::vector<TLocationRecord> FindInDatabase(const TPath& file, const TNameQuery& query,
+                                            std::size_t count) {
+    struct TFound {
+        TNameHit Hit;
+        std::array<unsigned char, kLocationRecordSize> Bytes;
+    };
+    using TKept = TBest<TFound, decltype(FoundBefore)>;
+    TLocationFile database = TLocationFile::OpenReadOnly(file);
+    const int64_t records = database.Count();
+    const unsigned parts = static_cast<unsigned>(std::clamp<int64_t>(
+        records / kSearchRecordsPerThread, 1, static_cast<int64_t>(UsableCores())));
+    std::vector<TKept> kept(parts, TKept(count, FoundBefore));
+    InNumberedParts(
+        static_cast<std::size_t>(records), parts,
+        [&](unsigned part, std::size_t begin, std::size_t end) {
+            std::vector<unsigned char> block(kSearchBlock * kLocationRecordSize);
+            TFoldedName name;
+            for (int64_t first = static_cast<int64_t>(begin); first < static_cast<int64_t>(end);) {
+                const int64_t wanted = std::min(kSearchBlock, static_cast<int64_t>(end) - first);
+                const int64_t got = database.ReadEncoded(first, wanted, block.data());
+                for (int64_t k = 0; k < got; ++k) {
+                    const unsigned char* bytes = block.data() + k * kLocationRecordSize;
+                    const std::string_view ansi = EncodedPlaceName(bytes);
+                    if (!query.MayFit(ansi))
+                        continue;
+                    name.Assign(ansi);
+                    if (auto score = query.Match(name)) {
+                        TFound found{
+                            {static_cast<std::size_t>(first + k), *score, name.Text().size()}, {}};
+                        if (kept[part].Wanted(found)) {
+                            std::memcpy(found.Bytes.data(), bytes, kLocationRecordSize);
+                            kept[part].Offer(found);
+                        }
+                    }
+                }
+                if (got < wanted)
+                    break; // the file was cut short while it was read
+                first += got;
+            }
+        });
+    TKept best(count, FoundBefore);
+    for (TKept& share : kept) {
+        for (TFound& found : std::move(share).Sorted()) {
+            if (best.Wanted(found))
+                best.Offer(found);
+        }
+    }
+    std::vector<TLocationRecord> places;
+    for (const TFound& found : std::move(best).Sorted())
+        places.push_back(DecodeLocationRecord(found.Bytes.data()));
+    return places;
+}
+
+} // namespace
+
 std::vector<TLocationRecord> FindPlacesByName(const TPath& file, std::string_view ansiQuery,
                                               std::size_t count) {
+    const TNameQuery query(ansiQuery);
+    if (IsDatabaseName(file))
+        return FindInDatabase(file, query, count);
     struct TFound {
         TNameHit Hit;
         TLocationRecord Record;
     };
-    const auto before = [](const TFound& a, const TFound& b) { return RankedBefore(a.Hit, b.Hit); };
-    TBest<TFound, decltype(before)> best(count, before);
-    const TNameQuery query(ansiQuery);
-    std::string folded;
+    TBest<TFound, decltype(FoundBefore)> best(count, FoundBefore);
+    TFoldedName name;
     std::size_t index = 0;
     ReadPlaces(file, [&](const TLocationRecord& record) {
-        folded.clear();
-        AppendFoldedName(record.PlaceName, folded);
-        if (auto score = query.Match(folded)) {
-            TFound found{{index, *score, folded.size()}, {}};
+        if (!query.MayFit(record.PlaceName)) {
+            ++index;
+            return;
+        }
+        name.Assign(record.PlaceName);
+        if (auto score = query.Match(name)) {
+            TFound found{{index, *score, name.Text().size()}, {}};
             if (best.Wanted(found)) {
                 found.Record = record;
                 best.Offer(std::move(found));

@@ -31,9 +31,8 @@ float TLocationRecord::*const kValues[] = {
     &TLocationRecord::MaxDryBulb,         &TLocationRecord::MinDryBulb,
     &TLocationRecord::DryBulbRange};
 
-// The record of a source line as SplitFields and FieldsToRecord make it, without making a text
-// of each field; false for a line they would refuse (they then give the exact error).
-// With `keysOnly`, only the region, sub-region and name are taken.
+} // namespace
+
 bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly) {
     line = TrimControl(line);
     std::string_view fields[14];
@@ -58,8 +57,6 @@ bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOn
     return true;
 }
 
-} // namespace
-
 float RecordValue(const TLocationRecord& record, int value) {
     return record.*kValues[value];
 }
@@ -71,10 +68,7 @@ std::string PlaceKeyOf(const TLocationRecord& record) {
 }
 
 uint64_t PlaceKeyHash(std::string_view key) {
-    uint64_t h = 14695981039346656037ull; // FNV-1a
-    for (char c : key)
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
+    return TPlaceSet::Hash(key);
 }
 
 bool SamePlace(const TLocationRecord& a, const TLocationRecord& b) {

@@ -6,6 +6,7 @@
 #include "data/LocationRecord.h"
 #include "data/Path.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,6 +90,11 @@ bool SamePlace(const TLocationRecord& a, const TLocationRecord& b);
 // number by value (so "1.0" and "1" are the same, and so are 0 and -0).
 bool SameValues(const TLocationRecord& a, const TLocationRecord& b);
 
+// The record of a source line as SplitFields and FieldsToRecord make it, without making a text
+// of each field; false for a line they would refuse (they then give the exact error). With
+// `keysOnly`, only the region, sub-region and name are taken.
+bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly = false);
+
 // The eleven numbers of a record, in source order (field 4 to 14).
 float RecordValue(const TLocationRecord& record, int value);
 
@@ -100,10 +106,21 @@ template <class F> void ForEachLine(std::string_view text, F line) {
     if (end == std::string_view::npos)
         end = text.size();
     int64_t number = 0;
+    // The next line feed and the next carriage return, each searched for again only once the
+    // lines have passed it: two searches of many bytes at a time, where looking for either at
+    // each byte would be one search a byte.
+    const std::string_view body = text.substr(0, end);
+    const auto next = [&body](char c, size_t from) {
+        const size_t at = body.find(c, from);
+        return at == std::string_view::npos ? body.size() : at;
+    };
+    size_t lf = next('\n', 0), cr = next('\r', 0);
     for (size_t pos = 0; pos < end;) {
-        size_t stop = text.find_first_of("\r\n", pos);
-        if (stop == std::string_view::npos || stop > end)
-            stop = end;
+        if (lf < pos)
+            lf = next('\n', pos);
+        if (cr < pos)
+            cr = next('\r', pos);
+        const size_t stop = std::min(lf, cr);
         line(pos, stop, ++number);
         pos = stop;
         if (pos < end)

@@ -363,8 +363,9 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     }
     // The first line of each place, by region, sub-region and name (case ignored, as the
     // program compares names).
-    TPlaceSet seen;
+    TPlacePositions seen; // positions in `places`, then in the batch being taken
     std::vector<TCheckedPlace> places;
+    std::string earlierKey;
     // Reports a checked batch: its messages, with the duplicates found now in their places.
     const auto take = [&](TLineBatch& batch) {
         if (batch.FirstLine == 1 && batch.Ends.size() == kBatchLines && reader.Size() > 0) {
@@ -395,7 +396,18 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
             const std::string_view key(batch.Keys.data() + keyBegin, batch.KeyEnds[p] - keyBegin);
             keyBegin = batch.KeyEnds[p];
             const TLocationRecord& record = place.Record;
-            if (const int64_t first = seen.FirstLine(key, batch.KeyHashes[p], place.Line);
+            const auto at = [&](size_t position) -> const TCheckedPlace& {
+                return position < places.size() ? places[position]
+                                                : batch.Places[position - places.size()];
+            };
+            const auto sameKey = [&](size_t position) {
+                const TLocationRecord& earlier = at(position).Record;
+                PlaceKey(earlier.RegionNumber, earlier.SubRegionNumber, earlier.PlaceName,
+                         earlierKey);
+                return earlierKey == key;
+            };
+            if (const int64_t first =
+                    at(seen.FirstPosition(batch.KeyHashes[p], places.size() + p, sameKey)).Line;
                 first != place.Line) {
                 TLineBatch::TMessage duplicate{
                     place.Line, true,

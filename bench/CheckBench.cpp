@@ -1,10 +1,11 @@
 // Times `norvanta-db check`'s work, warnings and the comparison with each place's neighbours on,
 // on two generated sources of LINES places over 250 regions of 8 sub-regions, with the matching
 // region index: plausible figures spread over the earth with one line in a hundred breaking a
-// limit, and random figures, where most lines break one or two. Each message
-// is formatted as the companion prints it; the conversion alone is timed for comparison. Each run
-// is made in a process of its own, as the companion makes it: memory a process has used and freed
-// before costs far less the second time. Usage:
+// limit, and random figures, where most lines break one or two. Each message is formatted as the
+// companion prints it. Each run of the check is made next to a run of the reference, one thread
+// converting and range-checking every field, and the ratio of the medians is printed with the
+// peak memory a place. Each run is made in a process of its own, as the companion makes it:
+// memory a process has used and freed before costs far less the second time. Usage:
 // check-bench [LINES] [RUNS] [plausible|random]; prints best and median wall times and the counts
 // of both sources, or of the one named.
 #include "SourceGenerator.h"
@@ -23,8 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +89,7 @@ template <class TWork> auto InChild(TWork&& work) {
     }
     ::close(pipe[1]);
     TResult result{};
+    static_assert(std::is_trivially_copyable_v<TResult>);
     const bool read = child > 0 && ::read(pipe[0], &result, sizeof result) == sizeof result;
     ::close(pipe[0]);
     int status = 0;
@@ -96,6 +100,43 @@ template <class TWork> auto InChild(TWork&& work) {
         std::exit(2);
     }
     return result;
+}
+
+// The peak resident memory of this process, in bytes.
+double PeakBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024;
+}
+
+// The reference the check is measured against: one thread that converts every field of every
+// line and checks each value against a range, counting what is out of range.
+int64_t PlainRangeCheck(const std::string& source) {
+    static const float kRanges[][2] = {{-90, 90}, {-180, 180}, {-12, 14}, {-450, 9000},
+                                       {-70, 70}, {-70, 70},   {-70, 70}, {0, 60},
+                                       {-70, 70}, {-90, 60},   {0, 40}};
+    auto reader = TSourceReader::OpenFile(source);
+    std::string line;
+    TStrings fields;
+    TLocationRecord r;
+    int64_t outside = 0;
+    while (reader->ReadLine(line)) {
+        SplitFields(line, ',', fields);
+        FieldsToRecord(fields, r);
+        const float values[] = {r.Latitude,           r.Longitude,      r.TimeZone,
+                                r.Altitude,           r.CoolingDryBulb, r.CoolingWetBulb,
+                                r.HeatingTemperature, r.WindSpeed,      r.MaxDryBulb,
+                                r.MinDryBulb,         r.DryBulbRange};
+        for (int f = 0; f < 11; ++f)
+            outside += values[f] < kRanges[f][0] || values[f] > kRanges[f][1];
+        outside += r.PlaceName.size() > kPlaceNameMax;
+    }
+    return outside;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -118,23 +159,17 @@ int main(int argc, char** argv) {
         struct TRun {
             double Seconds, ProcessorSeconds;
             TCheckCounts Counts;
+            double PeakBytes;
         };
-        // For comparison: the conversion alone, which the build does as well.
-        std::vector<double> convert;
+        // The reference, timed in the same run, each run of it next to a run of the check.
+        std::vector<double> reference;
         std::vector<TRun> checks;
         for (int run = 0; run < runs; ++run) {
-            convert.push_back(InChild([&] {
-                                  const auto start = std::chrono::steady_clock::now();
-                                  auto reader = TSourceReader::OpenFile(source);
-                                  std::string line;
-                                  TStrings fields;
-                                  TLocationRecord record;
-                                  while (reader->ReadLine(line)) {
-                                      SplitFields(line, ',', fields);
-                                      FieldsToRecord(fields, record);
-                                  }
-                                  return TRun{Since(start), 0, {}};
-                              }).Seconds);
+            reference.push_back(InChild([&] {
+                                    const auto start = std::chrono::steady_clock::now();
+                                    const int64_t outside = PlainRangeCheck(source);
+                                    return TRun{Since(start), static_cast<double>(outside), {}, 0};
+                                }).Seconds);
             checks.push_back(InChild([&] {
                 const auto start = std::chrono::steady_clock::now();
                 const std::clock_t cpuStart = std::clock();
@@ -152,12 +187,13 @@ int main(int argc, char** argv) {
                 std::fwrite(out.data(), 1, out.size(), sink);
                 std::fclose(sink);
                 return TRun{Since(start),
-                            static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC, counts};
+                            static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC, counts,
+                            PeakBytes()};
             }));
         }
-        std::sort(convert.begin(), convert.end());
-        std::printf("  conversion alone: best %.3f s, median %.3f s\n", convert.front(),
-                    convert[convert.size() / 2]);
+        std::printf("  reference, one thread converting and range-checking every field: median "
+                    "%.3f s\n",
+                    Median(reference));
         std::vector<double> times, cpu;
         for (const TRun& run : checks) {
             times.push_back(run.Seconds);
@@ -172,6 +208,13 @@ int main(int argc, char** argv) {
             static_cast<long long>(counts.Lines), static_cast<long long>(counts.Errors),
             static_cast<long long>(counts.Warnings), times.front(), times[times.size() / 2], runs,
             cpu.front());
+        double peak = 0;
+        for (const TRun& run : checks)
+            peak = std::max(peak, run.PeakBytes);
+        std::printf(
+            "  check / reference: %.2f (medians); peak memory %.0f MB, %.0f bytes a place\n",
+            times[times.size() / 2] / Median(reference), peak / 1e6,
+            peak / static_cast<double>(lines));
         std::printf("  each run:");
         for (const TRun& run : checks)
             std::printf(" %.3f", run.Seconds);

@@ -60,24 +60,32 @@ std::string PlaceName(std::mt19937& random) {
     return name.substr(0, 30);
 }
 
-// Runs norvanta-db with stdout to /dev/null; the processor time it took, in ms.
-double RunDb(const std::vector<std::string>& args) {
+struct TRunTime {
+    double WallMs;
+    double CpuMs;
+};
+
+// Runs a program with stdout to `out`; its wall-clock and processor time, in ms.
+TRunTime Run(const std::vector<std::string>& args, const std::string& out = "/dev/null") {
     std::vector<char*> argv;
     for (const auto& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::perror("posix_spawn");
         std::exit(1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    clock_gettime(CLOCK_MONOTONIC, &end);
     posix_spawn_file_actions_destroy(&actions);
     getrusage(RUSAGE_CHILDREN, &after);
     const auto ms = [](const rusage& u) {
@@ -88,7 +96,22 @@ double RunDb(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s %s failed\n", args[0].c_str(), args[1].c_str());
         std::exit(1);
     }
-    return ms(after) - ms(before);
+    return {(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6,
+            ms(after) - ms(before)};
+}
+
+// The third field of every line of a dump: the names grep is given.
+std::string NamesOfDump(const std::string& dump) {
+    std::ifstream in(dump, std::ios::binary);
+    std::string line, names;
+    while (std::getline(in, line)) {
+        const auto first = line.find(',');
+        const auto second = line.find(',', first + 1);
+        const auto third = line.find(',', second + 1);
+        names.append(line, second + 1, third - second - 1);
+        names += '\n';
+    }
+    return names;
 }
 
 } // namespace
@@ -199,20 +222,57 @@ int main() {
         "point keystrokes (processor time; parse, nearest 10): median %.3f ms, worst %.3f ms\n",
         Median(points), *std::max_element(points.begin(), points.end()));
 
-    // The command line: each run reads the whole database, as dump does.
+    // The command line: each run reads the whole database, as dump does. The peer is grep over
+    // the names dump prints, one process either way, one after the other in each round.
     const std::string db = NORVANTA_DB;
-    std::vector<double> dumps, finds, nearests;
+    const std::string dumpFile = (root / "dump.txt").string();
+    const std::string namesFile = (root / "names.txt").string();
+    const std::string grepFile = (root / "grep.txt").string();
+    Run({db, "dump", database}, dumpFile);
+    std::ofstream(namesFile, std::ios::binary) << NamesOfDump(dumpFile);
+    struct TQuery {
+        const char* Label;
+        std::vector<std::string> Words;
+    };
+    const TQuery queries[] = {
+        {"one word", {"dalby"}}, {"two words", {"dalby", "sund"}}, {"a typo", {"dalbysunf"}}};
+    std::vector<double> dumps, nearests, greps;
+    std::vector<std::vector<TRunTime>> finds(std::size(queries));
     for (int run = 0; run < kRuns; ++run) {
-        dumps.push_back(RunDb({db, "dump", database}));
-        finds.push_back(
-            RunDb({db, "find", "--database", database, "--count", "10", "dalby", "sund"}));
+        dumps.push_back(Run({db, "dump", database}).CpuMs);
+        // To a file: grep stops at its first match when its output is /dev/null, and -a, for the
+        // names are Windows-1252, which it would otherwise take for binary and stop at once.
+        greps.push_back(Run({"grep", "-a", "-i", "-F", "dalby", namesFile}, grepFile).WallMs);
+        for (std::size_t q = 0; q < std::size(queries); ++q) {
+            std::vector<std::string> args = {db, "find", "--database", database, "--count", "10"};
+            args.insert(args.end(), queries[q].Words.begin(), queries[q].Words.end());
+            finds[q].push_back(Run(args));
+        }
         nearests.push_back(
-            RunDb({db, "nearest", "--database", database, "--count", "10", "-33.87", "151.21"}));
+            Run({db, "nearest", "--database", database, "--count", "10", "-33.87", "151.21"})
+                .CpuMs);
     }
     std::printf("norvanta-db over %d places (processor time, medians of %d): dump %.0f ms, "
-                "find %.0f ms (%.2fx dump), nearest %.0f ms (%.2fx dump)\n",
-                kPlaces, kRuns, Median(dumps), Median(finds), Median(finds) / Median(dumps),
-                Median(nearests), Median(nearests) / Median(dumps));
+                "nearest %.0f ms (%.2fx dump)\n",
+                kPlaces, kRuns, Median(dumps), Median(nearests), Median(nearests) / Median(dumps));
+    const double grep = Median(greps);
+    std::printf(
+        "grep -a -i -F dalby over the %d names of dump (wall clock, median of %d): %.1f ms\n",
+        kPlaces, kRuns, grep);
+    for (std::size_t q = 0; q < std::size(queries); ++q) {
+        std::vector<double> wall, cpu;
+        for (const TRunTime& t : finds[q]) {
+            wall.push_back(t.WallMs);
+            cpu.push_back(t.CpuMs);
+        }
+        std::printf("norvanta-db find, %s (wall clock, median of %d): %.1f ms, %.2fx grep "
+                    "(processor time %.1f ms)\n",
+                    queries[q].Label, kRuns, Median(wall), Median(wall) / grep, Median(cpu));
+    }
+    if (std::getenv("NORVANTA_BENCH_KEEP")) {
+        std::printf("kept %s\n", root.c_str());
+        return 0;
+    }
     fs::remove_all(root);
     return 0;
 }

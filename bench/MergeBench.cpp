@@ -1,8 +1,9 @@
 // Times `norvanta-db merge`'s work: REVISIONS revision files (each ten changed places and ten new
 // ones, with its region index; every other one numbers the regions the other way round, so that
 // its numbers are translated) merged into a generated master of PLACES places over 250 regions of
-// 8 sub-regions, the new pair written to disk with the previous one kept. The floor is reading
-// the master and writing it back atomically once. Usage: merge-bench [PLACES] [REVISIONS] [RUNS];
+// 8 sub-regions, the new pair written to disk with the previous one kept. The reference, timed
+// in the same run, reads the same files and writes a source of the same size atomically, keeping
+// the previous one; the ratio is printed. Usage: merge-bench [PLACES] [REVISIONS] [RUNS];
 // prints best and median wall times and the counts.
 #include "SourceGenerator.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace norvanta;
@@ -103,10 +105,22 @@ int main(int argc, char** argv) {
         std::ofstream(sourceName, std::ios::binary) << master;
         std::ofstream(program / "Regions.idx", std::ios::binary) << index;
 
+        // The reference: reading every file the merge reads, and writing the new source (of the
+        // master's and the revisions' bytes, as many as the merged source holds) atomically, the
+        // previous one kept by a link, as the merge does.
         auto start = std::chrono::steady_clock::now();
-        std::string bytes;
+        std::string bytes, read;
         ReadWholeFile(sourceName, bytes);
-        SaveFileAtomic((program / "floor.csv").string(), bytes);
+        ReadWholeFile((program / "Regions.idx").string(), read);
+        for (const std::string& revision : settings.Revisions) {
+            ReadWholeFile(revision, read);
+            bytes += read;
+            ReadWholeFile((fs::path(revision).parent_path() / "MyRegions.idx").string(), read);
+        }
+        const std::string floorName = (program / "floor.csv").string();
+        ::unlink((floorName + ".before").c_str());
+        ::link(floorName.c_str(), (floorName + ".before").c_str());
+        SaveFileAtomic(floorName, bytes);
         floor.push_back(Seconds(start));
 
         start = std::chrono::steady_clock::now();
@@ -126,9 +140,12 @@ int main(int argc, char** argv) {
     std::printf("  merge: best %.3f s, median %.3f s over %d runs (processor time: best %.3f s, "
                 "median %.3f s)\n",
                 times.front(), times[times.size() / 2], runs, cpu.front(), cpu[cpu.size() / 2]);
-    std::printf("  floor (reading the master, writing it back atomically): best %.3f s, median "
-                "%.3f s\n",
-                floor.front(), floor[floor.size() / 2]);
+    std::printf(
+        "  reference (reading the same files, writing the new source atomically, keeping the "
+        "previous): best %.3f s, median %.3f s\n",
+        floor.front(), floor[floor.size() / 2]);
+    std::printf("  merge / reference: %.2f (medians)\n",
+                times[times.size() / 2] / floor[floor.size() / 2]);
     fs::remove_all(folder);
     return 0;
 }

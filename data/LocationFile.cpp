@@ -234,6 +234,27 @@ std::vector<TLocationRecord> TLocationFile::ReadAll() {
     return ReadRange(0, Count());
 }
 
+int64_t TLocationFile::ReadEncoded(int64_t first, int64_t count, unsigned char* out) const {
+    CheckOpen();
+    if (first < 0 || count < 0)
+        throw EInOutError(kNegativeSeek);
+    const size_t size = static_cast<size_t>(count) * kLocationRecordSize;
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::pread(FFd.Get(), out + got, size - got,
+                                  first * kRecordSize + static_cast<int64_t>(got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError::FromErrno(errno, FFileName);
+        }
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got / kLocationRecordSize);
+}
+
 void TLocationFile::Seek(int64_t index) {
     CheckOpen();
     if (index < 0)

@@ -57,6 +57,11 @@ public:
     // Every record of the file.
     std::vector<TLocationRecord> ReadAll();
 
+    // Up to `count` whole records from record `first` as they are stored, into `out` (room for
+    // `count` records); how many there were, fewer where the file ends. Pending appends are not
+    // written first: it only reads, so several threads may call it at once.
+    int64_t ReadEncoded(int64_t first, int64_t count, unsigned char* out) const;
+
     // Sequential reading: Seek sets the next record to read (0 after opening); ReadNext puts it
     // into `record` and returns true, or returns false at the end of the file. Buffered.
     void Seek(int64_t index);

@@ -45,8 +45,7 @@ void EncodeLocationRecord(const TLocationRecord& record, unsigned char* out) {
 void DecodeLocationRecord(const unsigned char* in, TLocationRecord& record) {
     record.RegionNumber = static_cast<int32_t>(GetUInt32(in));
     record.SubRegionNumber = static_cast<int32_t>(GetUInt32(in + 4));
-    size_t length = std::min<size_t>(in[kNameOffset], kPlaceNameMax);
-    record.PlaceName.assign(reinterpret_cast<const char*>(in + kNameOffset + 1), length);
+    record.PlaceName.assign(EncodedPlaceName(in));
     float* floats[] = {&record.Latitude,           &record.Longitude,      &record.TimeZone,
                        &record.Altitude,           &record.CoolingDryBulb, &record.CoolingWetBulb,
                        &record.HeatingTemperature, &record.WindSpeed,      &record.MaxDryBulb,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace norvanta {
 
@@ -41,5 +42,11 @@ void EncodeLocationRecord(const TLocationRecord& record, unsigned char* out);
 // is taken as 30, so the name never reaches beyond its field. Never fails.
 void DecodeLocationRecord(const unsigned char* in, TLocationRecord& record);
 TLocationRecord DecodeLocationRecord(const unsigned char* in);
+
+// The name of the record at `in`, as DecodeLocationRecord reads it, without decoding the rest.
+inline std::string_view EncodedPlaceName(const unsigned char* in) {
+    const std::size_t length = in[8] < kPlaceNameMax ? in[8] : kPlaceNameMax;
+    return {reinterpret_cast<const char*>(in + 9), length};
+}
 
 } // namespace norvanta

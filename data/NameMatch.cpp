@@ -7,27 +7,40 @@ namespace norvanta {
 
 namespace {
 
-// What each Windows-1252 byte becomes in a folded word; empty parts words.
-using TFoldTable = std::array<const char*, 256>;
+// What a Windows-1252 byte becomes in a folded word: one or two letters or digits, or none where
+// it parts words; with the bits of TFoldedName::TWord::Letters they set.
+struct TFold {
+    uint8_t Length;
+    char Text[2];
+    uint64_t Letters;
+};
+using TFoldTable = std::array<TFold, 256>;
+
+uint64_t LetterBit(char c) {
+    return uint64_t{1} << (c >= 'a' ? c - 'a' : 26 + c - '0');
+}
 
 TFoldTable MakeFoldTable() {
     TFoldTable table{};
-    static const char* const letters[26] = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
-                                            "j", "k", "l", "m", "n", "o", "p", "q", "r",
-                                            "s", "t", "u", "v", "w", "x", "y", "z"};
-    static const char* const digits[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    for (int c = 0; c < 256; ++c)
-        table[c] = "";
+    const auto set = [&table](int c, std::string_view folded) {
+        TFold& fold = table[c];
+        fold.Length = static_cast<uint8_t>(folded.size());
+        for (std::size_t i = 0; i < folded.size(); ++i) {
+            fold.Text[i] = folded[i];
+            fold.Letters |= LetterBit(folded[i]);
+        }
+    };
+    const std::string_view letters = "abcdefghijklmnopqrstuvwxyz", digits = "0123456789";
     for (int i = 0; i < 26; ++i) {
-        table['a' + i] = letters[i];
-        table['A' + i] = letters[i];
+        set('a' + i, letters.substr(i, 1));
+        set('A' + i, letters.substr(i, 1));
     }
     for (int i = 0; i < 10; ++i)
-        table['0' + i] = digits[i];
-    const auto range = [&table](int from, int to, const char* folded) {
+        set('0' + i, digits.substr(i, 1));
+    const auto range = [&set](int from, int to, std::string_view folded) {
         for (int c = from; c <= to; ++c) {
-            table[c] = folded;
-            table[c + 0x20] = folded;
+            set(c, folded);
+            set(c + 0x20, folded);
         }
     };
     // The accented capitals of Latin-1; the small letters are 0x20 above them.
@@ -43,14 +56,17 @@ TFoldTable MakeFoldTable() {
     range(0xD9, 0xDC, "u");
     range(0xDD, 0xDD, "y");
     range(0xDE, 0xDE, "th");
-    table[0xDF] = "ss";
-    table[0xFF] = "y";
+    set(0xDF, "ss");
+    set(0xFF, "y");
     // The letters Windows-1252 adds in 0x80..0x9F.
-    table[0x83] = "f";
-    table[0x8A] = table[0x9A] = "s";
-    table[0x8C] = table[0x9C] = "oe";
-    table[0x8E] = table[0x9E] = "z";
-    table[0x9F] = "y";
+    set(0x83, "f");
+    set(0x8A, "s");
+    set(0x9A, "s");
+    set(0x8C, "oe");
+    set(0x9C, "oe");
+    set(0x8E, "z");
+    set(0x9E, "z");
+    set(0x9F, "y");
     return table;
 }
 
@@ -82,19 +98,45 @@ bool WithinOneEdit(std::string_view a, std::string_view b) {
 } // namespace
 
 void AppendFoldedName(std::string_view ansi, std::string& out) {
+    thread_local TFoldedName folded;
+    folded.Assign(ansi);
+    if (!out.empty() && !folded.Text().empty())
+        out += ' ';
+    out += folded.Text();
+}
+
+void TFoldedName::Assign(std::string_view ansi) {
     const TFoldTable& table = FoldTable();
+    // A byte gives at most two letters, and a blank before them where it begins a word.
+    if (FText.size() < 3 * ansi.size())
+        FText.resize(3 * ansi.size());
+    char* const begin = FText.data();
+    char* out = begin;
+    FWords.clear();
     bool inWord = false;
     for (unsigned char c : ansi) {
-        const char* folded = table[c];
-        if (*folded == '\0') {
+        const TFold& fold = table[c];
+        if (fold.Length == 0) {
+            if (inWord)
+                FWords.back().End = static_cast<uint32_t>(out - begin);
             inWord = false;
             continue;
         }
-        if (!inWord && !out.empty())
-            out += ' ';
-        out += folded;
-        inWord = true;
+        if (!inWord) {
+            if (out != begin)
+                *out++ = ' ';
+            FWords.push_back({static_cast<uint32_t>(out - begin), 0, 0});
+            inWord = true;
+        }
+        out[0] = fold.Text[0];
+        if (fold.Length == 2)
+            out[1] = fold.Text[1];
+        out += fold.Length;
+        FWords.back().Letters |= fold.Letters;
     }
+    if (inWord)
+        FWords.back().End = static_cast<uint32_t>(out - begin);
+    FLength = static_cast<std::size_t>(out - begin);
 }
 
 std::string FoldName(std::string_view ansi) {
@@ -129,35 +171,99 @@ bool RankedBefore(const TNameHit& a, const TNameHit& b) {
 }
 
 TNameQuery::TNameQuery(std::string_view ansi) {
-    const std::string folded = FoldName(ansi);
-    std::size_t start = 0;
-    while (start < folded.size()) {
-        std::size_t end = folded.find(' ', start);
-        if (end == std::string::npos)
-            end = folded.size();
-        FWords.emplace_back(folded, start, end - start);
-        start = end + 1;
+    TFoldedName folded;
+    folded.Assign(ansi);
+    for (const TFoldedName::TWord& word : folded.Words()) {
+        FWords.emplace_back(folded.Word(word));
+        FLetters.push_back(word.Letters);
+        FTypos.push_back(word.End - word.Start >= TypoMinLength ? 1 : 0);
+    }
+}
+
+bool TNameQuery::Misses(std::size_t q, uint64_t letters) const {
+    const uint64_t missing = FLetters[q] & ~letters;
+    // More than one letter missing, or any where no typo is forgiven.
+    return (missing & (missing - FTypos[q])) != 0;
+}
+
+namespace {
+
+// TNameQuery::MayFit for `Typed` typed words, their letters and typo allowances in registers.
+template <std::size_t Typed>
+bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t* typos) {
+    const TFoldTable& table = FoldTable();
+    std::array<uint64_t, Typed> need{}, typo{};
+    for (std::size_t q = 0; q < Typed; ++q) {
+        need[q] = required[q];
+        typo[q] = typos[q];
+    }
+    // At most typo[q] (0 or 1) of typed word q's letters missing from `letters`.
+    const auto holds = [&](std::size_t q, uint64_t letters) {
+        const uint64_t missing = need[q] & ~letters;
+        return (missing & (missing - typo[q])) == 0;
+    };
+    // First the letters of the whole name, at one operation a byte: most names lack some.
+    uint64_t inName = 0;
+    for (unsigned char c : ansi)
+        inName |= table[c].Letters;
+    for (std::size_t q = 0; q < Typed; ++q) {
+        if (!holds(q, inName))
+            return false;
+    }
+    constexpr uint64_t all = (uint64_t{1} << Typed) - 1;
+    uint64_t fitted = 0; // bit q: a word may fit typed word q
+    // The letters of the word so far: they only grow within a word, so looking after every byte
+    // finds what looking at the word's end would.
+    uint64_t letters = 0;
+    for (unsigned char c : ansi) {
+        const uint64_t bits = table[c].Letters;
+        letters = (letters | bits) & (bits == 0 ? 0 : ~uint64_t{0});
+        for (std::size_t q = 0; q < Typed; ++q)
+            fitted |= uint64_t{holds(q, letters)} << q;
+    }
+    return fitted == all;
+}
+
+} // namespace
+
+bool TNameQuery::MayFit(std::string_view ansi) const {
+    switch (FWords.size()) {
+    case 0:
+        return false;
+    case 1:
+        return MayFitWords<1>(ansi, FLetters.data(), FTypos.data());
+    case 2:
+        return MayFitWords<2>(ansi, FLetters.data(), FTypos.data());
+    case 3:
+        return MayFitWords<3>(ansi, FLetters.data(), FTypos.data());
+    default:
+        // Longer queries are rare: the first four words choose.
+        return MayFitWords<4>(ansi, FLetters.data(), FTypos.data());
     }
 }
 
 std::optional<int> TNameQuery::Match(std::string_view foldedName) const {
+    TFoldedName name;
+    name.Assign(foldedName);
+    return Match(name);
+}
+
+std::optional<int> TNameQuery::Match(const TFoldedName& name) const {
     if (FWords.empty())
         return std::nullopt;
+    const auto& words = name.Words();
     int score = 0;
     bool fitsFirst = false;
-    for (const std::string& typed : FWords) {
+    for (std::size_t q = 0; q < FWords.size(); ++q) {
         int best = -1;
-        std::size_t start = 0;
-        while (start < foldedName.size() && best != 0) {
-            std::size_t end = foldedName.find(' ', start);
-            if (end == std::string_view::npos)
-                end = foldedName.size();
-            if (auto fit = WordFit(typed, foldedName.substr(start, end - start))) {
+        for (std::size_t w = 0; w < words.size() && best != 0; ++w) {
+            if (Misses(q, words[w].Letters))
+                continue;
+            if (auto fit = WordFit(FWords[q], name.Word(words[w]))) {
                 if (best < 0 || *fit < best)
                     best = *fit;
-                fitsFirst = fitsFirst || start == 0;
+                fitsFirst = fitsFirst || w == 0;
             }
-            start = end + 1;
         }
         if (best < 0)
             return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,30 @@ std::string FoldName(std::string_view ansi);
 // Appends the folded words of `ansi` to `out` as FoldName writes them (after a blank when `out`
 // is not empty). Reuses `out`'s storage.
 void AppendFoldedName(std::string_view ansi, std::string& out);
+
+// A name folded as FoldName folds it, with the letters and digits each of its words holds, so
+// that a query passes over the words that cannot fit it. Reusing one keeps its storage.
+class TFoldedName {
+public:
+    struct TWord {
+        uint32_t Start;
+        uint32_t End;
+        uint64_t Letters; // bit c - 'a' for a letter, 26 + c - '0' for a digit
+    };
+
+    void Assign(std::string_view ansi);
+
+    std::string_view Text() const { return {FText.data(), FLength}; }
+    const std::vector<TWord>& Words() const { return FWords; }
+    std::string_view Word(const TWord& word) const {
+        return {FText.data() + word.Start, word.End - word.Start};
+    }
+
+private:
+    std::vector<char> FText; // room for the longest fold of the name; FLength of it used
+    std::size_t FLength = 0;
+    std::vector<TWord> FWords;
+};
 
 // How well a word typed (folded) fits a word of a name (folded): 0 the same word, 1 the name's
 // word begins with it, 2 one typo away from the whole word (a letter wrong, missing, extra, or
@@ -54,9 +79,21 @@ public:
     // name's first word, so "zurich" ranks "Zürich" before "Flughafen Zürich". No name fits an
     // empty query.
     std::optional<int> Match(std::string_view foldedName) const;
+    // The same for a name folded by TFoldedName.
+    std::optional<int> Match(const TFoldedName& name) const;
+    // False when the name `ansi` (Windows-1252) cannot fit, found without folding it: a typed
+    // word fits a word only when that word holds all its letters, or all but one where a typo is
+    // forgiven, since a typo changes at most one letter of the typed word. One look-up a byte,
+    // so that Match is asked only of the few names that pass.
+    bool MayFit(std::string_view ansi) const;
 
 private:
     std::vector<std::string> FWords;
+    std::vector<uint64_t> FLetters; // of each typed word, as TFoldedName::TWord::Letters
+    std::vector<uint64_t> FTypos;   // of each typed word: 1 where a typo is forgiven, else 0
+
+    // True when typed word `q` cannot fit a word holding only `letters`.
+    bool Misses(std::size_t q, uint64_t letters) const;
 };
 
 } // namespace norvanta

@@ -585,9 +585,12 @@ private:
         return true;
     }
 
-    // Two names at one point of one sub-region: one of them has the other's coordinates. (One
+    // Two names at one point of one sub-region: the others have the first's coordinates. (One
     // name twice in a sub-region, near or far, is a duplicate of the line check.) The members are
-    // sorted by their point, the first of each point (in map order) the one the others have.
+    // sorted by their point, the places of a point in line order. A point is named once, at the
+    // line of the first other name there: "place 'B' has the coordinates ... of 'A' (line 1) in
+    // the same sub-region", or for more, "5 places have ...: 'B' (line 12), 'C' (line 15),
+    // 'D' (line 20) and 2 more", so that a crowd at one point gives one warning.
     void CheckSamePoints(const std::vector<size_t>& members,
                          std::vector<std::pair<uint64_t, size_t>>& atPoints,
                          std::vector<TWarning>& warnings) const {
@@ -599,22 +602,53 @@ private:
             atPoints.push_back({uint64_t(lat) << 32 | lon, i});
         }
         std::sort(atPoints.begin(), atPoints.end());
-        for (size_t k = 1, first = 0; k < atPoints.size(); ++k) {
-            if (atPoints[k].first != atPoints[first].first) {
-                first = k;
+        for (size_t first = 0, end = 0; first < atPoints.size(); first = end) {
+            end = first + 1;
+            while (end < atPoints.size() && atPoints[end].first == atPoints[first].first)
+                ++end;
+            const TCheckedPlace& other = Place(atPoints[first].second);
+            const std::string_view otherName = TrimControl(other.Record.PlaceName);
+            size_t named = 0, more = 0, at = 0;
+            std::string names;
+            for (size_t k = first + 1; k < end; ++k) {
+                const std::string_view name =
+                    TrimControl(Place(atPoints[k].second).Record.PlaceName);
+                if (AnsiSameText(otherName, name))
+                    continue;
+                if (named == kCrowdNamed) {
+                    ++more;
+                    continue;
+                }
+                if (named == 0)
+                    at = atPoints[k].second;
+                names += named == 0 ? "" : ", ";
+                names += QuotedText(name) + " (line " +
+                         std::to_string(Place(atPoints[k].second).Line) + ")";
+                ++named;
+            }
+            if (named == 0)
+                continue;
+            const TLocationRecord& r = Place(at).Record;
+            const std::string point = " the coordinates " + Value(r.Latitude) + ", " +
+                                      Value(r.Longitude) + " of " + QuotedText(otherName) +
+                                      " (line " + std::to_string(other.Line) +
+                                      ") in the same sub-region";
+            if (named == 1) {
+                WarnOfSubRegion(warnings, at,
+                                "place " + QuotedText(TrimControl(r.PlaceName)) + " has" + point);
                 continue;
             }
-            const TCheckedPlace& other = Place(atPoints[first].second);
-            const TLocationRecord& r = Place(atPoints[k].second).Record;
-            if (!AnsiSameText(TrimControl(other.Record.PlaceName), TrimControl(r.PlaceName)))
-                WarnOfSubRegion(warnings, atPoints[k].second,
-                                "place " + QuotedText(TrimControl(r.PlaceName)) +
-                                    " has the coordinates " + Value(r.Latitude) + ", " +
-                                    Value(r.Longitude) + " of " +
-                                    QuotedText(TrimControl(other.Record.PlaceName)) + " (line " +
-                                    std::to_string(other.Line) + ") in the same sub-region");
+            if (more > 0)
+                names += " and " + std::to_string(more) + " more";
+            else
+                names.replace(names.rfind(", "), 2, " and ");
+            WarnOfSubRegion(warnings, at,
+                            std::to_string(named + more) + " places have" + point + ": " + names);
         }
     }
+
+    // The other names at one point a warning names, before "and N more".
+    static constexpr size_t kCrowdNamed = 3;
 
     // The place at a position of the map order, which the index and every list here use.
     const TCheckedPlace& Place(size_t i) const { return FPlaces[FOrder[i]]; }

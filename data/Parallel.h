@@ -2,7 +2,10 @@
 // all but one core idle.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <exception>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -23,6 +26,39 @@ template <class TWork> void InParts(std::size_t count, unsigned parts, TWork&& w
             work(count * part / parts, count * (part + 1) / parts);
         });
     work(0, count / parts);
+}
+
+// The cores this process may run on (its affinity, as taskset sets it), at least 1.
+inline unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Calls work(part, begin, end) for `parts` consecutive parts of [0, count), each but the first
+// on a thread of its own, and returns when all are done; then rethrows what the first part to
+// fail (in part order) raised.
+template <class TWork> void InNumberedParts(std::size_t count, unsigned parts, TWork&& work) {
+    std::vector<std::exception_ptr> errors(parts);
+    const auto run = [&](unsigned part) {
+        try {
+            work(part, count * part / parts, count * (part + 1) / parts);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (unsigned part = 1; part < parts; ++part)
+            others.emplace_back(run, part);
+        run(0);
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
 }
 
 } // namespace norvanta

@@ -5,6 +5,8 @@
 #include "data/LocationRecord.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace norvanta {
 
@@ -15,17 +17,38 @@ constexpr uint64_t kUpper = ~uint64_t(0xFFFFFFFF);
 } // namespace
 
 uint64_t TPlaceSet::Hash(std::string_view key) {
-    uint64_t h = 14695981039346656037ull; // FNV-1a
-    for (char c : key)
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
+    // Eight bytes at a time, each mixed in by a multiplication and a shift (a hash of the bytes
+    // one at a time waits for one multiplication a byte).
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ key.size();
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key.data() + i, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + i, key.size() - i);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
 
 void PlaceKey(int32_t region, int32_t subRegion, std::string_view name, std::string& key) {
-    key.assign(reinterpret_cast<const char*>(&region), 4);
-    key.append(reinterpret_cast<const char*>(&subRegion), 4);
-    for (char c : TrimControl(name.substr(0, std::min(name.size(), kPlaceNameMax))))
-        key += static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+    // AnsiUpperChar of every byte, looked up.
+    static const std::array<char, 256> upper = [] {
+        std::array<char, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[c] = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+        return table;
+    }();
+    const std::string_view kept = TrimControl(name.substr(0, std::min(name.size(), kPlaceNameMax)));
+    key.resize(8 + kept.size());
+    std::memcpy(key.data(), &region, 4);
+    std::memcpy(key.data() + 4, &subRegion, 4);
+    for (size_t i = 0; i < kept.size(); ++i)
+        key[8 + i] = upper[static_cast<unsigned char>(kept[i])];
 }
 
 void TPlaceSet::Reserve(size_t places) {
@@ -79,6 +102,34 @@ void TPlaceSet::Grow(size_t size) {
         while (slots[slot] != 0)
             slot = (slot + 1) & (size - 1);
         slots[slot] = (FPlaces[i].Hash & kUpper) | (i + 1);
+    }
+    FSlots.swap(slots);
+}
+
+void TPlacePositions::Reserve(size_t places) {
+    size_t slots = 1024;
+    while (slots < places * 2 && slots < (size_t(1) << 31))
+        slots *= 2;
+    if (slots > FSlots.size())
+        Grow(slots);
+}
+
+void TPlacePositions::Expect(uint64_t hash) const {
+    if (!FSlots.empty())
+        __builtin_prefetch(&FSlots[(hash >> 32) & (FSlots.size() - 1)]);
+}
+
+void TPlacePositions::Grow(size_t size) {
+    std::vector<uint64_t> slots;
+    ReserveLarge(slots, size);
+    slots.resize(size, 0);
+    for (const uint64_t taken : FSlots) {
+        if (taken == 0)
+            continue;
+        size_t slot = (taken >> 32) & (size - 1);
+        while (slots[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        slots[slot] = taken;
     }
     FSlots.swap(slots);
 }

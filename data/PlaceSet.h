@@ -4,6 +4,7 @@
 // the import a place already there.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,45 @@ private:
     std::vector<uint64_t> FSlots;
     std::vector<TPlace> FPlaces;
     std::string FKeys;
+};
+
+// The same set for places the caller keeps in a list of its own: only each place's position in
+// that list is kept (a slot of 8 bytes: the upper half of the key's hash, the position + 1), and
+// the caller tells whether the place at a position has a key. A million places cost 16 MB.
+class TPlacePositions {
+public:
+    // Room for about `places` places without growing on the way.
+    void Reserve(size_t places);
+    // Announces a lookup of `hash` (TPlaceSet::Hash), as TPlaceSet::Expect.
+    void Expect(uint64_t hash) const;
+
+    // The position of the first place whose key hashes to `hash` and for which `same(position)`
+    // is true; a place not seen before is recorded at `position`, which is then returned.
+    // Positions are below 2^32 - 1.
+    template <class TSame> size_t FirstPosition(uint64_t hash, size_t position, TSame&& same) {
+        if ((FCount + 1) * 2 > FSlots.size())
+            Grow(std::max<size_t>(FSlots.size() * 2, 1024));
+        const uint64_t tag = hash & kUpper;
+        const size_t mask = FSlots.size() - 1;
+        size_t slot = (hash >> 32) & mask;
+        for (; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+            // Keys whose hashes differ in their upper half are told apart without a comparison.
+            if ((FSlots[slot] & kUpper) == tag && same((FSlots[slot] & ~kUpper) - 1))
+                return (FSlots[slot] & ~kUpper) - 1;
+        }
+        FSlots[slot] = tag | (position + 1);
+        ++FCount;
+        return position;
+    }
+
+private:
+    static constexpr uint64_t kUpper = ~uint64_t(0xFFFFFFFF);
+    void Grow(size_t size);
+
+    // Free: 0. A key's first slot comes from the upper half of its hash, which the slot keeps,
+    // so that growing places the slots anew without the keys.
+    std::vector<uint64_t> FSlots;
+    size_t FCount = 0;
 };
 
 } // namespace norvanta

@@ -93,6 +93,36 @@ TEST(PlaceTable, LinesEndAtCarriageReturnsAndLineFeedsAndStopAtCtrlZ) {
     EXPECT_EQ(table.SourceLine(1), "1,1,B,0,0,0,0,0,0,0,0,0,0,0");
 }
 
+// Every mixture of line breaks: each line's text, in order, one "|" between lines.
+TEST(PlaceTable, ForEachLineSplitsAtEveryKindOfBreak) {
+    const struct {
+        std::string_view text;
+        const char* lines;
+    } cases[] = {
+        {"a\nb\n", "a|b"},
+        {"a\r\nb\r\n", "a|b"},
+        {"a\rb\r", "a|b"},
+        {"a\rb\rc\nd", "a|b|c|d"}, // carriage returns alone before a far line feed
+        {"a\nb\nc\rd\r\ne", "a|b|c|d|e"},
+        {"a\r\rb\n\nc", "a||b||c"},
+        {"a\r\r\nb", "a||b"},
+        {"\n", ""},
+        {"", ""},
+        {"ab", "ab"},
+        {"a\nb\x1A\nc\rd", "a|b"},
+        {std::string_view("a\r\x1A\nb", 5), "a"},
+    };
+    for (const auto& c : cases) {
+        std::string lines;
+        int64_t expected = 0;
+        ForEachLine(c.text, [&](size_t begin, size_t end, int64_t number) {
+            EXPECT_EQ(number, ++expected) << c.lines;
+            lines += (number > 1 ? "|" : "") + std::string(c.text.substr(begin, end - begin));
+        });
+        EXPECT_EQ(lines, c.lines) << c.lines;
+    }
+}
+
 TEST(PlaceTable, FindsAPlaceByRegionSubRegionAndNameWithCaseFolded) {
     const TPlaceTable table =
         TPlaceTable::FromSource("1,1,\xC5s,0,0,0,0,0,0,0,0,0,0,0\n"

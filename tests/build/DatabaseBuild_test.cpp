@@ -217,6 +217,56 @@ TEST_F(DatabaseBuild, BadFifthLineLeavesFourRecordsAndTheRestAsTheLastBuildLeftI
     EXPECT_EQ(Build(), "8 records, 2 regions processed...");
 }
 
+// A source of many runs of lines, converted side by side, gives every record in line order; a
+// bad line far into it leaves +All.wdb with exactly the records before it, and of two bad lines
+// the first is reported.
+TEST_F(DatabaseBuild, ALargeSourceConvertedInRunsKeepsLineOrderAndTheFirstError) {
+    constexpr int kLines = 30000;
+    const auto line = [](int i) {
+        return std::to_string(3 + i % 2) + "," + std::to_string(i % 2 ? 1 : 2) + ",Place " +
+               std::to_string(i) + "," + std::to_string(i % 90) + ".5," + std::to_string(i % 180) +
+               ",1," + std::to_string(i) + ",25.5,18,-9.5,6.2,31,-15,8\r\n";
+    };
+    std::string source;
+    for (int i = 0; i < kLines; ++i)
+        source += line(i);
+    Sources(source, kNordicIndex);
+    EXPECT_EQ(Build(), "30000 records, 2 regions processed...");
+    const std::string all = Program("+All.wdb");
+    ASSERT_EQ(all.size(), kLines * 84u);
+    for (int i : {0, 1, 8191, 8192, 8193, 16383, 16384, 24576, 29998, 29999}) {
+        const TExpected expected{3 + i % 2,
+                                 i % 2 ? 1 : 2,
+                                 "Place " + std::to_string(i),
+                                 {static_cast<float>(i % 90) + 0.5f, static_cast<float>(i % 180), 1,
+                                  static_cast<float>(i), 25.5f, 18, -9.5f, 6.2f, 31, -15, 8}};
+        EXPECT_EQ(all.substr(i * 84u, 84), Bytes({expected})) << i;
+    }
+    // Norway (3) holds the even lines, in line order.
+    const std::string norway = Program("Norway.wdb");
+    ASSERT_EQ(norway.size(), kLines / 2 * 84u);
+    for (int k : {0, 4096, 14999})
+        EXPECT_EQ(norway.substr(k * 84u, 84), all.substr(2 * k * 84u, 84)) << k;
+    EXPECT_EQ(Shared("+All.wdb"), all);
+
+    for (const int bad : {25000, 9000}) {
+        SCOPED_TRACE(bad);
+        std::string broken;
+        for (int i = 0; i < kLines; ++i)
+            broken += i + 1 == bad || i + 1 == 27000 ? "3,1,Bad,north,0\r\n" : line(i);
+        Sources(broken, kNordicIndex);
+        try {
+            Build();
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "'north' is not a valid floating point value");
+            EXPECT_EQ(e.Context(), FProgram + "Norvanta.csv, line " + std::to_string(bad));
+        }
+        EXPECT_EQ(Program("+All.wdb"), all.substr(0, (bad - 1) * 84u));
+        EXPECT_EQ(Shared("+All.wdb"), all);
+    }
+}
+
 // A source whose size is not known ahead (a pipe) holds more records than the first guess of
 // room for them.
 TEST_F(DatabaseBuild, ASourceOfUnknownSizeIsReadWhole) {

@@ -2,10 +2,13 @@
 // each place printed as dump prints it, the exit status saying whether anything was found.
 #include "RunProgram.h"
 #include "TempHome.h"
+#include "app/PlaceLookup.h"
+#include "data/LocationFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -205,3 +208,60 @@ TEST_F(PlaceLookup, NothingFoundAndUsageErrors) {
 }
 
 } // namespace
+
+// A database large enough to be searched in shares on several cores gives what the same places
+// give as a source, searched line by line: the same places in the same order, ties by position
+// whichever share holds them.
+TEST(PlaceLookupLarge, ADatabaseSearchedInSharesAnswersAsItsSource) {
+    using namespace norvanta;
+    TempHome home;
+    const std::string database = home.Path("big.wdb"), source = home.Path("big.csv");
+    constexpr int kPlaces = 300000;
+    // The same names in every share: the best fits of each query are spread over all of them.
+    const char* const names[] = {"Alpha",
+                                 "Alpha Beta",
+                                 "Alphx Beta",
+                                 "Betaville",
+                                 "\xC6r\xF8 Alpha",
+                                 "Gamma-Alphaberg",
+                                 "Stra\xDF"
+                                 "e Alpha",
+                                 "Delta 7"};
+    {
+        TLocationFile file = TLocationFile::Create(database);
+        std::ofstream csv(source, std::ios::binary);
+        TLocationRecord record;
+        for (int i = 0; i < kPlaces; ++i) {
+            record.RegionNumber = 1 + i % 7;
+            record.SubRegionNumber = 1;
+            record.PlaceName =
+                i % 997 == 0 ? names[(i / 997) % std::size(names)] : "Filler " + std::to_string(i);
+            record.Latitude = static_cast<float>(i % 180 - 90);
+            record.Altitude = static_cast<float>(i);
+            file.Append(record);
+            csv << PlaceSourceLine(record);
+        }
+        file.Close();
+    }
+    for (const char* query : {"alpha", "alpha beta", "alphq", "aero", "strasse", "delta 7", "7"}) {
+        const TRun fromDatabase = RunProgram(
+            home, NORVANTA_DB, {"find", "--database", database, "--count", "500", query});
+        const TRun fromSource =
+            RunProgram(home, NORVANTA_DB, {"find", "--database", source, "--count", "500", query});
+        EXPECT_EQ(fromDatabase.Status, 0) << query << fromDatabase.Err;
+        EXPECT_EQ(fromDatabase.Out, fromSource.Out) << query;
+    }
+    // The exact name, from the first share to the last, in the order of the file.
+    const TRun alpha = RunProgram(home, NORVANTA_DB,
+                                  {"find", "--database", database, "--count", "100000", "alpha"});
+    std::vector<std::string> first;
+    std::istringstream lines(alpha.Out);
+    for (std::string line; std::getline(lines, line) && line.find(",Alpha,") != std::string::npos;)
+        first.push_back(line);
+    const int exact = (kPlaces / 997 + std::size(names)) / std::size(names);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(exact));
+    EXPECT_EQ(first.front().substr(0, first.front().find(",0,")), "1,1,Alpha,-90");
+    EXPECT_NE(first.back().find(",0," + std::to_string(997 * 8 * (exact - 1)) + ","),
+              std::string::npos)
+        << first.back();
+}

@@ -89,6 +89,15 @@ TEST_F(LocationFileTest, ShortTailIsNeverRead) {
     while (file.ReadNext(r))
         ++seen;
     EXPECT_EQ(seen, 2);
+    // Records as stored: whole ones only, as many as there are from the first asked for.
+    std::vector<unsigned char> bytes(4 * 84, 0xEE);
+    EXPECT_EQ(file.ReadEncoded(1, 4, bytes.data()), 1);
+    EXPECT_EQ(DecodeLocationRecord(bytes.data()), Record(1));
+    EXPECT_EQ(file.ReadEncoded(0, 2, bytes.data()), 2);
+    EXPECT_EQ(DecodeLocationRecord(bytes.data() + 84), Record(1));
+    EXPECT_EQ(file.ReadEncoded(2, 1, bytes.data()), 0);
+    EXPECT_EQ(file.ReadEncoded(7, 1, bytes.data()), 0);
+    EXPECT_EQ(ErrorOf([&] { file.ReadEncoded(-1, 1, bytes.data()); }), 131);
     // An append goes over the tail, so the records stay in step with their offsets.
     file.Append(Record(2));
     EXPECT_EQ(file.Count(), 3);

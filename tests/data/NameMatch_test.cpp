@@ -49,8 +49,16 @@ TEST(NameMatch, Folding) {
         {"", ""},
         {"--", ""},
     };
+    TFoldedName reused;
+    reused.Assign("A much longer name than any of the cases, to leave its storage behind");
     for (const auto& c : cases) {
         EXPECT_EQ(FoldName(c.ansi), c.folded) << c.ansi;
+        reused.Assign(c.ansi);
+        EXPECT_EQ(reused.Text(), c.folded) << c.ansi;
+        std::string words;
+        for (const TFoldedName::TWord& word : reused.Words())
+            words += (words.empty() ? "" : " ") + std::string(reused.Word(word));
+        EXPECT_EQ(words, c.folded) << c.ansi;
     }
     std::string out = "oslo";
     AppendFoldedName("Bergen", out);
@@ -116,6 +124,58 @@ TEST(NameMatch, Queries) {
     for (const auto& c : cases) {
         const auto score = TNameQuery(c.query).Match(FoldName(c.name));
         EXPECT_EQ(score ? *score : -1, c.score) << c.query << " / " << c.name;
+    }
+}
+
+// The letters of each word let a query pass over names without folding them: never a name that
+// fits, and most that cannot.
+TEST(NameMatch, NamesPassedOverByTheirLetters) {
+    const struct {
+        const char* query;
+        const char* name;
+        bool mayFit;
+    } cases[] = {
+        {"zurich", "Z\xFCrich", true},
+        {"zurich", "Flughafen Z\xDCRICH", true},
+        {"aero",
+         "\xC6r\xF8sk\xF8"
+         "bing",
+         true},
+        {"strasse",
+         "Stra\xDF"
+         "e",
+         true},
+        {"stcokholm", "Stockholm", true},  // the same letters
+        {"stockholx", "Stockholm", true},  // one letter missing from a word of nine
+        {"stoxkhylx", "Stockholm", false}, // two
+        {"oslx", "Oslo", false},           // one, but no typo forgiven in four letters
+        {"oslo", "Bergen", false},
+        {"paulo sao", "S\xE3o Paulo", true},
+        {"paulo rio", "S\xE3o Paulo", false},
+        // The letters must stand in one word.
+        {"lake", "Oslo Lake", true},
+        {"ake", "Oslo-L-a-k-e", false},
+        {"42", "Station 42", true},
+        {"24", "Station 4", false},
+        {"oslo", "", false},
+        {"", "Oslo", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TNameQuery(c.query).MayFit(c.name), c.mayFit) << c.query << " / " << c.name;
+    }
+    // Whatever fits passes, for every query of the table of Queries, however many words.
+    const char* const names[] = {"Z\xFCrich",           "Flughafen Z\xFCrich", "S\xE3o Paulo",
+                                 "Chicago O'Hare Intl", "Stockholm Arlanda",   "Bergen Oslo Rio"};
+    const char* const queries[] = {
+        "zurich",   "sao paulo", "intl chicago",        "o'hare",    "chic",
+        "Stokholm", "arlandx",   "oslo bergen rio sao", "b o r s c", "rio oslo bergen"};
+    for (const char* name : names) {
+        for (const char* text : queries) {
+            const TNameQuery query(text);
+            if (query.Match(FoldName(name))) {
+                EXPECT_TRUE(query.MayFit(name)) << text << " / " << name;
+            }
+        }
     }
 }
 

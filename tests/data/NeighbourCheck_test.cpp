@@ -163,6 +163,38 @@ TEST(NeighbourCheck, TwoNamesAtOnePointOfASubRegion) {
                              "(line 1) in the same sub-region\n");
 }
 
+// A crowd at one point is named once, at the line of the first other name there, with the first
+// three of the others and how many more: the warnings grow with the points, not the places.
+TEST(NeighbourCheck, ACrowdAtOnePointIsNamedOnce) {
+    const struct {
+        int others;
+        const char* warning;
+    } cases[] = {
+        {1, "11: place 'Other 1' has the coordinates 59.9, 10.75 of 'Place 0' (line 1) in the "
+            "same sub-region\n"},
+        {2, "11: 2 places have the coordinates 59.9, 10.75 of 'Place 0' (line 1) in the same "
+            "sub-region: 'Other 1' (line 11) and 'Other 2' (line 13)\n"},
+        {3, "11: 3 places have the coordinates 59.9, 10.75 of 'Place 0' (line 1) in the same "
+            "sub-region: 'Other 1' (line 11), 'Other 2' (line 13) and 'Other 3' (line 14)\n"},
+        {4, "11: 4 places have the coordinates 59.9, 10.75 of 'Place 0' (line 1) in the same "
+            "sub-region: 'Other 1' (line 11), 'Other 2' (line 13), 'Other 3' (line 14) and 1 "
+            "more\n"},
+        {50, "11: 50 places have the coordinates 59.9, 10.75 of 'Place 0' (line 1) in the same "
+             "sub-region: 'Other 1' (line 11), 'Other 2' (line 13), 'Other 3' (line 14) and 47 "
+             "more\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<TCheckedPlace> places = Valley();
+        for (int k = 1; k <= c.others; ++k) {
+            places.push_back(Place("Other " + std::to_string(k), 59.9, 10.75));
+            // The first's own name again is the line check's duplicate, neither named nor counted.
+            if (k == 1)
+                places.push_back(Place("place 0", 59.9, 10.75));
+        }
+        EXPECT_EQ(Check(places), c.warning) << c.others;
+    }
+}
+
 TEST(NeighbourCheck, TheDateLineDoesNotSeparateNeighbours) {
     // Places on both sides of the date line in Fiji's time zone; one of them 12 K too warm is
     // found by its neighbours across the line.
