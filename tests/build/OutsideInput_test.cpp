@@ -90,7 +90,7 @@ protected:
         std::string csv;
         for (int i = 0; i < count; ++i)
             csv += "3,1,Place " + std::to_string(i) + "," + std::to_string(i % 89) +
-                   ".5,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n";
+                   ".5,10.75,9,94,26.5,18.2,-19.8,4.6,33,-24,9.5\r\n";
         return csv;
     }
 };
@@ -154,8 +154,8 @@ TEST_F(OutsideInput, CsvMakesANameThatBeginsLikeAFormulaText) {
 // the output buffer.
 TEST_F(OutsideInput, AnOutputThatFillsUpReportsTheSystemsReasonOnce) {
     const std::string db = Built(ManyPlaces(4000));
-    // check warns of every place (no neighbours agree): its report runs to some 200 KB, written
-    // in parts and by the final flush.
+    // check warns of every place (its time zone lies 8 h from its longitude): its report runs to
+    // some 400 KB, written in parts and by the final flush.
     const std::vector<std::vector<std::string>> commands = {
         {"dump", db},
         {"dump", "--format", "geojson", db},
