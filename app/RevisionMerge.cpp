@@ -3,6 +3,7 @@
 #include "app/DatabaseDiff.h"
 #include "app/PlaceTable.h"
 #include "data/Ansi.h"
+#include "data/OriginFile.h"
 #include "platform/FileCopy.h"
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"
@@ -258,6 +259,34 @@ void KeepPrevious(const TPath& path, const std::string& bytes, bool replaced) {
         throw EInOutError::FromErrno(err, keep);
 }
 
+// The origin file after the merge: each place a revision changed or added came from that revision
+// now (its station, where one was known, is still its station).
+std::string MergedOrigins(const TPath& sourcePath, const std::string& newSource,
+                          const std::vector<const TCandidate*>& winners,
+                          const std::vector<std::string>& revisions) {
+    const TPath path = OriginFileName(sourcePath);
+    std::string bytes;
+    if (int err = ReadWholeFile(path, bytes); err != 0 && err != ENOENT)
+        throw EInOutError::FromErrno(err, path);
+    TOriginTable origins = TOriginTable::Parse(bytes, FileNameOf(path));
+    const std::string today = OriginDateToday();
+    for (const TCandidate* c : winners) {
+        TPlaceOrigin origin;
+        origin.Region = c->Record.RegionNumber;
+        origin.SubRegion = c->Record.SubRegionNumber;
+        origin.Name = c->Record.PlaceName;
+        if (const TPlaceOrigin* earlier =
+                origins.Find(origin.Region, origin.SubRegion, origin.Name))
+            origin[ofStation] = (*earlier)[ofStation];
+        origin[ofSource] = "revision";
+        origin[ofFile] = FileNameOf(revisions[c->Revision]);
+        origin[ofDate] = today;
+        origin.Line = c->Text;
+        origins.Set(std::move(origin));
+    }
+    return origins.Format(newSource);
+}
+
 } // namespace
 
 TMergeResult MergeRevisions(const TMergeSettings& settings) {
@@ -335,6 +364,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
         lastOfSubRegion[subRegionKey(master.Places()[i].Record)] = static_cast<int64_t>(i);
 
     std::vector<const std::string*> replaced(master.Places().size(), nullptr);
+    std::vector<const TCandidate*> winners;
     std::unordered_map<int64_t, TStrings> after;
     auto revisionName = [&](size_t r) { return settings.Revisions[r]; };
     for (TPending& p : pending) {
@@ -377,6 +407,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
             result.Conflicts.push_back(std::move(text));
             continue;
         }
+        winners.push_back(winner);
         if (m >= 0) {
             replaced[m] = &winner->Text;
             ++result.Replaced;
@@ -416,6 +447,9 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     if (indexChanged)
         files.emplace_back(indexPath, newIndex);
     files.emplace_back(sourcePath, newSource);
+    const std::string newOrigins =
+        MergedOrigins(sourcePath, newSource, winners, settings.Revisions);
+    files.emplace_back(OriginFileName(sourcePath), newOrigins);
     size_t done = 0;
     if (int err = SaveFilesAtomic(files, &done); err != 0) {
         if (done > 0) {

@@ -5,11 +5,13 @@
 #include "data/DesignTable.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
+#include "data/OriginFile.h"
 #include "data/PlaceSet.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "data/UniqueFd.h"
 #include "data/WeatherFile.h"
+#include "data/WeatherOrigin.h"
 #include "data/WeatherText.h"
 #include "platform/FolderLock.h"
 #include "platform/SaveFile.h"
@@ -27,6 +29,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace norvanta {
 
@@ -189,6 +192,16 @@ std::string Appended(const std::string& source, const TStrings& lines) {
     return out;
 }
 
+// `name` cut so that a blank and the station number still fit in the 30 characters of a name.
+std::string NameWithStation(const std::string& name, const std::string& station) {
+    const std::string suffix = " " + station;
+    std::string_view kept = name;
+    if (kept.size() + suffix.size() > kPlaceNameMax)
+        kept = TrimControl(
+            kept.substr(0, kPlaceNameMax > suffix.size() ? kPlaceNameMax - suffix.size() : 0));
+    return std::string(kept) + suffix;
+}
+
 // Whether a program text holds a letter of Windows-1252.
 bool HasLetter(std::string_view ansi) {
     return std::any_of(ansi.begin(), ansi.end(), [](char ch) {
@@ -258,7 +271,7 @@ bool IsTableName(const std::string& path) {
 // source cannot be replaced. Raises EInOutError naming the file that failed.
 void SaveIndexAndSource(const TPath& indexName, const std::string& indexBytes,
                         const std::vector<TIndexEntry>& added, const TPath& sourceName,
-                        const std::string& sourceBytes) {
+                        const std::string& sourceBytes, const std::string& originBytes) {
     if (!added.empty()) {
         std::string newIndex = indexBytes;
         for (const TIndexEntry& e : added)
@@ -266,7 +279,9 @@ void SaveIndexAndSource(const TPath& indexName, const std::string& indexBytes,
         if (int err = SaveFileAtomic(indexName, newIndex); err != 0)
             throw EInOutError::FromErrno(err, indexName);
     }
-    if (int err = SaveFileAtomic(sourceName, sourceBytes); err != 0) {
+    if (int err =
+            SaveFilesAtomic({{sourceName, sourceBytes}, {OriginFileName(sourceName), originBytes}});
+        err != 0) {
         if (!added.empty()) {
             if (indexBytes.empty())
                 ::unlink(indexName.c_str());
@@ -454,12 +469,21 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     std::string key;
     TPlaceSet places = PlacesOf(source, key);
     int64_t placeCount = 0;
+    // What is known of the places already there, and the stations of this run's places by key.
+    std::string originBytes;
+    if (int err = ReadWholeFile(OriginFileName(sourceName), originBytes); err != 0 && err != ENOENT)
+        throw EInOutError::FromErrno(err, OriginFileName(sourceName));
+    TOriginTable origins =
+        TOriginTable::Parse(originBytes, FileNameOf(OriginFileName(sourceName)), &result.Notes);
+    std::unordered_map<std::string, std::string> stationOfRun;
+    const std::string today = OriginDateToday();
 
     // Files a place under its region and sub-region and makes its line; false with `why` when
     // the place cannot be filed.
-    auto addPlace = [&](const std::string& path, const TWeatherPlace& place, std::string& why) {
+    auto addPlace = [&](const std::string& path, const TWeatherPlace& place, TPlaceOrigin origin,
+                        std::string& why) {
         const TWeatherText city = WeatherTextToAnsi(place.City);
-        const std::string name = SourcePlaceName(city.Ansi);
+        std::string name = SourcePlaceName(city.Ansi);
         if (!HasLetter(name)) {
             why = "the name " + Quoted(place.City) + " keeps no letter in Windows-1252";
             return false;
@@ -478,19 +502,47 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
             return false;
 
         // A place of this run is marked by a line number no source line has.
-        const int64_t mark = -1 - placeCount++;
+        const int64_t mark = -1 - placeCount;
         PlaceKey(region.Number, subRegion.Number, name, key);
         if (places.FirstLine(key, mark) != mark) {
+            const std::string station = StationKey(origin[ofStation]);
+            auto run = stationOfRun.find(key);
+            const TPlaceOrigin* there = run == stationOfRun.end() ? origins.FindKey(key) : nullptr;
+            const std::string other = run != stationOfRun.end() ? run->second
+                                      : there                   ? StationKey((*there)[ofStation])
+                                                                : std::string();
+            if (!station.empty() && !other.empty() && station != other) {
+                const std::string apart = NameWithStation(name, station);
+                result.Notes.push_back(path + ": a second station named " + QuotedAnsi(name) +
+                                       " in region " + AnsiToUtf8(region.Name) + ", sub-region " +
+                                       AnsiToUtf8(subRegion.Name) + " (station " + other +
+                                       ") is added as " + QuotedAnsi(apart));
+                name = apart;
+                PlaceKey(region.Number, subRegion.Number, name, key);
+            }
+        }
+        if (places.FirstLine(key, mark) != mark) {
+            // A place of unknown station is taken to be the first station of its name.
+            stationOfRun.emplace(key, StationKey(origin[ofStation]));
             ++result.Duplicates;
             result.Notes.push_back(path + ": " + QuotedAnsi(name) + " already stands in region " +
                                    AnsiToUtf8(region.Name) + ", sub-region " +
                                    AnsiToUtf8(subRegion.Name) + "; not added again");
             return true;
         }
+        ++placeCount;
         std::string line =
             std::to_string(region.Number) + "," + std::to_string(subRegion.Number) + "," + name;
         for (const std::string& value : place.Values)
             line += "," + value;
+        stationOfRun[key] = StationKey(origin[ofStation]);
+        origin.Region = region.Number;
+        origin.SubRegion = subRegion.Number;
+        origin.Name = name;
+        origin[ofFile] = FileNameOf(path);
+        origin[ofDate] = today;
+        origin.Line = line;
+        origins.Set(std::move(origin));
         result.Lines.push_back(std::move(line));
         return true;
     };
@@ -506,16 +558,22 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                 if (!IsDesignTable(bytes))
                     throw EWeatherFileError("not a design-conditions table (its seventh row does "
                                             "not name the fields)");
-                const TDesignTable table = ParseDesignTable(bytes);
+                const TDesignTable table = ParseDesignTable(bytes, settings.Percentiles);
                 for (const std::string& skipped : table.Skipped)
                     result.Notes.push_back(path + ": " + skipped);
-                for (const TWeatherPlace& place : table.Places)
-                    if (!addPlace(path, place, why))
+                for (size_t i = 0; i < table.Places.size(); ++i) {
+                    const TWeatherPlace& place = table.Places[i];
+                    if (!addPlace(path, place, table.Origins[i], why))
                         result.Notes.push_back(path + ": station " + Quoted(place.City) + ": " +
                                                why + "; not imported");
+                }
             } else {
                 const TWeatherFileKind kind = WeatherFileKind(path);
-                if (!addPlace(path, ParseWeatherFile(kind, ReadWeatherBytes(path, kind)), why))
+                const std::string bytes = ReadWeatherBytes(path, kind);
+                TWeatherPlace place = ParseWeatherFile(kind, bytes);
+                TPlaceOrigin origin = WeatherFileOrigin(kind, bytes, place);
+                if (!TakePercentiles(place, origin, settings.Percentiles, why) ||
+                    !addPlace(path, place, std::move(origin), why))
                     fail(why);
             }
         } catch (const Exception& e) {
@@ -534,8 +592,10 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         // An editor does not take our lock: a save it made since the read is not overwritten.
         if (IdentityOf(sourceName) != read)
             throw ESourceChanged("Norvanta.csv was changed while importing; nothing was added");
-        SaveIndexAndSource(indexName, indexBytes, added, sourceName,
-                           result.Lines.empty() ? source : Appended(source, result.Lines));
+        const std::string newSource =
+            result.Lines.empty() ? source : Appended(source, result.Lines);
+        SaveIndexAndSource(indexName, indexBytes, added, sourceName, newSource,
+                           origins.Format(newSource));
     }
     return result;
 }

@@ -4,6 +4,7 @@
 // Needs no window: `norvanta-db import` and the main window's drop both call it.
 #pragma once
 
+#include "data/DesignTable.h"
 #include "data/Errors.h"
 #include "data/Path.h"
 #include "data/Strings.h"
@@ -42,6 +43,8 @@ struct TImportSettings {
     // Called after each file with the files done and the files in all (folders expanded);
     // may be empty.
     std::function<void(size_t done, size_t total)> Progress = {};
+    // The design percentiles each place takes (heating 99.6 or 99, cooling 0.4, 1 or 2).
+    TPercentiles Percentiles = {};
 };
 
 struct TImportResult {
@@ -59,7 +62,10 @@ struct TImportResult {
 // its source line, and, unless DryRun, appends the new lines to Norvanta.csv in one atomic
 // replacement, in the file's own line-end convention (CR LF for a new or one-line file) and
 // before a Ctrl-Z that ends its text. A place whose name (case ignored), region and sub-region
-// already stand in the source, or came earlier in the same run, is noted and not added.
+// already stand in the source, or came earlier in the same run, is noted and not added; when both
+// are stations whose numbers are known and differ, the second is added named apart by its station
+// number ("PUDASJARVI 28670", within the 30 characters), with a note. The origin of every place
+// added is recorded in Norvanta.origin beside the source, written with it.
 // Raises EWeatherImportError naming every file that fails (unreadable, no design data, unknown
 // layout, no matching region or sub-region, with the choices listed), and then appends nothing;
 // raises EInOutError when Norvanta.csv cannot be read or replaced. Unless DryRun, holds the

@@ -112,6 +112,13 @@ TPlaceOrigin WeatherFileOrigin(TWeatherFileKind kind, std::string_view text,
     return origin;
 }
 
+std::string StationKey(std::string_view station) {
+    station = TrimControl(station);
+    while (station.size() > 1 && station.front() == '0')
+        station.remove_prefix(1);
+    return std::string(station);
+}
+
 bool TakePercentiles(TWeatherPlace& place, TPlaceOrigin& origin, const TPercentiles& percentiles,
                      std::string& why) {
     const TOriginField heating = percentiles.Heating == "99" ? ofHeating990 : ofHeating996;

@@ -26,4 +26,8 @@ TPlaceOrigin WeatherFileOrigin(TWeatherFileKind kind, std::string_view text,
 bool TakePercentiles(TWeatherPlace& place, TPlaceOrigin& origin, const TPercentiles& percentiles,
                      std::string& why);
 
+// A station number as the sources are compared by it: blanks and leading zeros removed, so that
+// the 2021 table's "028670" is the 2013 table's "28670".
+std::string StationKey(std::string_view station);
+
 } // namespace norvanta

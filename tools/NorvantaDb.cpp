@@ -85,14 +85,16 @@ const char* kCheckUsage =
 
 const char* kImportUsage =
     "Usage: norvanta-db import [--program-folder DIR] [--region R] [--sub-region S]\n"
-    "                          [--add-regions] [--dry-run] FILE|FOLDER...\n"
+    "                          [--add-regions] [--heating 99.6|99] [--cooling 0.4|1|2]\n"
+    "                          [--dry-run] FILE|FOLDER...\n"
     "\n"
     "Reads the design data of each weather file (an EnergyPlus .epw, only its LOCATION and\n"
     "DESIGN CONDITIONS header lines, of the 2009, 2013, 2017 or 2021 handbook; a .ddy or .stat)\n"
     "and of each yearly design-conditions table (.csv, 2009 or 2013 handbook), and appends one\n"
-    "line per new place to Norvanta.csv, all or nothing. A folder stands for every weather file\n"
-    "in it and its sub-folders. A place whose name, region and sub-region already stand there is\n"
-    "reported and not added again.\n"
+    "line per new place to Norvanta.csv, all or nothing, and its origin to Norvanta.origin. A\n"
+    "folder stands for every weather file in it and its sub-folders. A place whose name, region\n"
+    "and sub-region already stand there is reported and not added again; a second station of\n"
+    "the same name is added named apart by its station number.\n"
     "\n"
     "  --program-folder DIR  the program folder (default: the folder of this program)\n"
     "  --region R            a region of Regions.idx, by name or number (default: the region\n"
@@ -101,6 +103,9 @@ const char* kImportUsage =
     "                        named as the file's state or province)\n"
     "  --add-regions         add the regions (one per country, in English) and sub-regions (one\n"
     "                        per state or province, \"All\" for none) that Regions.idx lacks\n"
+    "  --heating 99.6|99     the heating design percentile (default 99.6)\n"
+    "  --cooling 0.4|1|2     the cooling design percentile; the wet bulb is the one coincident\n"
+    "                        with that dry bulb (default 0.4)\n"
     "  --dry-run             print the lines instead of appending them\n";
 
 const char* kDumpUsage =
@@ -373,6 +378,22 @@ int Check(const TArguments& args) {
     return counts.Errors == 0 && (!strict || counts.Warnings == 0) ? 0 : 1;
 }
 
+// The design percentiles of --heating and --cooling, each as the handbooks write it.
+TPercentiles Percentiles(const TArguments& args) {
+    TPercentiles p;
+    if (auto it = args.Options.find("heating"); it != args.Options.end()) {
+        if (!IsHeatingPercentile(it->second))
+            throw EUsage("--heating takes 99.6 or 99, not '" + TerminalText(it->second) + "'");
+        p.Heating = it->second;
+    }
+    if (auto it = args.Options.find("cooling"); it != args.Options.end()) {
+        if (!IsCoolingPercentile(it->second))
+            throw EUsage("--cooling takes 0.4, 1 or 2, not '" + TerminalText(it->second) + "'");
+        p.Cooling = it->second;
+    }
+    return p;
+}
+
 int Import(const TArguments& args) {
     if (args.Positional.empty())
         throw EUsage("import needs at least one weather file");
@@ -385,6 +406,7 @@ int Import(const TArguments& args) {
     settings.DryRun = HasFlag(args, "dry-run");
     settings.Waiting = ShowWaiting;
     settings.AddRegions = HasFlag(args, "add-regions");
+    settings.Percentiles = Percentiles(args);
     // Work of more than a second shows how far it has come, on a terminal only.
     const auto start = std::chrono::steady_clock::now();
     auto shown = start;
@@ -657,7 +679,8 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
         {"import",
          kImportUsage,
-         {"program-folder", "region", "sub-region", "add-regions!", "dry-run!"},
+         {"program-folder", "region", "sub-region", "add-regions!", "heating", "cooling",
+          "dry-run!"},
          Import},
         {"find", kFindUsage, {"program-folder", "database", "count"}, Find, 2},
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},

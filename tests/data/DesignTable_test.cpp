@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DesignTables.h"
 #include "data/Ansi.h"
 
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 using namespace norvanta;
+using norvanta::test::Table2013;
 
 namespace {
 
@@ -98,30 +100,6 @@ TEST(DesignTable, WhatIsNoSuchTableIsRefused) {
         } catch (const EWeatherFileError&) {
         }
     }
-}
-
-// A table in the 2013 layout: the fixture's seven header rows, then one row per station with the
-// values named and "0" in every other column.
-std::string Table2013(const std::vector<std::map<std::string, std::string>>& stations) {
-    const std::string fixture = Fixture("table-2013.csv");
-    size_t at = 0;
-    for (int i = 0; i < 7; ++i)
-        at = fixture.find('\n', at) + 1;
-    std::string out = fixture.substr(0, at);
-    const size_t names = fixture.rfind('\n', at - 2) + 1;
-    std::vector<std::string> columns;
-    std::stringstream row(fixture.substr(names, at - names));
-    for (std::string name; std::getline(row, name, ',');)
-        columns.push_back(std::string(TrimControl(name)));
-    for (const auto& station : stations) {
-        std::string line;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            auto it = station.find(columns[c]);
-            line += (c ? "," : "") + (it == station.end() ? std::string("0") : it->second);
-        }
-        out += line + "\r\n";
-    }
-    return out;
 }
 
 TEST(DesignTable, TheOneHeaderLayoutOf2021) {
