@@ -1,7 +1,8 @@
 #include "app/WeatherImport.h"
 
+#include "app/RegionFiling.h"
+
 #include "data/Ansi.h"
-#include "data/CountryNames.h"
 #include "data/DesignTable.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
@@ -24,7 +25,6 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -89,42 +89,6 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     if (kind != TWeatherFileKind::Epw && bytes.size() >= limit)
         throw EFileFault("larger than a weather file of its kind can be");
     return bytes;
-}
-
-struct TEntry {
-    std::string Name; // program text
-    int32_t Number = 0;
-};
-
-std::vector<TEntry> Entries(TCustomIniFile& index, const std::string& section) {
-    std::vector<TEntry> entries;
-    for (const std::string& name : ReadRegionEntries(index, section))
-        entries.push_back({name, ReadEntryNumber(index, section, name)});
-    return entries;
-}
-
-// The first entry in file order whose name is `given` (case ignored), else the first whose number
-// it is: a name that reads as a number still names its own entry.
-const TEntry* Find(const std::vector<TEntry>& entries, std::string_view given) {
-    for (const TEntry& e : entries)
-        if (AnsiSameText(e.Name, given))
-            return &e;
-    int32_t number;
-    if (TryStrToInt(given, number))
-        for (const TEntry& e : entries)
-            if (e.Number == number)
-                return &e;
-    return nullptr;
-}
-
-std::string Choices(const std::vector<TEntry>& entries) {
-    if (entries.empty())
-        return "none";
-    std::string list;
-    for (const TEntry& e : entries)
-        list +=
-            (list.empty() ? "" : ", ") + AnsiToUtf8(e.Name) + " (" + std::to_string(e.Number) + ")";
-    return list;
 }
 
 // Messages are UTF-8: Quoted takes text that already is, QuotedAnsi program text.
@@ -202,16 +166,6 @@ std::string NameWithStation(const std::string& name, const std::string& station)
     return std::string(kept) + suffix;
 }
 
-// Whether a program text holds a letter of Windows-1252.
-bool HasLetter(std::string_view ansi) {
-    return std::any_of(ansi.begin(), ansi.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-               (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x83 || c == 0x8A || c == 0x8C ||
-               c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
-    });
-}
-
 // The files to read: a folder stands for the weather files under it, in name order. A folder
 // that cannot be read is a fault of its own, named with the folder.
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, std::string& errors) {
@@ -243,20 +197,6 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, st
         files.insert(files.end(), found.begin(), found.end());
     }
     return files;
-}
-
-// An entry that --add-regions adds to the region index.
-struct TIndexEntry {
-    std::string Section, Name;
-    int32_t Number;
-};
-
-// One more than the highest number among the entries (1 for none).
-int32_t NextNumber(const std::vector<TEntry>& entries) {
-    int32_t highest = 0;
-    for (const TEntry& e : entries)
-        highest = std::max(highest, e.Number);
-    return highest + 1;
 }
 
 bool IsTableName(const std::string& path) {
@@ -336,114 +276,6 @@ TFileIdentity ReadSource(const TPath& path, std::string& bytes) {
     }
 }
 
-// Finds the region and the sub-region a place is filed under: the ones given, else those named
-// by the file's country and state; with --add-regions, the missing ones are added to the index's
-// entries and listed in Added(), which the index is written with.
-class TRegionFiling {
-public:
-    TRegionFiling(const TImportSettings& settings, TCustomIniFile& index)
-        : FSettings(settings), FIndex(index), FRegions(Entries(index, AllRegionsSection)) {
-        if (settings.Region.empty())
-            return;
-        const TEntry* found = Find(FRegions, settings.Region);
-        if (!found)
-            throw EWeatherImportError(
-                "region " + QuotedAnsi(settings.Region) +
-                " is not in Regions.idx; the regions are: " + Choices(FRegions));
-        FGivenRegion = *found;
-    }
-
-    const std::vector<TIndexEntry>& Added() const { return FAdded; }
-
-    // The place's region; false with `why` when it has none.
-    bool Region(const TWeatherPlace& place, TEntry& region, std::string& why) {
-        if (FGivenRegion) {
-            region = *FGivenRegion;
-            return true;
-        }
-        const std::string country = WeatherTextToAnsi(place.Country).Ansi;
-        const std::string english = WeatherTextToAnsi(CountryNameOfCode(country)).Ansi;
-        const TEntry* found = Find(FRegions, country);
-        if (!found && !english.empty())
-            found = Find(FRegions, english);
-        if (!found && FSettings.AddRegions && !country.empty()) {
-            const std::string newName = SafeRegionName(english.empty() ? country : english);
-            if (!(found = Find(FRegions, newName)) && HasLetter(newName)) {
-                FRegions.push_back({newName, NextNumber(FRegions)});
-                FAdded.push_back({AllRegionsSection, newName, FRegions.back().Number});
-                found = &FRegions.back();
-            }
-        }
-        if (!found) {
-            why = (country.empty() ? std::string("the file names no country")
-                                   : "no region of Regions.idx is named " + QuotedAnsi(country) +
-                                         (english.empty() ? "" : " or " + QuotedAnsi(english)) +
-                                         " (the file's country)") +
-                  "; name one of them as the region, or add the missing ones with "
-                  "--add-regions: " +
-                  Choices(FRegions);
-            return false;
-        }
-        region = *found;
-        return true;
-    }
-
-    // The place's sub-region in `region`; false with `why` when it has none.
-    bool SubRegion(const TWeatherPlace& place, const TEntry& region, TEntry& subRegion,
-                   std::string& why) {
-        std::vector<TEntry>& subRegions = SubRegionsOf(region);
-        if (!FSettings.SubRegion.empty()) {
-            const TEntry* found = Find(subRegions, FSettings.SubRegion);
-            if (!found) {
-                why = "sub-region " + QuotedAnsi(FSettings.SubRegion) + " is not in region " +
-                      QuotedAnsi(region.Name) +
-                      " of Regions.idx; its sub-regions are: " + Choices(subRegions);
-                return false;
-            }
-            subRegion = *found;
-            return true;
-        }
-        // IWEC files write "-" for no state.
-        std::string state = WeatherTextToAnsi(place.State).Ansi;
-        if (TrimControl(state) == "-")
-            state.clear();
-        const std::string wanted =
-            SafeRegionName(state.empty() && FSettings.AddRegions ? "All" : state);
-        const TEntry* found = wanted.empty() ? nullptr : Find(subRegions, wanted);
-        if (!found && FSettings.AddRegions && HasLetter(wanted)) {
-            subRegions.push_back({wanted, NextNumber(subRegions)});
-            FAdded.push_back({region.Name, wanted, subRegions.back().Number});
-            found = &subRegions.back();
-        }
-        if (!found) {
-            why = (state.empty()
-                       ? std::string("the file names no state or province")
-                       : "no sub-region of region " + QuotedAnsi(region.Name) + " is named " +
-                             QuotedAnsi(state) + " (the file's state or province)") +
-                  "; name one of them as the sub-region: " + Choices(subRegions);
-            return false;
-        }
-        subRegion = *found;
-        return true;
-    }
-
-private:
-    // The sub-regions of a region by its number, read once.
-    std::vector<TEntry>& SubRegionsOf(const TEntry& region) {
-        auto it = FSubRegionsOf.find(region.Number);
-        if (it == FSubRegionsOf.end())
-            it = FSubRegionsOf.emplace(region.Number, Entries(FIndex, region.Name)).first;
-        return it->second;
-    }
-
-    const TImportSettings& FSettings;
-    TCustomIniFile& FIndex;
-    std::vector<TEntry> FRegions;
-    std::optional<TEntry> FGivenRegion;
-    std::map<int32_t, std::vector<TEntry>> FSubRegionsOf;
-    std::vector<TIndexEntry> FAdded;
-};
-
 } // namespace
 
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
@@ -456,7 +288,7 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     if (int err = ReadWholeFile(indexName, indexBytes); err != 0 && err != ENOENT)
         throw EInOutError::FromErrno(err, indexName);
     const std::unique_ptr<TMemIniFile> index = TMemIniFile::FromBytes(indexName, indexBytes);
-    TRegionFiling filing(settings, *index);
+    TRegionFiling filing(settings.Region, settings.SubRegion, settings.AddRegions, *index);
 
     const TPath sourceName = settings.ProgramFolder + "Norvanta.csv";
     // One import, build or Post of the folder at a time; a dry run writes nothing.
