@@ -50,6 +50,8 @@ class EFileFault : public Exception {
     throw EFileFault(InOutErrorMessage(InOutErrorCode(err, path)));
 }
 
+} // namespace
+
 // The start of a file: up to the end of its header lines for an .epw, else the whole file.
 std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     // Non-blocking, so that a pipe named like a weather file cannot hold the import up.
@@ -90,6 +92,8 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
         throw EFileFault("larger than a weather file of its kind can be");
     return bytes;
 }
+
+namespace {
 
 // Messages are UTF-8: Quoted takes text that already is, QuotedAnsi program text.
 std::string Quoted(std::string_view text) {
@@ -166,9 +170,12 @@ std::string NameWithStation(const std::string& name, const std::string& station)
     return std::string(kept) + suffix;
 }
 
+} // namespace
+
 // The files to read: a folder stands for the weather files under it, in name order. A folder
 // that cannot be read is a fault of its own, named with the folder.
-std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, std::string& errors) {
+std::vector<std::string> ExpandWeatherFolders(const std::vector<std::string>& given,
+                                              std::string& errors) {
     namespace fs = std::filesystem;
     std::vector<std::string> files;
     for (const std::string& path : given) {
@@ -199,11 +206,15 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, st
     return files;
 }
 
+namespace {} // namespace
+
 bool IsTableName(const std::string& path) {
     const size_t dot = path.rfind('.');
     return dot != std::string::npos && path.find('/', dot) == std::string::npos &&
            SameText(std::string_view(path).substr(dot + 1), "csv");
 }
+
+namespace {
 
 // Writes the region index with its new entries (through the INI writer's rules, every other byte
 // kept) and the new source, both or neither: the index goes first, since a source line whose
@@ -282,7 +293,7 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                  const std::vector<std::string>& given) {
     TImportResult result;
     std::string errors;
-    const std::vector<std::string> files = ExpandFolders(given, errors);
+    const std::vector<std::string> files = ExpandWeatherFolders(given, errors);
     const TPath indexName = settings.ProgramFolder + "Regions.idx";
     std::string indexBytes;
     if (int err = ReadWholeFile(indexName, indexBytes); err != 0 && err != ENOENT)

@@ -8,6 +8,7 @@
 #include "data/Errors.h"
 #include "data/Path.h"
 #include "data/Strings.h"
+#include "data/WeatherFile.h"
 
 #include <functional>
 #include <string>
@@ -81,6 +82,20 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
 // "FILE: what is wrong" (UTF-8) for each one that no choice of region could import: unreadable,
 // no design data, unknown layout, no place name. Empty when every file can be read.
 TStrings UnreadableWeatherFiles(const std::vector<std::string>& files);
+
+// The files `given` stands for, as ImportWeatherFiles reads them: a folder for every weather file
+// under it, in name order; "FOLDER: what is wrong\n" is added to `errors` for a folder that
+// cannot be read.
+std::vector<std::string> ExpandWeatherFolders(const std::vector<std::string>& given,
+                                              std::string& errors);
+
+// Whether `path` names a design-conditions table (.csv, case ignored).
+bool IsTableName(const std::string& path);
+
+// What is read of a weather file of `kind` (an .epw's header lines, any other file whole; a table
+// as TWeatherFileKind::Stat). Raises an Exception whose message says what is wrong (the path not
+// included) for a file that cannot be read or is larger than its kind can be.
+std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind);
 
 // The names of the regions of the program folder's Regions.idx ("+All" entries, file order),
 // and of the sub-regions of one region, as the window offers them.
