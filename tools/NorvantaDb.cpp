@@ -4,6 +4,7 @@
 #include "app/DatabaseBuild.h"
 #include "app/DatabaseDiff.h"
 #include "app/PlaceLookup.h"
+#include "app/PlaceUpdate.h"
 #include "app/RevisionMerge.h"
 #include "app/Revisions.h"
 #include "app/SourceCheck.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +58,7 @@ const char* kUsage =
     "  nearest    print the places nearest a point, nearest first\n"
     "  diff       compare two databases (source or database files) place by place\n"
     "  merge      merge users' revisions (MyLocations.csv) into Norvanta.csv and Regions.idx\n"
+    "  update     bring the places the database holds up to date from newer sources\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
     "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
@@ -197,6 +200,27 @@ const char* kMergeUsage =
     "  --base FILE           the release the users started from, for a three-way comparison\n"
     "  --prefer REVISION     the revision (as named here), or 'master', that wins a conflict\n"
     "  --dry-run             print the changes to Norvanta.csv as diff does; write nothing\n";
+
+const char* kUpdateUsage =
+    "Usage: norvanta-db update [--program-folder DIR] [--apply] [--add-regions]\n"
+    "                          [--heating 99.6|99] [--cooling 0.4|1|2] SOURCE...\n"
+    "\n"
+    "Reads every SOURCE as import does (weather files of every edition, design-conditions tables\n"
+    "of 2009 and 2013 and the 2021 one-header layout, folders) and finds the place each station\n"
+    "stands for: by the station number of the place's origin, else by its name in its region,\n"
+    "else as the nearest place within 3 km whose name fits. Prints what would change as diff\n"
+    "does and changes nothing: exits with 0 when nothing would change, 1 when something would, 2\n"
+    "for trouble. A found place takes the design values the sources carry (cooling dry and wet\n"
+    "bulb, heating, wind speed, extremes, range); a value they do not carry stays. A station new\n"
+    "to the database is added when the sources together carry every value of a place (stations\n"
+    "of several sources are joined by station number), else listed with what it lacks.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the folder of this program)\n"
+    "  --apply               write the changes: Norvanta.csv, Norvanta.origin and Regions.idx as\n"
+    "                        one set, the previous files kept as NAME.before-update\n"
+    "  --add-regions         add the regions and sub-regions that new stations need\n"
+    "  --heating 99.6|99     take the heating at this percentile (default: each place's own)\n"
+    "  --cooling 0.4|1|2     take the cooling at this percentile (default: each place's own)\n";
 
 // A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
 // so that a line of the source cannot move the cursor, clear the screen or set a title.
@@ -452,6 +476,77 @@ int Import(const TArguments& args) {
     return 0;
 }
 
+// Shows how far reading the files has come, on a terminal only, once the work takes a second.
+std::function<void(size_t, size_t)> TerminalProgress(bool& shown) {
+    if (::isatty(STDERR_FILENO) != 1)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>(start);
+    return [start, last, &shown](size_t done, size_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::seconds(1) ||
+            (now - *last < std::chrono::milliseconds(100) && done < total))
+            return;
+        *last = now;
+        shown = true;
+        std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
+    };
+}
+
+int Update(const TArguments& args) {
+    if (args.Positional.empty())
+        throw EUsage("update needs at least one source");
+    TUpdateSettings settings;
+    settings.ProgramFolder = ExistingProgramFolder(args);
+    settings.Sources = args.Positional;
+    settings.Apply = HasFlag(args, "apply");
+    settings.AddRegions = HasFlag(args, "add-regions");
+    const TPercentiles percentiles = Percentiles(args);
+    if (args.Options.count("heating"))
+        settings.Heating = percentiles.Heating;
+    if (args.Options.count("cooling"))
+        settings.Cooling = percentiles.Cooling;
+    settings.Waiting = ShowWaiting;
+    bool progressShown = false;
+    settings.Progress = TerminalProgress(progressShown);
+    TUpdateResult result;
+    try {
+        result = UpdatePlaces(settings);
+        if (progressShown)
+            std::cerr << '\n';
+    } catch (const EUpdateError& e) {
+        if (progressShown)
+            std::cerr << '\n';
+        std::cerr << TerminalText(e.Message()) << "\nNothing was changed.\n";
+        return 2;
+    }
+    for (const std::string& note : result.Notes)
+        std::cerr << TerminalText(note) << '\n';
+    for (const std::string& lacking : result.Lacking)
+        std::cerr << TerminalText(lacking) << '\n';
+    std::string out = result.Changes;
+    WriteOut(out);
+    std::cout << result.Updated << (result.Updated == 1 ? " place" : " places") << " updated, "
+              << result.Added << " added, " << result.Unchanged << " unchanged, "
+              << result.NotInSources << " not in the sources";
+    if (!result.Lacking.empty())
+        std::cout << "; " << result.Lacking.size()
+                  << (result.Lacking.size() == 1 ? " station" : " stations")
+                  << " not added: they lack values (listed above)";
+    if (result.AddedRegions > 0)
+        std::cout << "; " << result.AddedRegions
+                  << (result.AddedRegions == 1 ? " region or sub-region"
+                                               : " regions and sub-regions")
+                  << " added to Regions.idx";
+    const bool changes = result.Updated > 0 || result.Added > 0 || result.AddedRegions > 0;
+    if (result.Written)
+        std::cout << "; the previous files are kept as NAME.before-update";
+    else if (!settings.Apply && changes)
+        std::cout << " (nothing written: --apply writes it)";
+    std::cout << '\n';
+    return settings.Apply || !changes ? 0 : 1;
+}
+
 // A name that a source line cannot carry unchanged: the line would split or trim it differently.
 bool NameRoundTrips(const std::string& name) {
     if (!name.empty() && static_cast<unsigned char>(name.front()) <= 32)
@@ -686,6 +781,11 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
         {"diff", kDiffUsage, {"threshold", "summary!"}, Diff, 2},
         {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
+        {"update",
+         kUpdateUsage,
+         {"program-folder", "apply!", "add-regions!", "heating", "cooling"},
+         Update,
+         2},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;
