@@ -3,6 +3,7 @@
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
 #include "app/DatabaseDiff.h"
+#include "app/OriginReport.h"
 #include "app/PlaceLookup.h"
 #include "app/PlaceUpdate.h"
 #include "app/RevisionMerge.h"
@@ -59,6 +60,8 @@ const char* kUsage =
     "  diff       compare two databases (source or database files) place by place\n"
     "  merge      merge users' revisions (MyLocations.csv) into Norvanta.csv and Regions.idx\n"
     "  update     bring the places the database holds up to date from newer sources\n"
+    "  origin     say where places came from: source, edition, station, and whether their\n"
+    "             line was edited by hand since\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
     "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
@@ -221,6 +224,17 @@ const char* kUpdateUsage =
     "  --add-regions         add the regions and sub-regions that new stations need\n"
     "  --heating 99.6|99     take the heating at this percentile (default: each place's own)\n"
     "  --cooling 0.4|1|2     take the cooling at this percentile (default: each place's own)\n";
+
+const char* kOriginUsage =
+    "Usage: norvanta-db origin [--program-folder DIR] NAME|REGION,SUB-REGION,NAME...\n"
+    "\n"
+    "Prints for each place where it came from, as Norvanta.origin beside Norvanta.csv records it:\n"
+    "the source, its edition and title, the station, the period, the percentiles, the date, and\n"
+    "whether the place is as imported or edited by hand since. A NAME is taken as find takes it\n"
+    "(every place that fits, best first); REGION,SUB-REGION,NAME names one place. Exits with 1\n"
+    "when a name names no place.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the folder of this program)\n";
 
 // A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
 // so that a line of the source cannot move the cursor, clear the screen or set a title.
@@ -547,6 +561,16 @@ int Update(const TArguments& args) {
     return settings.Apply || !changes ? 0 : 1;
 }
 
+int Origin(const TArguments& args) {
+    if (args.Positional.empty())
+        throw EUsage("origin needs the name of a place");
+    bool allFound = true;
+    std::string out = OriginReport(ExistingProgramFolder(args), args.Positional, allFound);
+    out = TerminalText(out);
+    WriteOut(out);
+    return allFound ? 0 : 1;
+}
+
 // A name that a source line cannot carry unchanged: the line would split or trim it differently.
 bool NameRoundTrips(const std::string& name) {
     if (!name.empty() && static_cast<unsigned char>(name.front()) <= 32)
@@ -781,6 +805,7 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
         {"diff", kDiffUsage, {"threshold", "summary!"}, Diff, 2},
         {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
+        {"origin", kOriginUsage, {"program-folder"}, Origin},
         {"update",
          kUpdateUsage,
          {"program-folder", "apply!", "add-regions!", "heating", "cooling"},
