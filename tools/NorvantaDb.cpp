@@ -533,6 +533,13 @@ int Update(const TArguments& args) {
             std::cerr << '\n';
         std::cerr << TerminalText(e.Message()) << "\nNothing was changed.\n";
         return 2;
+    } catch (const Exception& e) {
+        // Trouble of any other kind (a folder that cannot be written, another program that
+        // keeps it) is trouble too, as for diff: 1 says that something would change.
+        if (progressShown)
+            std::cerr << '\n';
+        std::cerr << TerminalReport(e) << '\n';
+        return 2;
     }
     for (const std::string& note : result.Notes)
         std::cerr << TerminalText(note) << '\n';
