@@ -123,19 +123,19 @@ TEST(UpdateWriters, AKilledUpdateLeavesTheOldSetOrTheNewOne) {
     ASSERT_NE(newSet, oldSet);
 
     // Stopped at the moments that matter, then killed: before the renames, and between them.
+    TFolder clean(2000);
+    const TFolderSnapshot smallOld = clean.Set();
+    ASSERT_EQ(RunProgram(clean.Home, NORVANTA_DB, clean.Args()).Status, 0);
+    const TFolderSnapshot smallNew = clean.Set();
     for (const char* stop : {"update-staged", "between-renames"}) {
         TFolder g(2000);
-        const TFolderSnapshot before = g.Set();
         const pid_t pid = g.Start(g.Args(), stop);
         ASSERT_TRUE(WaitForStop(pid)) << stop;
         Kill(pid);
         // The next program in the folder finishes what the journal names, or there is none.
         norvanta::FinishInterruptedSet(g.Program.substr(0, g.Program.size() - 1));
         const TFolderSnapshot after = g.Set();
-        ASSERT_EQ(RunProgram(g.Home, NORVANTA_DB, g.Args()).Status, 0) << stop;
-        const TFolderSnapshot updated = g.Set();
-        EXPECT_TRUE(after == before || after == updated) << "a mixed set after a kill at " << stop;
-        EXPECT_EQ(std::string(stop) == "between-renames", after == updated) << stop;
+        EXPECT_EQ(after, std::string(stop) == "between-renames" ? smallNew : smallOld) << stop;
     }
 
     // And at random moments of a large one.
