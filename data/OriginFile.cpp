@@ -1,6 +1,7 @@
 #include "data/OriginFile.h"
 
 #include "data/Ansi.h"
+#include "data/HugePages.h"
 #include "data/LineSplitter.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
@@ -126,11 +127,17 @@ std::string ReadAnsi(std::string_view field) {
     return IsAscii(text) ? text : Utf8ToAnsi(text);
 }
 
-// The tab-separated fields of a line, without copying.
-void SplitTabs(std::string_view line, std::vector<std::string_view>& fields) {
+// The tab-separated fields of a line, without copying; at most `most` of them (the last one then
+// holds the rest of the line).
+void SplitTabs(std::string_view line, std::vector<std::string_view>& fields,
+               size_t most = SIZE_MAX) {
     fields.clear();
     size_t pos = 0;
     for (;;) {
+        if (fields.size() + 1 == most) {
+            fields.push_back(line.substr(pos));
+            return;
+        }
         const size_t tab = line.find('\t', pos);
         if (tab == std::string_view::npos) {
             fields.push_back(line.substr(pos));
@@ -244,6 +251,8 @@ TOriginTable TOriginTable::Parse(std::string_view text, std::string_view fileNam
     };
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
+    table.FText.reserve(text.size());
+    PreferHugePages(table.FText.data(), table.FText.capacity());
     table.FText.assign(text);
     const std::string_view all(table.FText);
     TLineSplitter lines(all, TLineBreaks::Lf);
@@ -282,11 +291,17 @@ TOriginTable TOriginTable::Parse(std::string_view text, std::string_view fileNam
 
     std::string key;
     int64_t number = 1;
+    // Only the key is read now: the other fields when an origin is asked for.
+    const size_t keyFields =
+        static_cast<size_t>(
+            std::max({table.FRegionColumn, table.FSubRegionColumn, table.FNameColumn})) +
+        2;
+    table.FEntries.reserve(all.size() / 128);
     for (std::string_view line; lines.Next(line);) {
         ++number;
         if (TrimControl(line).empty())
             continue;
-        SplitTabs(line, fields);
+        SplitTabs(line, fields, keyFields);
         const std::string_view regionText = FieldAt(fields, table.FRegionColumn);
         const std::string_view subRegionText = FieldAt(fields, table.FSubRegionColumn);
         int32_t region = 0;
@@ -438,6 +453,7 @@ std::string TOriginTable::Format(std::string_view source) const {
     if (FEntries.empty())
         return out;
     out.reserve(out.size() + FText.size() + (FOrigins.size() + 16) * 160);
+    PreferHugePages(out.data(), out.capacity());
     std::vector<bool> written(FEntries.size(), false);
     size_t next = 0; // the entry expected next: a file written by Format follows the source
     std::string key;
