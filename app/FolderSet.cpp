@@ -84,7 +84,19 @@ void TFolderSet::Stage(const std::string& name, std::string_view bytes) {
     FStaged.push_back({path, std::move(file)});
 }
 
-void TFolderSet::Keep(const std::string& keptName, std::string_view bytes) {
+void TFolderSet::Keep(const std::string& name, const std::string& keptName, std::string_view bytes,
+                      bool replaced) {
+    // A file the set replaces keeps its bytes under a second name, staged as a link to it: nothing
+    // is copied. One that stays is copied, so that editing it leaves the kept copy alone.
+    if (replaced) {
+        const std::string path = FFolder + keptName;
+        auto file = std::make_unique<TStagedFile>(path);
+        if (!file->Error() && ::unlink(file->Path().c_str()) == 0 &&
+            ::link((FFolder + name).c_str(), file->Path().c_str()) == 0) {
+            FStaged.push_back({path, std::move(file)});
+            return;
+        }
+    }
     Stage(keptName, bytes);
 }
 

@@ -44,8 +44,10 @@ public:
     // Writes `bytes` as the new `name`, beside it, with the old file's permission bits, flushed to
     // disk. Raises EInOutError naming `name` when it cannot be written.
     void Stage(const std::string& name, std::string_view bytes);
-    // Stages `bytes` (what `name` held when read) as `keptName`.
-    void Keep(const std::string& keptName, std::string_view bytes);
+    // Keeps `name`, which held `bytes` when read, as `keptName` in the same set: a file the set
+    // replaces (`replaced`) by a second name of it, any other as a copy of `bytes`.
+    void Keep(const std::string& name, const std::string& keptName, std::string_view bytes,
+              bool replaced);
 
     // Checks every file read (EFolderSetChanged) and renames the staged files into place as one
     // set. Raises EInOutError naming the target of a rename that failed.

@@ -584,11 +584,11 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
     }
     set->Stage("Norvanta.csv", newSource);
     set->Stage(originName, origins.Format(newSource));
-    set->Keep(std::string("Norvanta.csv") + kKept, master.Text());
+    set->Keep("Norvanta.csv", std::string("Norvanta.csv") + kKept, master.Text(), true);
     if (set->Existed("Regions.idx"))
-        set->Keep(std::string("Regions.idx") + kKept, indexBytes);
+        set->Keep("Regions.idx", std::string("Regions.idx") + kKept, indexBytes, !added.empty());
     if (set->Existed(originName))
-        set->Keep(originName + kKept, originBytes);
+        set->Keep(originName, originName + kKept, originBytes, true);
     try {
         set->Commit();
     } catch (const EFolderSetChanged& e) {

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         stations.push_back(
             {{"Country", "Region " + Field(line, 0)},
              {"Station", found ? Field(line, 2) : "NEW STATION " + std::to_string(s)},
-             {"WMO", found ? "0" + std::to_string(100000 + place) : std::to_string(900000 + s)},
+             {"WMO", found ? "0" + std::to_string(100000 + place) : std::to_string(5000000 + s)},
              {"Latitude", std::to_string(std::abs(lat)) + (lat < 0 ? "S" : "N")},
              {"Longitude", std::to_string(std::abs(lon)) + (lon < 0 ? "W" : "E")},
              {"Heating DB 99.6%", "-20.5"},

@@ -424,13 +424,18 @@ void TOriginTable::ForEachField(TOriginField field,
                                 const std::function<void(int32_t, int32_t, const std::string&,
                                                          const std::string&)>& visit) const {
     std::vector<std::string_view> fields;
+    // No more of a line is split than the columns asked for.
+    const size_t most = static_cast<size_t>(std::max(
+                            {FRegionColumn, FSubRegionColumn, FNameColumn, FColumns[field]})) +
+                        2;
     for (const TEntry& entry : FEntries) {
         if (entry.Origin >= 0) {
             const TPlaceOrigin& o = FOrigins[static_cast<size_t>(entry.Origin)];
             visit(o.Region, o.SubRegion, o.Name, o[field]);
             continue;
         }
-        SplitTabs(std::string_view(FText).substr(entry.Begin, entry.End - entry.Begin), fields);
+        SplitTabs(std::string_view(FText).substr(entry.Begin, entry.End - entry.Begin), fields,
+                  most);
         int32_t region = 0;
         int32_t subRegion = 0;
         TryStrToInt(TrimControl(FieldAt(fields, FRegionColumn)), region);

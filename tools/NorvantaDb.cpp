@@ -15,6 +15,7 @@
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
+#include "data/OriginFile.h"
 #include "data/PointText.h"
 #include "data/RecordExport.h"
 #include "data/SourceLine.h"
@@ -166,7 +167,8 @@ const char* kNearestUsage =
     "  --count N             print at most N places\n";
 
 const char* kDiffUsage =
-    "Usage: norvanta-db diff [--threshold FIELD=VALUE[,FIELD=VALUE...]] [--summary] OLD NEW\n"
+    "Usage: norvanta-db diff [--threshold FIELD=VALUE[,FIELD=VALUE...]] [--summary] [--origin]\n"
+    "                        OLD NEW\n"
     "\n"
     "Compares two versions of a database, each a source file or a database file (.wdb), place by\n"
     "place: a place is its region, sub-region and name (case ignored). Prints each removed place\n"
@@ -179,7 +181,10 @@ const char* kDiffUsage =
     "                           latitude, longitude, time-zone, altitude, cooling-dry-bulb,\n"
     "                           cooling-wet-bulb, heating, wind-speed, max-dry-bulb,\n"
     "                           min-dry-bulb, dry-bulb-range\n"
-    "  --summary                print the counts per region and field instead\n";
+    "  --summary                print the counts per region and field instead\n"
+    "  --origin                 name the editions of each changed place's origins, as the\n"
+    "                           origin files beside OLD and NEW record them: '(2013 \xE2\x86\x92 "
+    "2021)'\n";
 
 const char* kMergeUsage =
     "Usage: norvanta-db merge [--program-folder DIR] [--regions FILE] [--base FILE]\n"
@@ -712,6 +717,39 @@ void PrintTerminalText(std::string_view text) {
     std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
+// The origins recorded beside a source file (none beside a database file, or where there is no
+// origin file).
+std::shared_ptr<TOriginTable> OriginsBeside(const TPath& file) {
+    std::string bytes;
+    const bool database =
+        file.size() >= 4 && SameText(std::string_view(file).substr(file.size() - 4), ".wdb");
+    // A pair kept by update or merge keeps its origin file beside it under the same suffix.
+    std::string originFile = OriginFileName(file);
+    for (const std::string kept : {".before-update", ".before-merge"})
+        if (file.size() > kept.size() &&
+            file.compare(file.size() - kept.size(), kept.size(), kept) == 0)
+            originFile = OriginFileName(file.substr(0, file.size() - kept.size())) + kept;
+    if (database || ReadWholeFile(originFile, bytes) != 0)
+        return std::make_shared<TOriginTable>();
+    return std::make_shared<TOriginTable>(TOriginTable::Parse(bytes, FileNameOf(originFile)));
+}
+
+// " (2013 → 2021)": the editions of a changed place's origins, "?" for one with none known.
+std::function<std::string(const TPlaceChange&)> EditionLabel(const TPath& oldPath,
+                                                             const TPlaceTable& oldTable,
+                                                             const TPath& newPath,
+                                                             const TPlaceTable& newTable) {
+    auto oldOrigins = OriginsBeside(oldPath), newOrigins = OriginsBeside(newPath);
+    return [=, &oldTable, &newTable](const TPlaceChange& change) {
+        auto edition = [](const TOriginTable& origins, const TLocationRecord& r) {
+            const TPlaceOrigin* o = origins.Find(r.RegionNumber, r.SubRegionNumber, r.PlaceName);
+            return o && !(*o)[ofEdition].empty() ? (*o)[ofEdition] : std::string("?");
+        };
+        return " (" + edition(*oldOrigins, oldTable.Places()[change.Old].Record) +
+               " \xE2\x86\x92 " + edition(*newOrigins, newTable.Places()[change.New].Record) + ")";
+    };
+}
+
 // Exit status 0 for equal, 1 for different, 2 for trouble, as diff(1) has it.
 int Diff(const TArguments& args) {
     if (args.Positional.size() != 2)
@@ -730,6 +768,10 @@ int Diff(const TArguments& args) {
         std::string out;
         if (HasFlag(args, "summary"))
             AppendDiffSummary(out, oldTable, newTable, diff);
+        else if (HasFlag(args, "origin"))
+            AppendDiffText(
+                out, oldTable, newTable, diff,
+                EditionLabel(args.Positional[0], oldTable, args.Positional[1], newTable));
         else
             AppendDiffText(out, oldTable, newTable, diff);
         PrintTerminalText(out);
@@ -810,7 +852,7 @@ int RunCommand(int argc, char** argv, int& trouble) {
          Import},
         {"find", kFindUsage, {"program-folder", "database", "count"}, Find, 2},
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
-        {"diff", kDiffUsage, {"threshold", "summary!"}, Diff, 2},
+        {"diff", kDiffUsage, {"threshold", "summary!", "origin!"}, Diff, 2},
         {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
         {"origin", kOriginUsage, {"program-folder"}, Origin},
         {"update",

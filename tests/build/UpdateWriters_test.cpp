@@ -39,14 +39,15 @@ struct TFolder {
     explicit TFolder(int count) {
         fs::create_directories(Program);
         Home.Write("Quorvane/Norvanta/Regions.idx", kIndex);
-        std::string source, origin = "region\tsub-region\tname\tstation\tline\n";
+        std::string source, origin = "region\tsub-region\tname\tedition\tstation\tline\n";
         std::vector<TStationValues> stations;
         for (int i = 0; i < count; ++i) {
             const std::string name = "P" + std::to_string(i);
             const std::string line =
                 "3,1," + name + ",60.5,5.25,1,12,24.1,17.3,-8.1,6.2,27.9," + "-11.8,6.5";
             source += line + "\r\n";
-            origin += "3\t1\t" + name + "\t" + std::to_string(100000 + i) + "\t" + line + "\n";
+            origin +=
+                "3\t1\t" + name + "\t2013\t" + std::to_string(100000 + i) + "\t" + line + "\n";
             stations.push_back({{"Country", "Norway"},
                                 {"Station", name},
                                 {"WMO", std::to_string(100000 + i)},
@@ -204,6 +205,27 @@ TEST(UpdateWriters, ExitStatusAndAFolderThatCannotBeWritten) {
                        "3 places updated, 0 added, 0 unchanged, 0 not in the sources (nothing "
                        "written: --apply writes it)\n");
     EXPECT_EQ(SnapshotFolder(f.Program), before);
+    // diff names the editions of the origins beside the two sources, or "?" for none known.
+    const std::string p0 = "~ 3,1,P0 (2013 \xE2\x86\x92 2021): cooling-dry-bulb";
+    ASSERT_EQ(RunProgram(f.Home, NORVANTA_DB, f.Args()).Status, 0);
+    run = RunProgram(
+        f.Home, NORVANTA_DB,
+        {"diff", "--origin", f.Program + "Norvanta.csv.before-update", f.Program + "Norvanta.csv"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out.substr(0, p0.size()), p0) << run.Out;
+    f.Home.Write("old.csv", TempHome::Read(f.Program + "Norvanta.csv.before-update"));
+    run = RunProgram(f.Home, NORVANTA_DB,
+                     {"diff", "--origin", f.Home.Path("old.csv"), f.Program + "Norvanta.csv"});
+    EXPECT_EQ(run.Out.substr(0, 17), "~ 3,1,P0 (? \xE2\x86\x92 2") << run.Out;
+    run =
+        RunProgram(f.Home, NORVANTA_DB,
+                   {"diff", f.Program + "Norvanta.csv.before-update", f.Program + "Norvanta.csv"});
+    EXPECT_EQ(run.Out.substr(0, 24), "~ 3,1,P0: cooling-dry-bu") << "no editions unless asked";
+    f.Home.Write("Quorvane/Norvanta/Norvanta.csv",
+                 TempHome::Read(f.Program + "Norvanta.csv.before-update"));
+    f.Home.Write("Quorvane/Norvanta/Norvanta.origin",
+                 TempHome::Read(f.Program + "Norvanta.origin.before-update"));
+    const TFolderSnapshot restored = SnapshotFolder(f.Program);
     run = RunProgram(f.Home, NORVANTA_DB, {"update", "--program-folder", f.Program, "nothing.csv"});
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Err, "nothing.csv: File not found\nNothing was changed.\n");
@@ -220,7 +242,7 @@ TEST(UpdateWriters, ExitStatusAndAFolderThatCannotBeWritten) {
     ::chmod(f.Program.c_str(), 0755);
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("File access denied"), std::string::npos) << run.Err;
-    EXPECT_EQ(SnapshotFolder(f.Program), before);
+    EXPECT_EQ(SnapshotFolder(f.Program), restored);
     run = RunProgram(f.Home, NORVANTA_DB, f.Args(false));
     EXPECT_EQ(run.Status, 1);
     run = RunProgram(f.Home, NORVANTA_DB, f.Args());
