@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace norvanta {
 
@@ -260,19 +261,27 @@ TLocationRecord KeyRecord(int32_t region, int32_t subRegion, const std::string& 
 // Finds the place each station stands for, each place for one station at most.
 class TMatcher {
 public:
-    TMatcher(const TPlaceTable& master, const TOriginTable& origins, TCustomIniFile& index)
+    // `stations` are the stations to be found: of the origins, only those that name one of their
+    // numbers are looked at.
+    TMatcher(const TPlaceTable& master, const TOriginTable& origins, TCustomIniFile& index,
+             const std::vector<TStation>& stations)
         : FMaster(master), FFiling("", "", false, index), FTaken(master.Places().size(), false),
           FKnownStation(master.Places().size(), false) {
+        std::unordered_map<std::string, size_t> wanted;
+        for (const TStation& s : stations)
+            if (const std::string key = StationKey(s.Origin[ofStation]); !key.empty())
+                wanted.emplace(key, 0);
         origins.ForEachField(ofStation, [&](int32_t region, int32_t subRegion,
                                             const std::string& name, const std::string& station) {
-            const std::string key = StationKey(station);
-            if (key.empty())
+            if (station.empty())
                 return;
             const int64_t p = FMaster.Find(KeyRecord(region, subRegion, name));
             if (p < 0)
                 return;
             FKnownStation[static_cast<size_t>(p)] = true;
-            FByStation.emplace(key, static_cast<size_t>(p));
+            const std::string key = StationKey(station);
+            if (wanted.count(key))
+                FByStation.emplace(key, static_cast<size_t>(p));
         });
     }
 
@@ -327,6 +336,19 @@ public:
 
     bool Taken(size_t place) const { return FTaken[place]; }
 
+    // Tells the names a station may be found by before the first ByName.
+    void Expect(const TStation& s) {
+        TEntry region;
+        std::string why;
+        if (!FFiling.Region(s.Place, region, why))
+            return;
+        FWantedRegions.insert(region.Number);
+        const std::string name = StationName(s);
+        FWantedNames.push_back(NameKey(region.Number, name));
+        if (const std::string number = StationKey(s.Origin[ofStation]); !number.empty())
+            FWantedNames.push_back(NameKey(region.Number, NameApart(name, number)));
+    }
+
 private:
     int64_t Take(size_t place) {
         if (FTaken[place])
@@ -339,14 +361,22 @@ private:
         return std::to_string(region) + "," + FoldName(name);
     }
 
+    // The places whose names, in their regions, one of `stations` may have.
     void BuildNames() {
         if (FNamesBuilt)
             return;
         FNamesBuilt = true;
-        FByName.reserve(FMaster.Places().size());
+        std::unordered_map<std::string, size_t> wanted;
+        for (const std::string& key : FWantedNames)
+            wanted.emplace(key, 0);
+        std::string key;
         for (size_t p = 0; p < FMaster.Places().size(); ++p) {
             const TLocationRecord& r = FMaster.Places()[p].Record;
-            FByName.emplace(NameKey(r.RegionNumber, r.PlaceName), p);
+            if (!FWantedRegions.count(r.RegionNumber))
+                continue;
+            key = NameKey(r.RegionNumber, r.PlaceName);
+            if (wanted.count(key))
+                FByName.emplace(key, p);
         }
     }
 
@@ -366,6 +396,8 @@ private:
     std::vector<bool> FKnownStation; // the place's origin names its station
     std::unordered_multimap<std::string, size_t> FByStation;
     bool FNamesBuilt = false;
+    std::vector<std::string> FWantedNames;
+    std::unordered_set<int32_t> FWantedRegions;
     std::unordered_multimap<std::string, size_t> FByName;
     std::unique_ptr<TSpatialIndex> FSpace;
     std::vector<TNeighbour> FFound;
@@ -396,17 +428,20 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
     };
     const TPlaceTable master = TPlaceTable::FromSource(readFile("Norvanta.csv"), sourcePath);
     const std::string indexBytes = readFile("Regions.idx");
-    const std::string originBytes = readFile(originName);
-    TOriginTable origins = TOriginTable::Parse(originBytes, originName, &result.Notes);
+    TOriginTable origins = TOriginTable::Parse(readFile(originName), originName, &result.Notes);
+    const std::string& originBytes = origins.Text();
     const std::unique_ptr<TMemIniFile> index =
         TMemIniFile::FromBytes(settings.ProgramFolder + "Regions.idx", indexBytes);
 
     // Each station's place: by station number first, for all of them, then by name, then by
     // distance, so that a place a station names by number is not taken by another's name.
-    TMatcher matcher(master, origins, *index);
+    TMatcher matcher(master, origins, *index, stations);
     std::vector<int64_t> placeOf(stations.size(), -1);
     for (size_t s = 0; s < stations.size(); ++s)
         placeOf[s] = matcher.ByStation(stations[s]);
+    for (size_t s = 0; s < stations.size(); ++s)
+        if (placeOf[s] < 0)
+            matcher.Expect(stations[s]);
     for (size_t s = 0; s < stations.size(); ++s)
         if (placeOf[s] < 0)
             placeOf[s] = matcher.ByName(stations[s]);

@@ -268,7 +268,7 @@ std::string MergedOrigins(const TPath& sourcePath, const std::string& newSource,
     std::string bytes;
     if (int err = ReadWholeFile(path, bytes); err != 0 && err != ENOENT)
         throw EInOutError::FromErrno(err, path);
-    TOriginTable origins = TOriginTable::Parse(bytes, FileNameOf(path));
+    TOriginTable origins = TOriginTable::Parse(std::move(bytes), FileNameOf(path));
     const std::string today = OriginDateToday();
     for (const TCandidate* c : winners) {
         TPlaceOrigin origin;

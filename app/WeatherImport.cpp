@@ -316,8 +316,8 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     std::string originBytes;
     if (int err = ReadWholeFile(OriginFileName(sourceName), originBytes); err != 0 && err != ENOENT)
         throw EInOutError::FromErrno(err, OriginFileName(sourceName));
-    TOriginTable origins =
-        TOriginTable::Parse(originBytes, FileNameOf(OriginFileName(sourceName)), &result.Notes);
+    TOriginTable origins = TOriginTable::Parse(
+        std::move(originBytes), FileNameOf(OriginFileName(sourceName)), &result.Notes);
     std::unordered_map<std::string, std::string> stationOfRun;
     const std::string today = OriginDateToday();
 

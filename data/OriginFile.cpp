@@ -244,17 +244,24 @@ void AppendOriginLine(std::string& out, const TPlaceOrigin& origin) {
 
 TOriginTable TOriginTable::Parse(std::string_view text, std::string_view fileName,
                                  std::vector<std::string>* notes) {
+    std::string copy;
+    copy.reserve(text.size());
+    PreferHugePages(copy.data(), copy.capacity());
+    copy.assign(text);
+    return Parse(std::move(copy), fileName, notes);
+}
+
+TOriginTable TOriginTable::Parse(std::string&& text, std::string_view fileName,
+                                 std::vector<std::string>* notes) {
     TOriginTable table;
     auto note = [&](std::string message) {
         if (notes)
             notes->push_back(std::move(message));
     };
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    table.FText.reserve(text.size());
-    PreferHugePages(table.FText.data(), table.FText.capacity());
-    table.FText.assign(text);
-    const std::string_view all(table.FText);
+    table.FText = std::move(text);
+    std::string_view all(table.FText);
+    if (all.substr(0, 3) == "\xEF\xBB\xBF")
+        all.remove_prefix(3);
     TLineSplitter lines(all, TLineBreaks::Lf);
     std::string_view header;
     if (!lines.Next(header))
@@ -282,7 +289,6 @@ TOriginTable TOriginTable::Parse(std::string_view text, std::string_view fileNam
         note(std::string(fileName) +
              ": not an origin file (its first line names no region, sub-region and name "
              "columns); its origins are not used");
-        table.FText.clear();
         return table;
     }
     std::string headerLine = OriginHeaderLine();
@@ -320,7 +326,7 @@ TOriginTable TOriginTable::Parse(std::string_view text, std::string_view fileNam
             continue;
         }
         PlaceKey(region, subRegion, ReadAnsi(fields[table.FNameColumn]), key);
-        const size_t begin = static_cast<size_t>(line.data() - all.data());
+        const size_t begin = static_cast<size_t>(line.data() - table.FText.data());
         const int64_t earlier = table.IndexOf(key);
         if (earlier >= 0) {
             note(std::string(fileName) + ", line " + std::to_string(number) +

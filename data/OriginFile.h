@@ -88,6 +88,12 @@ public:
     // is no header naming the key columns holds no origins (one note). Empty text: no origins.
     static TOriginTable Parse(std::string_view text, std::string_view fileName,
                               std::vector<std::string>* notes = nullptr);
+    // The same, keeping `text` instead of a copy of it.
+    static TOriginTable Parse(std::string&& text, std::string_view fileName,
+                              std::vector<std::string>* notes = nullptr);
+
+    // The bytes read, as they were.
+    const std::string& Text() const { return FText; }
 
     size_t Size() const { return FEntries.size(); }
 
