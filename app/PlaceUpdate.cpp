@@ -207,16 +207,6 @@ bool SameNumber(const std::string& a, const std::string& b) {
            x == y;
 }
 
-// `name` cut so that a blank and the station number still fit in the 30 characters of a name.
-std::string NameApart(const std::string& name, const std::string& station) {
-    const std::string suffix = " " + station;
-    std::string_view kept = name;
-    if (kept.size() + suffix.size() > kPlaceNameMax)
-        kept = TrimControl(
-            kept.substr(0, kPlaceNameMax > suffix.size() ? kPlaceNameMax - suffix.size() : 0));
-    return std::string(kept) + suffix;
-}
-
 // The source with `replaced` lines put in place of the places' own (their line ends kept) and
 // `appended` lines after the last one, before a Ctrl-Z, in the source's line-end convention.
 std::string NewSource(const TPlaceTable& master, const std::vector<std::string>& replaced,
@@ -302,7 +292,7 @@ public:
         const std::string name = StationName(s);
         const bool numbered = !StationKey(s.Origin[ofStation]).empty();
         for (const std::string& candidate :
-             {name, numbered ? NameApart(name, StationKey(s.Origin[ofStation])) : name}) {
+             {name, numbered ? NameWithStation(name, StationKey(s.Origin[ofStation])) : name}) {
             auto range = FByName.equal_range(NameKey(region.Number, candidate));
             for (auto it = range.first; it != range.second; ++it)
                 if (!FTaken[it->second] && (!numbered || !FKnownStation[it->second]))
@@ -346,7 +336,7 @@ public:
         const std::string name = StationName(s);
         FWantedNames.push_back(NameKey(region.Number, name));
         if (const std::string number = StationKey(s.Origin[ofStation]); !number.empty())
-            FWantedNames.push_back(NameKey(region.Number, NameApart(name, number)));
+            FWantedNames.push_back(NameKey(region.Number, NameWithStation(name, number)));
     }
 
 private:
@@ -574,7 +564,7 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
         const int64_t mark = -1 - static_cast<int64_t>(s);
         PlaceKey(region.Number, subRegion.Number, name, key);
         if (names.FirstLine(key, mark) != mark && !StationKey(station.Origin[ofStation]).empty()) {
-            const std::string apart = NameApart(name, StationKey(station.Origin[ofStation]));
+            const std::string apart = NameWithStation(name, StationKey(station.Origin[ofStation]));
             result.Notes.push_back(what + ": another place is named " + Quoted(AnsiToUtf8(name)) +
                                    " in region " + AnsiToUtf8(region.Name) + ", sub-region " +
                                    AnsiToUtf8(subRegion.Name) + "; added as " +

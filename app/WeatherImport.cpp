@@ -160,16 +160,6 @@ std::string Appended(const std::string& source, const TStrings& lines) {
     return out;
 }
 
-// `name` cut so that a blank and the station number still fit in the 30 characters of a name.
-std::string NameWithStation(const std::string& name, const std::string& station) {
-    const std::string suffix = " " + station;
-    std::string_view kept = name;
-    if (kept.size() + suffix.size() > kPlaceNameMax)
-        kept = TrimControl(
-            kept.substr(0, kPlaceNameMax > suffix.size() ? kPlaceNameMax - suffix.size() : 0));
-    return std::string(kept) + suffix;
-}
-
 } // namespace
 
 // The files to read: a folder stands for the weather files under it, in name order. A folder

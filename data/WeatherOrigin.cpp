@@ -1,6 +1,7 @@
 #include "data/WeatherOrigin.h"
 
 #include "data/Ansi.h"
+#include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/SourceLine.h"
 #include "data/Strings.h"
@@ -117,6 +118,15 @@ std::string StationKey(std::string_view station) {
     while (station.size() > 1 && station.front() == '0')
         station.remove_prefix(1);
     return std::string(station);
+}
+
+std::string NameWithStation(const std::string& name, const std::string& station) {
+    const std::string suffix = " " + station;
+    std::string_view kept = name;
+    if (kept.size() + suffix.size() > kPlaceNameMax)
+        kept = TrimControl(
+            kept.substr(0, kPlaceNameMax > suffix.size() ? kPlaceNameMax - suffix.size() : 0));
+    return std::string(kept) + suffix;
 }
 
 bool TakePercentiles(TWeatherPlace& place, TPlaceOrigin& origin, const TPercentiles& percentiles,

@@ -30,4 +30,8 @@ bool TakePercentiles(TWeatherPlace& place, TPlaceOrigin& origin, const TPercenti
 // the 2021 table's "028670" is the 2013 table's "28670".
 std::string StationKey(std::string_view station);
 
+// A place's name set apart by its station number: "PUDASJARVI 28670", the name cut (and its
+// blanks at the end removed) so that the whole stays within the 30 characters of a name.
+std::string NameWithStation(const std::string& name, const std::string& station);
+
 } // namespace norvanta
