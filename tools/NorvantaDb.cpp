@@ -437,6 +437,23 @@ TPercentiles Percentiles(const TArguments& args) {
     return p;
 }
 
+// Shows how far reading the files has come, on a terminal only, once the work takes a second.
+std::function<void(size_t, size_t)> TerminalProgress(bool& shown) {
+    if (::isatty(STDERR_FILENO) != 1)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>(start);
+    return [start, last, &shown](size_t done, size_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::seconds(1) ||
+            (now - *last < std::chrono::milliseconds(100) && done < total))
+            return;
+        *last = now;
+        shown = true;
+        std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
+    };
+}
+
 int Import(const TArguments& args) {
     if (args.Positional.empty())
         throw EUsage("import needs at least one weather file");
@@ -450,20 +467,8 @@ int Import(const TArguments& args) {
     settings.Waiting = ShowWaiting;
     settings.AddRegions = HasFlag(args, "add-regions");
     settings.Percentiles = Percentiles(args);
-    // Work of more than a second shows how far it has come, on a terminal only.
-    const auto start = std::chrono::steady_clock::now();
-    auto shown = start;
     bool progressShown = false;
-    if (::isatty(STDERR_FILENO) == 1)
-        settings.Progress = [&](size_t done, size_t total) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - start < std::chrono::seconds(1) ||
-                (now - shown < std::chrono::milliseconds(100) && done < total))
-                return;
-            shown = now;
-            progressShown = true;
-            std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
-        };
+    settings.Progress = TerminalProgress(progressShown);
     TImportResult result;
     try {
         result = ImportWeatherFiles(settings, args.Positional);
@@ -493,23 +498,6 @@ int Import(const TArguments& args) {
                   << " added to Regions.idx";
     std::cout << '\n';
     return 0;
-}
-
-// Shows how far reading the files has come, on a terminal only, once the work takes a second.
-std::function<void(size_t, size_t)> TerminalProgress(bool& shown) {
-    if (::isatty(STDERR_FILENO) != 1)
-        return {};
-    const auto start = std::chrono::steady_clock::now();
-    auto last = std::make_shared<std::chrono::steady_clock::time_point>(start);
-    return [start, last, &shown](size_t done, size_t total) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start < std::chrono::seconds(1) ||
-            (now - *last < std::chrono::milliseconds(100) && done < total))
-            return;
-        *last = now;
-        shown = true;
-        std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
-    };
 }
 
 int Update(const TArguments& args) {
