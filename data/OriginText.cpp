@@ -48,7 +48,9 @@ std::string OriginDetails(const TPlaceOrigin* origin, std::string_view current) 
     else if (o[ofSource] == "hours")
         source =
             "computed from the hours of " + o[ofFile] +
-            (o[ofYears].empty() ? "" : " (" + o[ofYears] + " years, " + o[ofHours] + " hours)");
+            (o[ofYears].empty() ? ""
+                                : " (" + o[ofYears] + (o[ofYears] == "1" ? " year, " : " years, ") +
+                                      o[ofHours] + " hours)");
     line("source", source);
     line("edition", o[ofEdition] + (o[ofTitle].empty() ? "" : " (" + o[ofTitle] + ")"));
     line("station", o[ofStation]);
