@@ -234,6 +234,32 @@ TEST_F(DiffMerge, MergeReplacesAppendsAndSkipsThroughTranslatedRegionNumbers) {
     EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv.before-merge"), kMaster);
 }
 
+// The origins the master's file records: a revised place keeps its station and says where it
+// came from now, the others stay as they were, and a hand edit meanwhile breaks nothing.
+TEST_F(DiffMerge, MergeKeepsTheOriginsOfTheMaster) {
+    Master(kMaster);
+    FHome.Write("Norvanta/Norvanta.origin",
+                "region\tsub-region\tname\tsource\tedition\tstation\tline\n"
+                "1\t1\tOslo\ttable\t2013\t14880\t" +
+                    kOslo +
+                    "\n"
+                    "1\t1\tHamar\ttable\t2013\t13840\t" +
+                    kHamar +
+                    "\n"
+                    "9\t9\tGone\ttable\t2013\t1\t9,9,Gone\n");
+    const std::string revision =
+        Revision("alice", "1,1,Oslo,59.91,10.75,1,94,26.5,18.2,-21.0,4.6,33,-24,9.5\n");
+    const TRun run = Merge({revision});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const TOriginTable origins =
+        TOriginTable::Parse(TempHome::Read(FProgram + "/Norvanta.origin"), "o");
+    std::vector<std::string> got;
+    for (const TPlaceOrigin* o : origins.All())
+        got.push_back(o->Name + " " + (*o)[ofSource] + " " + (*o)[ofEdition] + " " +
+                      (*o)[ofStation]);
+    EXPECT_EQ(got, (std::vector<std::string>{"Oslo revision  14880", "Hamar table 2013 13840"}));
+}
+
 TEST_F(DiffMerge, MergeAddsTheRegionsTheMasterLacksAndPutsTheirPlacesAtTheEnd) {
     Master(kOslo + "\n" + kUppsala); // LF line ends and no break after the last line
     const std::string revision =
