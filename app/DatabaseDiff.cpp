@@ -142,7 +142,8 @@ TDatabaseDiff DiffPlaces(const TPlaceTable& oldTable, const TPlaceTable& newTabl
 }
 
 void AppendDiffText(std::string& out, const TPlaceTable& oldTable, const TPlaceTable& newTable,
-                    const TDatabaseDiff& diff) {
+                    const TDatabaseDiff& diff,
+                    const std::function<std::string(const TPlaceChange&)>& label) {
     for (size_t place : diff.Removed)
         out += "- " + oldTable.SourceLine(place) + "\n";
     for (size_t place : diff.Added)
@@ -150,7 +151,8 @@ void AppendDiffText(std::string& out, const TPlaceTable& oldTable, const TPlaceT
     for (const TPlaceChange& change : diff.Changed) {
         const TLocationRecord& r = newTable.Places()[change.New].Record;
         out += "~ " + std::to_string(r.RegionNumber) + "," + std::to_string(r.SubRegionNumber) +
-               "," + AnsiToUtf8(oldTable.Places()[change.Old].Record.PlaceName) + ":";
+               "," + AnsiToUtf8(oldTable.Places()[change.Old].Record.PlaceName) +
+               (label ? label(change) : std::string()) + ":";
         const char* separator = " ";
         for (int f = kFirstDiffField; f < kDiffFields; ++f) {
             if ((change.Fields & (1u << f)) == 0)

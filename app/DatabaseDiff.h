@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,8 +59,11 @@ TDatabaseDiff DiffPlaces(const TPlaceTable& oldTable, const TPlaceTable& newTabl
 // Appends the differences as the companion prints them: "- LINE" for each removed place and
 // "+ LINE" for each added one (the source line, Windows-1252 as the file holds it), then
 // "~ R,S,NAME: FIELD OLD → NEW, ..." for each changed place (UTF-8), one per line.
+// With `label`, each changed place's name is followed by what it gives for the change (for
+// example " (2013 → 2021)", the editions of its origins).
 void AppendDiffText(std::string& out, const TPlaceTable& oldTable, const TPlaceTable& newTable,
-                    const TDatabaseDiff& diff);
+                    const TDatabaseDiff& diff,
+                    const std::function<std::string(const TPlaceChange&)>& label = {});
 
 // Appends the counts per region, "region R: A added, B removed, C changed (FIELD N, ...)" for
 // each region with a difference, in number order, and a last line "total: ..." of the same form.

@@ -4,6 +4,7 @@
 #include "app/PlaceTable.h"
 #include "data/Ansi.h"
 #include "data/FieldChecks.h"
+#include "data/OriginFile.h"
 #include "platform/FolderRewrite.h"
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"
@@ -230,6 +231,31 @@ std::string MergedSource(const TPlaceTable& master, const std::vector<const std:
     return out;
 }
 
+// The origin file after the merge: each place a revision changed or added came from that revision
+// now (its station, where one was known, is still its station).
+std::string MergedOrigins(std::string originBytes, const std::string& originName,
+                          const std::string& newSource,
+                          const std::vector<const TCandidate*>& winners,
+                          const std::vector<std::string>& revisions) {
+    TOriginTable origins = TOriginTable::Parse(std::move(originBytes), originName);
+    const std::string today = OriginDateToday();
+    for (const TCandidate* c : winners) {
+        TPlaceOrigin origin;
+        origin.Region = c->Record.RegionNumber;
+        origin.SubRegion = c->Record.SubRegionNumber;
+        origin.Name = c->Record.PlaceName;
+        if (const TPlaceOrigin* earlier =
+                origins.Find(origin.Region, origin.SubRegion, origin.Name))
+            origin[ofStation] = (*earlier)[ofStation];
+        origin[ofSource] = "revision";
+        origin[ofFile] = FileNameOf(revisions[c->Revision]);
+        origin[ofDate] = today;
+        origin.Line = c->Text;
+        origins.Set(std::move(origin));
+    }
+    return origins.Format(newSource);
+}
+
 } // namespace
 
 TMergeResult MergeRevisions(const TMergeSettings& settings) {
@@ -324,6 +350,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
         lastOfSubRegion[subRegionKey(master.Places()[i].Record)] = static_cast<int64_t>(i);
 
     std::vector<const std::string*> replaced(master.Places().size(), nullptr);
+    std::vector<const TCandidate*> winners;
     std::unordered_map<int64_t, TStrings> after;
     auto revisionName = [&](size_t r) { return settings.Revisions[r]; };
     for (TPending& p : pending) {
@@ -366,6 +393,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
             result.Conflicts.push_back(std::move(text));
             continue;
         }
+        winners.push_back(winner);
         if (m >= 0) {
             replaced[m] = &winner->Text;
             ++result.Replaced;
@@ -395,6 +423,9 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     if (indexChanged)
         rewrite->Stage("Regions.idx", newIndex);
     rewrite->Stage("Norvanta.csv", newSource);
+    const std::string originName = FileNameOf(OriginFileName(sourcePath));
+    rewrite->Stage(originName, MergedOrigins(rewrite->Read(originName), originName, newSource,
+                                             winners, settings.Revisions));
     rewrite->Keep("Norvanta.csv", "Norvanta.csv" + kept, master.Text(), true);
     if (rewrite->Existed("Regions.idx"))
         rewrite->Keep("Regions.idx", "Regions.idx" + kept, oldIndex, indexChanged);

@@ -1,16 +1,19 @@
 #include "app/WeatherImport.h"
 
+#include "app/RegionFiling.h"
+
 #include "data/Ansi.h"
-#include "data/CountryNames.h"
 #include "data/DesignTable.h"
 #include "data/FieldChecks.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
+#include "data/OriginFile.h"
 #include "data/PlaceSet.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "data/UniqueFd.h"
 #include "data/WeatherFile.h"
+#include "data/WeatherOrigin.h"
 #include "data/WeatherText.h"
 #include "platform/FolderRewrite.h"
 #include "platform/SaveFile.h"
@@ -23,11 +26,11 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace norvanta {
 
@@ -47,6 +50,8 @@ class EFileFault : public Exception {
 [[noreturn]] void RaiseErrno(int err, const std::string& path) {
     throw EFileFault(InOutErrorMessage(InOutErrorCode(err, path)));
 }
+
+} // namespace
 
 // The start of a file: up to the end of its header lines for an .epw, else the whole file.
 std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
@@ -89,6 +94,8 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     return bytes;
 }
 
+namespace {
+
 // The LOCATION of the station's .epw beside a .ddy or .stat file (the same name but for its
 // extension), which tells the state and the country in the other file's place name; none when
 // there is no such file or it cannot be read.
@@ -104,42 +111,6 @@ std::optional<TWeatherPlace> CompanionLocation(const std::string& path, TWeather
         }
     }
     return std::nullopt;
-}
-
-struct TEntry {
-    std::string Name; // program text
-    int32_t Number = 0;
-};
-
-std::vector<TEntry> Entries(TCustomIniFile& index, const std::string& section) {
-    std::vector<TEntry> entries;
-    for (const std::string& name : ReadRegionEntries(index, section))
-        entries.push_back({name, ReadEntryNumber(index, section, name)});
-    return entries;
-}
-
-// The first entry in file order whose name is `given` (case ignored), else the first whose number
-// it is: a name that reads as a number still names its own entry.
-const TEntry* Find(const std::vector<TEntry>& entries, std::string_view given) {
-    for (const TEntry& e : entries)
-        if (AnsiSameText(e.Name, given))
-            return &e;
-    int32_t number;
-    if (TryStrToInt(given, number))
-        for (const TEntry& e : entries)
-            if (e.Number == number)
-                return &e;
-    return nullptr;
-}
-
-std::string Choices(const std::vector<TEntry>& entries) {
-    if (entries.empty())
-        return "none";
-    std::string list;
-    for (const TEntry& e : entries)
-        list +=
-            (list.empty() ? "" : ", ") + AnsiToUtf8(e.Name) + " (" + std::to_string(e.Number) + ")";
-    return list;
 }
 
 // Messages are UTF-8: Quoted takes text that already is, QuotedAnsi program text.
@@ -207,19 +178,12 @@ std::string Appended(const std::string& source, const TStrings& lines) {
     return out;
 }
 
-// Whether a program text holds a letter of Windows-1252.
-bool HasLetter(std::string_view ansi) {
-    return std::any_of(ansi.begin(), ansi.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-               (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x83 || c == 0x8A || c == 0x8C ||
-               c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
-    });
-}
+} // namespace
 
 // The files to read: a folder stands for the weather files under it, in name order. A folder
 // that cannot be read is a fault of its own, named with the folder.
-std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, std::string& errors) {
+std::vector<std::string> ExpandWeatherFolders(const std::vector<std::string>& given,
+                                              std::string& errors) {
     namespace fs = std::filesystem;
     std::vector<std::string> files;
     for (const std::string& path : given) {
@@ -250,25 +214,13 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, st
     return files;
 }
 
-// An entry that --add-regions adds to the region index.
-struct TIndexEntry {
-    std::string Section, Name;
-    int32_t Number;
-};
-
-// One more than the highest number among the entries (1 for none).
-int32_t NextNumber(const std::vector<TEntry>& entries) {
-    int32_t highest = 0;
-    for (const TEntry& e : entries)
-        highest = std::max(highest, e.Number);
-    return highest + 1;
-}
-
 bool IsTableName(const std::string& path) {
     const size_t dot = path.rfind('.');
     return dot != std::string::npos && path.find('/', dot) == std::string::npos &&
            SameText(std::string_view(path).substr(dot + 1), "csv");
 }
+
+namespace {
 
 // The region index with its new entries, written through the INI writer's rules: every other
 // byte kept.
@@ -298,129 +250,11 @@ TStrings ImportSubRegionNames(const TPath& programFolder, const std::string& reg
     return ReadRegionEntries(index, region);
 }
 
-namespace {
-
-// Finds the region and the sub-region a place is filed under: the ones given, else those named
-// by the file's country and state; with --add-regions, the missing ones are added to the index's
-// entries and listed in Added(), which the index is written with.
-class TRegionFiling {
-public:
-    TRegionFiling(const TImportSettings& settings, TCustomIniFile& index)
-        : FSettings(settings), FIndex(index), FRegions(Entries(index, AllRegionsSection)) {
-        if (settings.Region.empty())
-            return;
-        const TEntry* found = Find(FRegions, settings.Region);
-        if (!found)
-            throw EWeatherImportError(
-                "region " + QuotedAnsi(settings.Region) +
-                " is not in Regions.idx; the regions are: " + Choices(FRegions));
-        FGivenRegion = *found;
-    }
-
-    const std::vector<TIndexEntry>& Added() const { return FAdded; }
-
-    // The place's region; false with `why` when it has none.
-    bool Region(const TWeatherPlace& place, TEntry& region, std::string& why) {
-        if (FGivenRegion) {
-            region = *FGivenRegion;
-            return true;
-        }
-        const std::string country = WeatherTextToAnsi(place.Country).Ansi;
-        const std::string english = WeatherTextToAnsi(CountryNameOfCode(country)).Ansi;
-        const TEntry* found = Find(FRegions, country);
-        if (!found && !english.empty())
-            found = Find(FRegions, english);
-        if (!found && FSettings.AddRegions && !country.empty()) {
-            const std::string newName = SafeRegionName(english.empty() ? country : english);
-            if (!(found = Find(FRegions, newName)) && HasLetter(newName)) {
-                FRegions.push_back({newName, NextNumber(FRegions)});
-                FAdded.push_back({AllRegionsSection, newName, FRegions.back().Number});
-                // Its section lists all its places, as every region's does.
-                FAdded.push_back({newName, AllRegionsSection, 0});
-                found = &FRegions.back();
-            }
-        }
-        if (!found) {
-            why = (country.empty() ? std::string("the file names no country")
-                                   : "no region of Regions.idx is named " + QuotedAnsi(country) +
-                                         (english.empty() ? "" : " or " + QuotedAnsi(english)) +
-                                         " (the file's country)") +
-                  "; name one of them as the region, or add the missing ones with "
-                  "--add-regions: " +
-                  Choices(FRegions);
-            return false;
-        }
-        region = *found;
-        return true;
-    }
-
-    // The place's sub-region in `region`; false with `why` when it has none.
-    bool SubRegion(const TWeatherPlace& place, const TEntry& region, TEntry& subRegion,
-                   std::string& why) {
-        std::vector<TEntry>& subRegions = SubRegionsOf(region);
-        if (!FSettings.SubRegion.empty()) {
-            const TEntry* found = Find(subRegions, FSettings.SubRegion);
-            if (!found) {
-                why = "sub-region " + QuotedAnsi(FSettings.SubRegion) + " is not in region " +
-                      QuotedAnsi(region.Name) +
-                      " of Regions.idx; its sub-regions are: " + Choices(subRegions);
-                return false;
-            }
-            subRegion = *found;
-            return true;
-        }
-        // IWEC files write "-" for no state. With --add-regions, a place without one is filed in
-        // no sub-region (0), as the source has it, never in one made up for it.
-        std::string state = WeatherTextToAnsi(place.State).Ansi;
-        if (TrimControl(state) == "-")
-            state.clear();
-        if (TrimControl(state).empty() && FSettings.AddRegions) {
-            subRegion = {"0 (none)", 0};
-            return true;
-        }
-        const std::string wanted = SafeRegionName(state);
-        const TEntry* found = wanted.empty() ? nullptr : Find(subRegions, wanted);
-        if (!found && FSettings.AddRegions && HasLetter(wanted)) {
-            subRegions.push_back({wanted, NextNumber(subRegions)});
-            FAdded.push_back({region.Name, wanted, subRegions.back().Number});
-            found = &subRegions.back();
-        }
-        if (!found) {
-            why = (state.empty()
-                       ? std::string("the file names no state or province")
-                       : "no sub-region of region " + QuotedAnsi(region.Name) + " is named " +
-                             QuotedAnsi(state) + " (the file's state or province)") +
-                  "; name one of them as the sub-region: " + Choices(subRegions);
-            return false;
-        }
-        subRegion = *found;
-        return true;
-    }
-
-private:
-    // The sub-regions of a region by its number, read once.
-    std::vector<TEntry>& SubRegionsOf(const TEntry& region) {
-        auto it = FSubRegionsOf.find(region.Number);
-        if (it == FSubRegionsOf.end())
-            it = FSubRegionsOf.emplace(region.Number, Entries(FIndex, region.Name)).first;
-        return it->second;
-    }
-
-    const TImportSettings& FSettings;
-    TCustomIniFile& FIndex;
-    std::vector<TEntry> FRegions;
-    std::optional<TEntry> FGivenRegion;
-    std::map<int32_t, std::vector<TEntry>> FSubRegionsOf;
-    std::vector<TIndexEntry> FAdded;
-};
-
-} // namespace
-
 TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                  const std::vector<std::string>& given) {
     TImportResult result;
     std::string errors;
-    const std::vector<std::string> files = ExpandFolders(given, errors);
+    const std::vector<std::string> files = ExpandWeatherFolders(given, errors);
     const TPath indexName = settings.ProgramFolder + "Regions.idx";
     // One writer of the folder at a time, its lock taken before the files it rewrites are read;
     // a dry run writes nothing.
@@ -432,18 +266,25 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     };
     const std::string indexBytes = read("Regions.idx");
     const std::unique_ptr<TMemIniFile> index = TMemIniFile::FromBytes(indexName, indexBytes);
-    TRegionFiling filing(settings, *index);
+    TRegionFiling filing(settings.Region, settings.SubRegion, settings.AddRegions, *index);
+    const TPath sourceName = settings.ProgramFolder + "Norvanta.csv";
     const std::string source = read("Norvanta.csv");
     TestStop("import-read");
     std::string key;
     TPlaceSet places = PlacesOf(source, key);
     int64_t placeCount = 0;
+    // What is known of the places already there, and the stations of this run's places by key.
+    const std::string originName = FileNameOf(OriginFileName(sourceName));
+    TOriginTable origins = TOriginTable::Parse(read(originName), originName, &result.Notes);
+    std::unordered_map<std::string, std::string> stationOfRun;
+    const std::string today = OriginDateToday();
 
     // Files a place under its region and sub-region and makes its line; false with `why` when
     // the place cannot be filed.
-    auto addPlace = [&](const std::string& path, const TWeatherPlace& place, std::string& why) {
+    auto addPlace = [&](const std::string& path, const TWeatherPlace& place, TPlaceOrigin origin,
+                        std::string& why) {
         const TWeatherText city = WeatherTextToAnsi(place.City);
-        const std::string name = SourcePlaceName(city.Ansi);
+        std::string name = SourcePlaceName(city.Ansi);
         if (!HasLetter(name)) {
             why = "the name " + Quoted(place.City) + " keeps no letter in Windows-1252";
             return false;
@@ -473,19 +314,47 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
             return false;
 
         // A place of this run is marked by a line number no source line has.
-        const int64_t mark = -1 - placeCount++;
+        const int64_t mark = -1 - placeCount;
         PlaceKey(region.Number, subRegion.Number, name, key);
         if (places.FirstLine(key, mark) != mark) {
+            const std::string station = StationKey(origin[ofStation]);
+            auto run = stationOfRun.find(key);
+            const TPlaceOrigin* there = run == stationOfRun.end() ? origins.FindKey(key) : nullptr;
+            const std::string other = run != stationOfRun.end() ? run->second
+                                      : there                   ? StationKey((*there)[ofStation])
+                                                                : std::string();
+            if (!station.empty() && !other.empty() && station != other) {
+                const std::string apart = NameWithStation(name, station);
+                result.Notes.push_back(path + ": a second station named " + QuotedAnsi(name) +
+                                       " in region " + AnsiToUtf8(region.Name) + ", sub-region " +
+                                       AnsiToUtf8(subRegion.Name) + " (station " + other +
+                                       ") is added as " + QuotedAnsi(apart));
+                name = apart;
+                PlaceKey(region.Number, subRegion.Number, name, key);
+            }
+        }
+        if (places.FirstLine(key, mark) != mark) {
+            // A place of unknown station is taken to be the first station of its name.
+            stationOfRun.emplace(key, StationKey(origin[ofStation]));
             ++result.Duplicates;
             result.Notes.push_back(path + ": " + QuotedAnsi(name) + " already stands in region " +
                                    AnsiToUtf8(region.Name) + ", sub-region " +
                                    AnsiToUtf8(subRegion.Name) + "; not added again");
             return true;
         }
+        ++placeCount;
         std::string line =
             std::to_string(region.Number) + "," + std::to_string(subRegion.Number) + "," + name;
         for (const std::string& value : place.Values)
             line += "," + value;
+        stationOfRun[key] = StationKey(origin[ofStation]);
+        origin.Region = region.Number;
+        origin.SubRegion = subRegion.Number;
+        origin.Name = name;
+        origin[ofFile] = FileNameOf(path);
+        origin[ofDate] = today;
+        origin.Line = line;
+        origins.Set(std::move(origin));
         result.Lines.push_back(std::move(line));
         return true;
     };
@@ -501,20 +370,24 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                 if (!IsDesignTable(bytes))
                     throw EWeatherFileError("not a design-conditions table (its seventh row does "
                                             "not name the fields)");
-                const TDesignTable table = ParseDesignTable(bytes);
+                const TDesignTable table = ParseDesignTable(bytes, settings.Percentiles);
                 for (const std::string& skipped : table.Skipped)
                     result.Notes.push_back(path + ": " + skipped);
-                for (const TWeatherPlace& place : table.Places)
-                    if (!addPlace(path, place, why))
+                for (size_t i = 0; i < table.Places.size(); ++i) {
+                    const TWeatherPlace& place = table.Places[i];
+                    if (!addPlace(path, place, table.Origins[i], why))
                         result.Notes.push_back(path + ": station " + Quoted(place.City) + ": " +
                                                why + "; not imported");
+                }
             } else {
                 const TWeatherFileKind kind = WeatherFileKind(path);
+                const std::string bytes = ReadWeatherBytes(path, kind);
                 const auto companion = CompanionLocation(path, kind);
-                if (!addPlace(path,
-                              ParseWeatherFile(kind, ReadWeatherBytes(path, kind),
-                                               companion ? &*companion : nullptr),
-                              why))
+                TWeatherPlace place =
+                    ParseWeatherFile(kind, bytes, companion ? &*companion : nullptr);
+                TPlaceOrigin origin = WeatherFileOrigin(kind, bytes, place);
+                if (!TakePercentiles(place, origin, settings.Percentiles, why) ||
+                    !addPlace(path, place, std::move(origin), why))
                     fail(why);
             }
         } catch (const Exception& e) {
@@ -536,8 +409,11 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         // Both files or neither, in one set; the index first.
         if (!added.empty())
             rewrite->Stage("Regions.idx", IndexWithEntries(indexBytes, added));
-        if (!result.Lines.empty())
-            rewrite->Stage("Norvanta.csv", Appended(source, result.Lines));
+        if (!result.Lines.empty()) {
+            const std::string newSource = Appended(source, result.Lines);
+            rewrite->Stage("Norvanta.csv", newSource);
+            rewrite->Stage(originName, origins.Format(newSource));
+        }
         try {
             rewrite->Commit();
         } catch (const EFileChanged& e) {

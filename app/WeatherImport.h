@@ -4,9 +4,11 @@
 // Needs no window: `norvanta-db import` and the main window's drop both call it.
 #pragma once
 
+#include "data/DesignTable.h"
 #include "data/Errors.h"
 #include "data/Path.h"
 #include "data/Strings.h"
+#include "data/WeatherFile.h"
 
 #include <functional>
 #include <string>
@@ -43,6 +45,8 @@ struct TImportSettings {
     // Called after each file with the files done and the files in all (folders expanded);
     // may be empty.
     std::function<void(size_t done, size_t total)> Progress = {};
+    // The design percentiles each place takes (heating 99.6 or 99, cooling 0.4, 1 or 2).
+    TPercentiles Percentiles = {};
 };
 
 struct TImportResult {
@@ -60,7 +64,10 @@ struct TImportResult {
 // its source line, and, unless DryRun, appends the new lines to Norvanta.csv in one atomic
 // replacement, in the file's own line-end convention (CR LF for a new or one-line file) and
 // before a Ctrl-Z that ends its text. A place whose name (case ignored), region and sub-region
-// already stand in the source, or came earlier in the same run, is noted and not added.
+// already stand in the source, or came earlier in the same run, is noted and not added; when both
+// are stations whose numbers are known and differ, the second is added named apart by its station
+// number ("PUDASJARVI 28670", within the 30 characters), with a note. The origin of every place
+// added is recorded in Norvanta.origin beside the source, written with it.
 // Raises EWeatherImportError naming every file that fails (unreadable, no design data, unknown
 // layout, no matching region or sub-region, with the choices listed), and then appends nothing;
 // raises EInOutError when Norvanta.csv cannot be read or replaced. Unless DryRun, holds the
@@ -76,6 +83,20 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
 // "FILE: what is wrong" (UTF-8) for each one that no choice of region could import: unreadable,
 // no design data, unknown layout, no place name. Empty when every file can be read.
 TStrings UnreadableWeatherFiles(const std::vector<std::string>& files);
+
+// The files `given` stands for, as ImportWeatherFiles reads them: a folder for every weather file
+// under it, in name order; "FOLDER: what is wrong\n" is added to `errors` for a folder that
+// cannot be read.
+std::vector<std::string> ExpandWeatherFolders(const std::vector<std::string>& given,
+                                              std::string& errors);
+
+// Whether `path` names a design-conditions table (.csv, case ignored).
+bool IsTableName(const std::string& path);
+
+// What is read of a weather file of `kind` (an .epw's header lines, any other file whole; a table
+// as TWeatherFileKind::Stat). Raises an Exception whose message says what is wrong (the path not
+// included) for a file that cannot be read or is larger than its kind can be.
+std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind);
 
 // The names of the regions of the program folder's Regions.idx ("+All" entries, file order),
 // and of the sub-regions of one region, as the window offers them.

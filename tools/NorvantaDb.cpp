@@ -3,7 +3,9 @@
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
 #include "app/DatabaseDiff.h"
+#include "app/OriginReport.h"
 #include "app/PlaceLookup.h"
+#include "app/PlaceUpdate.h"
 #include "app/RevisionMerge.h"
 #include "app/Revisions.h"
 #include "app/SourceActions.h"
@@ -14,6 +16,7 @@
 #include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NumberText.h"
+#include "data/OriginFile.h"
 #include "data/PointText.h"
 #include "data/RecordExport.h"
 #include "data/SourceLine.h"
@@ -33,6 +36,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +62,9 @@ const char* kUsage =
     "  diff       compare two databases (source or database files) place by place\n"
     "  merge      merge users' revisions (MyLocations.csv) into Norvanta.csv and Regions.idx\n"
     "  undo       put the installation copies of Norvanta.csv and Regions.idx back, as Undo does\n"
+    "  update     bring the places the database holds up to date from newer sources\n"
+    "  origin     say where places came from: source, edition, station, and whether their\n"
+    "             line was edited by hand since\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
     "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
@@ -87,14 +94,16 @@ const char* kCheckUsage =
 
 const char* kImportUsage =
     "Usage: norvanta-db import [--program-folder DIR] [--region R] [--sub-region S]\n"
-    "                          [--add-regions] [--dry-run] FILE|FOLDER...\n"
+    "                          [--add-regions] [--heating 99.6|99] [--cooling 0.4|1|2]\n"
+    "                          [--dry-run] FILE|FOLDER...\n"
     "\n"
     "Reads the design data of each weather file (an EnergyPlus .epw, only its LOCATION and\n"
     "DESIGN CONDITIONS header lines, of the 2009, 2013, 2017 or 2021 handbook; a .ddy or .stat)\n"
     "and of each yearly design-conditions table (.csv, 2009 or 2013 handbook), and appends one\n"
-    "line per new place to Norvanta.csv, all or nothing. A folder stands for every weather file\n"
-    "in it and its sub-folders. A place whose name, region and sub-region already stand there is\n"
-    "reported and not added again.\n"
+    "line per new place to Norvanta.csv, all or nothing, and its origin to Norvanta.origin. A\n"
+    "folder stands for every weather file in it and its sub-folders. A place whose name, region\n"
+    "and sub-region already stand there is reported and not added again; a second station of\n"
+    "the same name is added named apart by its station number.\n"
     "\n"
     "  --program-folder DIR  the program folder (default: the folder of this program)\n"
     "  --region R            a region of Regions.idx, by name or number (default: the region\n"
@@ -104,6 +113,9 @@ const char* kImportUsage =
     "  --add-regions         add the regions (one per country, in English) and sub-regions (one\n"
     "                        per state or province) that Regions.idx lacks; a place without a\n"
     "                        state goes in sub-region 0 (none)\n"
+    "  --heating 99.6|99     the heating design percentile (default 99.6)\n"
+    "  --cooling 0.4|1|2     the cooling design percentile; the wet bulb is the one coincident\n"
+    "                        with that dry bulb (default 0.4)\n"
     "  --dry-run             print the lines instead of appending them\n";
 
 const char* kDumpUsage =
@@ -169,7 +181,8 @@ const char* kNearestUsage =
     "  --count N             print at most N places\n";
 
 const char* kDiffUsage =
-    "Usage: norvanta-db diff [--threshold FIELD=VALUE[,FIELD=VALUE...]] [--summary] OLD NEW\n"
+    "Usage: norvanta-db diff [--threshold FIELD=VALUE[,FIELD=VALUE...]] [--summary] [--origin]\n"
+    "                        OLD NEW\n"
     "\n"
     "Compares two versions of a database, each a source file or a database file (.wdb), place by\n"
     "place: a place is its region, sub-region and name (case ignored). Prints each removed place\n"
@@ -182,7 +195,10 @@ const char* kDiffUsage =
     "                           latitude, longitude, time-zone, altitude, cooling-dry-bulb,\n"
     "                           cooling-wet-bulb, heating, wind-speed, max-dry-bulb,\n"
     "                           min-dry-bulb, dry-bulb-range\n"
-    "  --summary                print the counts per region and field instead\n";
+    "  --summary                print the counts per region and field instead\n"
+    "  --origin                 name the editions of each changed place's origins, as the\n"
+    "                           origin files beside OLD and NEW record them: '(2013 \xE2\x86\x92 "
+    "2021)'\n";
 
 const char* kMergeUsage =
     "Usage: norvanta-db merge [--program-folder DIR] [--regions FILE] [--base FILE]\n"
@@ -206,6 +222,38 @@ const char* kMergeUsage =
     "  --base FILE           the release the users started from, for a three-way comparison\n"
     "  --prefer REVISION     the revision (as named here), or 'master', that wins a conflict\n"
     "  --dry-run             print the changes to Norvanta.csv as diff does; write nothing\n";
+
+const char* kUpdateUsage =
+    "Usage: norvanta-db update [--program-folder DIR] [--apply] [--add-regions]\n"
+    "                          [--heating 99.6|99] [--cooling 0.4|1|2] SOURCE...\n"
+    "\n"
+    "Reads every SOURCE as import does (weather files of every edition, design-conditions tables\n"
+    "of 2009 and 2013 and the 2021 one-header layout, folders) and finds the place each station\n"
+    "stands for: by the station number of the place's origin, else by its name in its region,\n"
+    "else as the nearest place within 3 km whose name fits. Prints what would change as diff\n"
+    "does and changes nothing: exits with 0 when nothing would change, 1 when something would, 2\n"
+    "for trouble. A found place takes the design values the sources carry (cooling dry and wet\n"
+    "bulb, heating, wind speed, extremes, range); a value they do not carry stays. A station new\n"
+    "to the database is added when the sources together carry every value of a place (stations\n"
+    "of several sources are joined by station number), else listed with what it lacks.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the folder of this program)\n"
+    "  --apply               write the changes: Norvanta.csv, Norvanta.origin and Regions.idx as\n"
+    "                        one set, the previous files kept as NAME.before-update\n"
+    "  --add-regions         add the regions and sub-regions that new stations need\n"
+    "  --heating 99.6|99     take the heating at this percentile (default: each place's own)\n"
+    "  --cooling 0.4|1|2     take the cooling at this percentile (default: each place's own)\n";
+
+const char* kOriginUsage =
+    "Usage: norvanta-db origin [--program-folder DIR] NAME|REGION,SUB-REGION,NAME...\n"
+    "\n"
+    "Prints for each place where it came from, as Norvanta.origin beside Norvanta.csv records it:\n"
+    "the source, its edition and title, the station, the period, the percentiles, the date, and\n"
+    "whether the place is as imported or edited by hand since. A NAME is taken as find takes it\n"
+    "(every place that fits, best first); REGION,SUB-REGION,NAME names one place. Exits with 1\n"
+    "when a name names no place.\n"
+    "\n"
+    "  --program-folder DIR  the program folder (default: the folder of this program)\n";
 
 // A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
 // so that a line of the source cannot move the cursor, clear the screen or set a title.
@@ -493,6 +541,39 @@ int Check(const TArguments& args) {
     return counts.Errors == 0 && (!strict || counts.Warnings == 0) ? 0 : 1;
 }
 
+// The design percentiles of --heating and --cooling, each as the handbooks write it.
+TPercentiles Percentiles(const TArguments& args) {
+    TPercentiles p;
+    if (auto it = args.Options.find("heating"); it != args.Options.end()) {
+        if (!IsHeatingPercentile(it->second))
+            throw EUsage("--heating takes 99.6 or 99, not '" + TerminalText(it->second) + "'");
+        p.Heating = it->second;
+    }
+    if (auto it = args.Options.find("cooling"); it != args.Options.end()) {
+        if (!IsCoolingPercentile(it->second))
+            throw EUsage("--cooling takes 0.4, 1 or 2, not '" + TerminalText(it->second) + "'");
+        p.Cooling = it->second;
+    }
+    return p;
+}
+
+// Shows how far reading the files has come, on a terminal only, once the work takes a second.
+std::function<void(size_t, size_t)> TerminalProgress(bool& shown) {
+    if (::isatty(STDERR_FILENO) != 1)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>(start);
+    return [start, last, &shown](size_t done, size_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::seconds(1) ||
+            (now - *last < std::chrono::milliseconds(100) && done < total))
+            return;
+        *last = now;
+        shown = true;
+        std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
+    };
+}
+
 int Import(const TArguments& args) {
     if (args.Positional.empty())
         throw EUsage("import needs at least one weather file");
@@ -505,20 +586,9 @@ int Import(const TArguments& args) {
     settings.DryRun = HasFlag(args, "dry-run");
     settings.Waiting = ShowWaiting;
     settings.AddRegions = HasFlag(args, "add-regions");
-    // Work of more than a second shows how far it has come, on a terminal only.
-    const auto start = std::chrono::steady_clock::now();
-    auto shown = start;
+    settings.Percentiles = Percentiles(args);
     bool progressShown = false;
-    if (::isatty(STDERR_FILENO) == 1)
-        settings.Progress = [&](size_t done, size_t total) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - start < std::chrono::seconds(1) ||
-                (now - shown < std::chrono::milliseconds(100) && done < total))
-                return;
-            shown = now;
-            progressShown = true;
-            std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
-        };
+    settings.Progress = TerminalProgress(progressShown);
     TImportResult result;
     try {
         result = ImportWeatherFiles(settings, args.Positional);
@@ -548,6 +618,77 @@ int Import(const TArguments& args) {
                   << " added to Regions.idx";
     std::cout << '\n';
     return 0;
+}
+
+int Update(const TArguments& args) {
+    if (args.Positional.empty())
+        throw EUsage("update needs at least one source");
+    TUpdateSettings settings;
+    settings.ProgramFolder = ExistingProgramFolder(args);
+    settings.Sources = args.Positional;
+    settings.Apply = HasFlag(args, "apply");
+    settings.AddRegions = HasFlag(args, "add-regions");
+    const TPercentiles percentiles = Percentiles(args);
+    if (args.Options.count("heating"))
+        settings.Heating = percentiles.Heating;
+    if (args.Options.count("cooling"))
+        settings.Cooling = percentiles.Cooling;
+    settings.Waiting = ShowWaiting;
+    bool progressShown = false;
+    settings.Progress = TerminalProgress(progressShown);
+    TUpdateResult result;
+    try {
+        result = UpdatePlaces(settings);
+        if (progressShown)
+            std::cerr << '\n';
+    } catch (const EUpdateError& e) {
+        if (progressShown)
+            std::cerr << '\n';
+        std::cerr << TerminalText(e.Message()) << "\nNothing was changed.\n";
+        return 2;
+    } catch (const Exception& e) {
+        // Trouble of any other kind (a folder that cannot be written, another program that
+        // keeps it) is trouble too, as for diff: 1 says that something would change.
+        if (progressShown)
+            std::cerr << '\n';
+        std::cerr << TerminalReport(e) << '\n';
+        return 2;
+    }
+    for (const std::string& note : result.Notes)
+        std::cerr << TerminalText(note) << '\n';
+    for (const std::string& lacking : result.Lacking)
+        std::cerr << TerminalText(lacking) << '\n';
+    std::string out = result.Changes;
+    WriteOut(out);
+    std::cout << result.Updated << (result.Updated == 1 ? " place" : " places") << " updated, "
+              << result.Added << " added, " << result.Unchanged << " unchanged, "
+              << result.NotInSources << " not in the sources";
+    if (!result.Lacking.empty())
+        std::cout << "; " << result.Lacking.size()
+                  << (result.Lacking.size() == 1 ? " station" : " stations")
+                  << " not added: they lack values (listed above)";
+    if (result.AddedRegions > 0)
+        std::cout << "; " << result.AddedRegions
+                  << (result.AddedRegions == 1 ? " region or sub-region"
+                                               : " regions and sub-regions")
+                  << " added to Regions.idx";
+    const bool changes = result.Updated > 0 || result.Added > 0 || result.AddedRegions > 0;
+    if (result.Written)
+        std::cout << "; the previous files are kept as NAME.before-update";
+    else if (!settings.Apply && changes)
+        std::cout << " (nothing written: --apply writes it)";
+    std::cout << '\n';
+    return settings.Apply || !changes ? 0 : 1;
+}
+
+int Origin(const TArguments& args) {
+    if (args.Positional.empty())
+        throw EUsage("origin needs the name of a place");
+    bool allFound = true;
+    std::string out = OriginReport(ExistingProgramFolder(args), args.Positional, allFound);
+    out = TerminalText(out);
+    WriteOut(out);
+    return allFound ? 0 : 1;
 }
 
 // A name that a source line cannot carry unchanged: the line would split or trim it differently.
@@ -730,6 +871,39 @@ void PrintTerminalText(std::string_view text) {
     WriteOut(shown);
 }
 
+// The origins recorded beside a source file (none beside a database file, or where there is no
+// origin file).
+std::shared_ptr<TOriginTable> OriginsBeside(const TPath& file) {
+    std::string bytes;
+    const bool database =
+        file.size() >= 4 && SameText(std::string_view(file).substr(file.size() - 4), ".wdb");
+    // A pair kept by update or merge keeps its origin file beside it under the same suffix.
+    std::string originFile = OriginFileName(file);
+    for (const std::string kept : {".before-update", ".before-merge"})
+        if (file.size() > kept.size() &&
+            file.compare(file.size() - kept.size(), kept.size(), kept) == 0)
+            originFile = OriginFileName(file.substr(0, file.size() - kept.size())) + kept;
+    if (database || ReadWholeFile(originFile, bytes) != 0)
+        return std::make_shared<TOriginTable>();
+    return std::make_shared<TOriginTable>(TOriginTable::Parse(bytes, FileNameOf(originFile)));
+}
+
+// " (2013 → 2021)": the editions of a changed place's origins, "?" for one with none known.
+std::function<std::string(const TPlaceChange&)> EditionLabel(const TPath& oldPath,
+                                                             const TPlaceTable& oldTable,
+                                                             const TPath& newPath,
+                                                             const TPlaceTable& newTable) {
+    auto oldOrigins = OriginsBeside(oldPath), newOrigins = OriginsBeside(newPath);
+    return [=, &oldTable, &newTable](const TPlaceChange& change) {
+        auto edition = [](const TOriginTable& origins, const TLocationRecord& r) {
+            const TPlaceOrigin* o = origins.Find(r.RegionNumber, r.SubRegionNumber, r.PlaceName);
+            return o && !(*o)[ofEdition].empty() ? (*o)[ofEdition] : std::string("?");
+        };
+        return " (" + edition(*oldOrigins, oldTable.Places()[change.Old].Record) +
+               " \xE2\x86\x92 " + edition(*newOrigins, newTable.Places()[change.New].Record) + ")";
+    };
+}
+
 // Exit status 0 for equal, 1 for different, 2 for trouble, as diff(1) has it.
 int Diff(const TArguments& args) {
     if (args.Positional.size() != 2)
@@ -750,6 +924,10 @@ int Diff(const TArguments& args) {
         std::string out;
         if (HasFlag(args, "summary"))
             AppendDiffSummary(out, oldTable, newTable, diff);
+        else if (HasFlag(args, "origin"))
+            AppendDiffText(
+                out, oldTable, newTable, diff,
+                EditionLabel(args.Positional[0], oldTable, args.Positional[1], newTable));
         else
             AppendDiffText(out, oldTable, newTable, diff);
         PrintTerminalText(out);
@@ -825,13 +1003,20 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
         {"import",
          kImportUsage,
-         {"program-folder", "region", "sub-region", "add-regions!", "dry-run!"},
+         {"program-folder", "region", "sub-region", "add-regions!", "heating", "cooling",
+          "dry-run!"},
          Import},
         {"find", kFindUsage, {"program-folder", "database", "count"}, Find, 2},
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
-        {"diff", kDiffUsage, {"threshold", "summary!"}, Diff, 2},
+        {"diff", kDiffUsage, {"threshold", "summary!", "origin!"}, Diff, 2},
         {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
         {"undo", kUndoUsage, {"program-folder"}, Undo},
+        {"origin", kOriginUsage, {"program-folder"}, Origin},
+        {"update",
+         kUpdateUsage,
+         {"program-folder", "apply!", "add-regions!", "heating", "cooling"},
+         Update,
+         2},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;

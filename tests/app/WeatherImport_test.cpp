@@ -2,8 +2,10 @@
 // line end, without a final line break, with a Ctrl-Z, places already there, files that fail.
 #include "app/WeatherImport.h"
 
+#include "DesignTables.h"
 #include "TempHome.h"
 #include "data/Errors.h"
+#include "data/OriginFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace norvanta;
 namespace fs = std::filesystem;
@@ -390,6 +393,130 @@ TEST_F(WeatherImport, CountriesByTheirEnglishNameAndFilesWithoutAState) {
                                      "-3.5,17.2"});
     EXPECT_EQ(result.AddedRegions, 0u);
     EXPECT_EQ(TempHome::Read(FFolder + "Regions.idx"), index);
+}
+
+// Where each imported place came from, kept in Norvanta.origin beside the source and kept up as
+// the source changes by hand.
+TEST_F(WeatherImport, EveryPlaceAddedHasItsOriginBesideTheSource) {
+    const std::string table = FHome.Path("design-2013.csv");
+    FHome.Write("design-2013.csv", test::Table2013({{{"Country", "NOR"},
+                                                     {"Station", "Made-up Fjord"},
+                                                     {"WMO#", "10010"},
+                                                     {"Period", "86-10"},
+                                                     {"Lat", "60.5"},
+                                                     {"Long", "5.25"},
+                                                     {"Elev", "12"},
+                                                     {"TZ", "1"},
+                                                     {"DB996", "-8.1"},
+                                                     {"DB004", "24.1"},
+                                                     {"WB_DB004", "17.3"},
+                                                     {"WS_DB996", "6.2"},
+                                                     {"DBR", "6.5"},
+                                                     {"DBmax_mean", "27.9"},
+                                                     {"DBmin_mean", "-11.8"}}}));
+    Source("1,1,Hand,1,2,3,4,5,6,7,8,9,10,11\r\n");
+    TImportSettings settings{FFolder, "nor", "Akershus", false};
+    ImportWeatherFiles(settings, {Weather("oslo-2009.epw"), table});
+    auto origins = [&] {
+        std::vector<std::string> out;
+        const TOriginTable table =
+            TOriginTable::Parse(TempHome::Read(FFolder + "Norvanta.origin"), "o");
+        for (const TPlaceOrigin* o : table.All())
+            out.push_back(o->Name + "|" + (*o)[ofSource] + "|" + (*o)[ofFile] + "|" +
+                          (*o)[ofEdition] + "|" + (*o)[ofStation] + "|" + (*o)[ofPeriod] + "|" +
+                          (*o)[ofHeatingPercentile] + "|" + (*o)[ofCoolingPercentile] + "|" +
+                          o->Line);
+        return out;
+    };
+    const std::string oslo = "Oslo Fornebu|epw|oslo-2009.epw|2009|014880||99.6|0.4|" + kOslo;
+    const std::string fjord = "Made-up Fjord|table|design-2013.csv|2013|10010|86-10|99.6|0.4|"
+                              "3,7,Made-up Fjord,60.5,5.25,1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,6.5";
+    EXPECT_EQ(origins(), (std::vector<std::string>{oslo, fjord}));
+    const TOriginTable read = TOriginTable::Parse(TempHome::Read(FFolder + "Norvanta.origin"), "o");
+    EXPECT_EQ((*read.Find(3, 7, "oslo fornebu"))[ofDate], OriginDateToday());
+
+    // Lines edited and removed by hand: the next import keeps the origins of the places still
+    // there as they were, and drops the origin of the place that is gone.
+    std::string edited = Source();
+    edited.replace(edited.find(kOslo), kOslo.size(), "3,7,Renamed by hand,1,1,1,1,1,1,1,1,1,1,1");
+    Source(edited);
+    ImportWeatherFiles(settings, {Weather("bergen-2013.epw")});
+    const std::vector<std::string> after = origins();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], fjord);
+    EXPECT_EQ(after[1].substr(0, 35), "Bergen Flesland|epw|bergen-2013.epw");
+
+    // A dry run writes no origin either.
+    const std::string before = TempHome::Read(FFolder + "Norvanta.origin");
+    settings.DryRun = true;
+    ImportWeatherFiles(settings, {Weather("stavanger.stat")});
+    EXPECT_EQ(TempHome::Read(FFolder + "Norvanta.origin"), before);
+}
+
+// Two stations of one name in one sub-region are two places, the second named apart by its
+// station number; the same station given twice is one place.
+TEST_F(WeatherImport, SameNamedStationsAreKeptApartByTheirNumbers) {
+    auto station = [](std::string name, std::string wmo, std::string heating) {
+        return test::TStationValues{{"Country", "NOR"},   {"Station", name},    {"WMO#", wmo},
+                                    {"Lat", "65.4"},      {"Long", "26.9"},     {"Elev", "120"},
+                                    {"TZ", "2"},          {"DB996", heating},   {"DB004", "25.4"},
+                                    {"WB_DB004", "17"},   {"WS_DB996", "0.4"},  {"DBR", "9.1"},
+                                    {"DBmax_mean", "28"}, {"DBmin_mean", "-34"}};
+    };
+    const std::string longName = "A NAME OF THIRTY CHARACTERS XX"; // 30 characters
+    FHome.Write("design.csv",
+                test::Table2013({station("PUDASJARVI", "28660", "-31.4"),
+                                 station("PUDASJARVI", "28670", "-29.2"),
+                                 station("Pudasjarvi", "028670", "-29.0"),
+                                 station(longName, "1", "-1"), station(longName, "123456", "-2")}));
+    Source("");
+    TImportSettings settings{FFolder, "nor", "Akershus", false};
+    const TImportResult first = ImportWeatherFiles(settings, {FHome.Path("design.csv")});
+    EXPECT_EQ(first.Lines,
+              (TStrings{"3,7,PUDASJARVI,65.4,26.9,2,120,25.4,17,-31.4,0.4,28,-34,9.1",
+                        "3,7,PUDASJARVI 28670,65.4,26.9,2,120,25.4,17,-29.2,0.4,28,-34,9.1",
+                        "3,7,A NAME OF THIRTY CHARACTERS XX,65.4,26.9,2,120,25.4,17,-1,0.4,28,"
+                        "-34,9.1",
+                        "3,7,A NAME OF THIRTY CHARAC 123456,65.4,26.9,2,120,25.4,17,-2,0.4,28,-34,"
+                        "9.1"}));
+    EXPECT_EQ(first.Duplicates, 1) << "028670 is the station 28670";
+    EXPECT_EQ(first.Notes[0], FHome.Path("design.csv") +
+                                  ": a second station named 'PUDASJARVI' in region nor, "
+                                  "sub-region Akershus (station 28660) is added as "
+                                  "'PUDASJARVI 28670'");
+    // The same table again: every station is there, by its own name or the one set apart.
+    const TImportResult again = ImportWeatherFiles(settings, {FHome.Path("design.csv")});
+    EXPECT_TRUE(again.Lines.empty());
+    EXPECT_EQ(again.Duplicates, 5);
+    // A place written by hand has no known station: the first station of its name is taken to be
+    // it, a second one is set apart from that one.
+    Source("3,7,PUDASJARVI,1,1,1,1,1,1,1,1,1,1,1\r\n");
+    ::unlink((FFolder + "Norvanta.origin").c_str());
+    const TImportResult hand = ImportWeatherFiles(settings, {FHome.Path("design.csv")});
+    ASSERT_EQ(hand.Lines.size(), 3u);
+    EXPECT_EQ(hand.Lines[0].substr(0, 21), "3,7,PUDASJARVI 28670,");
+}
+
+// The design percentiles: the table's and the .epw's own columns; a file that carries no such
+// column is refused naming what it lacks.
+TEST_F(WeatherImport, PercentilesOtherThanTheDefaults) {
+    Source("");
+    TImportSettings settings{FFolder, "nor", "Akershus", true};
+    settings.Percentiles = {"99", "1"};
+    EXPECT_EQ(ImportWeatherFiles(settings, {Weather("oslo-2009.epw")}).Lines,
+              TStrings{"3,7,Oslo Fornebu,59.90,10.75,1.0,94.0,24.8,17.3,-16.4,4.6,30.5,-24,9.5"});
+    settings.Percentiles = {"99.6", "2"};
+    EXPECT_EQ(ImportWeatherFiles(settings, {Weather("oslo-2009.epw")}).Lines,
+              TStrings{"3,7,Oslo Fornebu,59.90,10.75,1.0,94.0,23.1,16.5,-19.8,4.6,30.5,-24,9.5"});
+    settings.Percentiles = {"99", "1"};
+    try {
+        ImportWeatherFiles(settings, {Weather("stavanger.stat")});
+        ADD_FAILURE();
+    } catch (const EWeatherImportError& e) {
+        EXPECT_EQ(e.Message(), Weather("stavanger.stat") +
+                                   ": the file carries no 99 % heating value and no 1 % cooling "
+                                   "values");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "FolderSnapshot.h"
 #include "RunProgram.h"
 #include "TempHome.h"
+#include "data/OriginFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace norvanta;
 
 namespace {
 
@@ -212,12 +214,50 @@ TEST_F(DiffMerge, MergeReplacesAppendsAndSkipsThroughTranslatedRegionNumbers) {
         {"Regions.idx", kIndex},
         {"Norvanta.csv.before-merge", kMaster},
         {"Regions.idx.before-merge", kIndex}};
-    EXPECT_EQ(Files(FProgram), expected);
+    std::map<std::string, std::string> files = Files(FProgram);
+    // The places the revision changed and added came from it, in the order of the new source.
+    const TOriginTable origins = TOriginTable::Parse(files["Norvanta.origin"], "o");
+    std::vector<std::string> got;
+    for (const TPlaceOrigin* o : origins.All())
+        got.push_back(o->Name + " " + (*o)[ofSource] + " " + (*o)[ofFile] + " " + o->Line);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "Oslo revision MyLocations.csv "
+                       "1,1,Oslo,59.91,10.75,1,94,26.5,18.2,-21.0,4.6,33,-24,9.5",
+                       "Lillehammer revision MyLocations.csv "
+                       "1,1,Lillehammer,61.12,10.47,1,180,25,17,-24,3.5,31,-30,11"}));
+    files.erase("Norvanta.origin");
+    EXPECT_EQ(files, expected);
     // The kept pair is a pair of its own: editing the sources in place leaves it alone.
     FHome.Write("Norvanta/Regions.idx", "[+All]\r\n");
     FHome.Write("Norvanta/Norvanta.csv", "");
     EXPECT_EQ(TempHome::Read(FProgram + "/Regions.idx.before-merge"), kIndex);
     EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv.before-merge"), kMaster);
+}
+
+// The origins the master's file records: a revised place keeps its station and says where it
+// came from now, the others stay as they were, and a hand edit meanwhile breaks nothing.
+TEST_F(DiffMerge, MergeKeepsTheOriginsOfTheMaster) {
+    Master(kMaster);
+    FHome.Write("Norvanta/Norvanta.origin",
+                "region\tsub-region\tname\tsource\tedition\tstation\tline\n"
+                "1\t1\tOslo\ttable\t2013\t14880\t" +
+                    kOslo +
+                    "\n"
+                    "1\t1\tHamar\ttable\t2013\t13840\t" +
+                    kHamar +
+                    "\n"
+                    "9\t9\tGone\ttable\t2013\t1\t9,9,Gone\n");
+    const std::string revision =
+        Revision("alice", "1,1,Oslo,59.91,10.75,1,94,26.5,18.2,-21.0,4.6,33,-24,9.5\n");
+    const TRun run = Merge({revision});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const TOriginTable origins =
+        TOriginTable::Parse(TempHome::Read(FProgram + "/Norvanta.origin"), "o");
+    std::vector<std::string> got;
+    for (const TPlaceOrigin* o : origins.All())
+        got.push_back(o->Name + " " + (*o)[ofSource] + " " + (*o)[ofEdition] + " " +
+                      (*o)[ofStation]);
+    EXPECT_EQ(got, (std::vector<std::string>{"Oslo revision  14880", "Hamar table 2013 13840"}));
 }
 
 TEST_F(DiffMerge, MergeAddsTheRegionsTheMasterLacksAndPutsTheirPlacesAtTheEnd) {

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "DesignTables.h"
+#include "data/Ansi.h"
+
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 using namespace norvanta;
+using norvanta::test::Table2013;
 
 namespace {
 
@@ -94,6 +100,145 @@ TEST(DesignTable, WhatIsNoSuchTableIsRefused) {
         } catch (const EWeatherFileError&) {
         }
     }
+}
+
+TEST(DesignTable, TheOneHeaderLayoutOf2021) {
+    const std::string text = Fixture("table-2021.csv");
+    ASSERT_TRUE(IsDesignTable(text));
+    const TDesignTable table = ParseDesignTable(text, {}, TTableRead::Partial);
+    EXPECT_EQ(table.Edition, "2021");
+    std::vector<std::string> places;
+    for (const auto& p : table.Places)
+        places.push_back(Joined(p));
+    EXPECT_EQ(places,
+              (std::vector<std::string>{
+                  "MADE-UP FJORD AP||Norway|2021,60.500,5.250,,,24.6,17.5,-7.6,,,,",
+                  "MADE-UP BAY||Norway|2021,61.250,6.500,,,25.3,17.9,-9.4,,,,",
+                  "MADE-UP MESA, UPPER|Colorado|United States|2021,39.500,-104.750,,,33.1,15.8,"
+                  "-16.9,,,,",
+                  "MADE-UP VALLE||Chile|2021,-33.500,-70.625,,,31.9,18.4,-1.0,,,,",
+                  "MADE-UP GAP||Norway|2021,69.000,16.000,,,,,-12.0,,,,",
+                  "MADE-UP SOUTH||Norway|2021,,16.000,,,18.0,14.0,-12.0,,,,",
+              }));
+    ASSERT_EQ(table.Origins.size(), table.Places.size());
+    const TPlaceOrigin& fjord = table.Origins[0];
+    EXPECT_EQ(fjord[ofStation], "010010");
+    EXPECT_EQ(fjord[ofEdition], "2021");
+    EXPECT_EQ(fjord[ofSource], "table");
+    EXPECT_EQ(fjord[ofHeating990], "-5.9");
+    EXPECT_EQ(fjord[ofCooling020], "21.4");
+    EXPECT_EQ(fjord[ofCoolingWetBulb020], "16.0");
+    EXPECT_EQ(fjord[ofHeatingWind], "");
+    EXPECT_EQ(table.Origins[4][ofCooling004], "") << "N/A is no value";
+
+    // Read for an import, which needs every value, the layout is refused naming what it lacks.
+    try {
+        ParseDesignTable(text);
+        ADD_FAILURE();
+    } catch (const EWeatherFileError& e) {
+        EXPECT_EQ(e.Message(),
+                  "the 2021 design-conditions table carries no time zone, elevation, wind speed, "
+                  "maximum dry bulb, minimum dry bulb, dry-bulb range of a place: give it to "
+                  "update together with a table or weather files that carry them");
+    }
+    // A header without a column the layout names is refused as the older layout's is.
+    std::string noWetBulb = text;
+    noWetBulb.replace(noWetBulb.find("Cooling MCWB 0.4%"), 12, "Cooling WB");
+    try {
+        ParseDesignTable(noWetBulb, {}, TTableRead::Partial);
+        ADD_FAILURE();
+    } catch (const EWeatherFileError& e) {
+        EXPECT_EQ(e.Message(), "the design-conditions table has no column 'Cooling MCWB 0.4%' "
+                               "among the field names of its first row");
+    }
+}
+
+TEST(DesignTable, EachPercentileTakesItsOwnColumns) {
+    const std::map<std::string, std::string> station = {
+        {"Country", "FIN"},
+        {"Station", "MADE-UP JARVI"},
+        {"WMO#", "28670"},
+        {"Lat", "65.37"},
+        {"Long", "27.02"},
+        {"Elev", "117"},
+        {"TZ", "2"},
+        {"Period", "86-99"},
+        {"ColdestMonth", "1"},
+        {"DB996", "-29.2"},
+        {"DB990", "-26.7"},
+        {"WS_DB996", "0.7"},
+        {"WD_DB996", "30"},
+        {"HottestMonth", "7"},
+        {"DBR", "8.1"},
+        {"DB004", "24.7"},
+        {"WB_DB004", "16.8"},
+        {"DB010", "22.8"},
+        {"WB_DB010", "16.1"},
+        {"DB020", "21"},
+        {"WB_DB020", "15.1"},
+        {"WS_DB004", "3.2"},
+        {"WD_DB004", "200"},
+        {"DBmin_mean", "-33.9"},
+        {"DBmax_mean", "27.6"},
+    };
+    const std::string text = Table2013({station});
+    struct Case {
+        TPercentiles percentiles;
+        std::string heating, coolingDry, coolingWet;
+    };
+    const Case cases[] = {
+        {{"99.6", "0.4"}, "-29.2", "24.7", "16.8"},
+        {{"99", "1"}, "-26.7", "22.8", "16.1"},
+        {{"99.6", "2"}, "-29.2", "21", "15.1"},
+        {{"99", "0.4"}, "-26.7", "24.7", "16.8"},
+    };
+    for (const Case& c : cases) {
+        const TDesignTable table = ParseDesignTable(text, c.percentiles);
+        ASSERT_EQ(table.Places.size(), 1u);
+        const TWeatherPlace& p = table.Places[0];
+        const std::string at = c.percentiles.Heating + "/" + c.percentiles.Cooling;
+        EXPECT_EQ(p.Values[wvHeatingTemperature], c.heating) << at;
+        EXPECT_EQ(p.Values[wvCoolingDryBulb], c.coolingDry) << at;
+        EXPECT_EQ(p.Values[wvCoolingWetBulb], c.coolingWet) << at;
+        EXPECT_EQ(p.Values[wvWindSpeed], "0.7") << at;
+        const TPlaceOrigin& o = table.Origins[0];
+        EXPECT_EQ(o[ofHeatingPercentile], c.percentiles.Heating);
+        EXPECT_EQ(o[ofCoolingPercentile], c.percentiles.Cooling);
+    }
+    const TPlaceOrigin o = ParseDesignTable(text).Origins[0];
+    const std::vector<std::pair<TOriginField, std::string>> fields = {
+        {ofSource, "table"},
+        {ofEdition, "2013"},
+        {ofStation, "28670"},
+        {ofPeriod, "86-99"},
+        {ofColdestMonth, "1"},
+        {ofHottestMonth, "7"},
+        {ofHeatingWind, "0.7"},
+        {ofHeatingWindDirection, "30"},
+        {ofCoolingWind, "3.2"},
+        {ofCoolingWindDirection, "200"},
+        {ofHeating996, "-29.2"},
+        {ofHeating990, "-26.7"},
+        {ofCooling004, "24.7"},
+        {ofCoolingWetBulb004, "16.8"},
+        {ofCooling010, "22.8"},
+        {ofCoolingWetBulb010, "16.1"},
+        {ofCooling020, "21"},
+        {ofCoolingWetBulb020, "15.1"},
+        {ofTitle, "Climate Design Data 2013 ASHRAE Handbook"},
+    };
+    for (const auto& [field, value] : fields)
+        EXPECT_EQ(o[field], value) << OriginFieldNames[field];
+
+    // A station is left out only for a value missing at the percentiles asked for.
+    std::map<std::string, std::string> noDB996 = station;
+    noDB996["DB996"] = "N/A";
+    const std::string gap = Table2013({noDB996});
+    EXPECT_EQ(ParseDesignTable(gap).Places.size(), 0u);
+    EXPECT_EQ(ParseDesignTable(gap, {"99", "0.4"}).Places.size(), 1u);
+    EXPECT_EQ(ParseDesignTable(gap, {"99.6", "1"}).Skipped,
+              (std::vector<std::string>{
+                  "station 'MADE-UP JARVI' (WMO 28670): DB996 is 'N/A'; not imported"}));
 }
 
 } // namespace
