@@ -3,6 +3,7 @@
 #include "data/Ansi.h"
 #include "data/CountryNames.h"
 #include "data/DesignTable.h"
+#include "data/HourlyRecords.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/PlaceSet.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -38,6 +41,8 @@ constexpr size_t kEpwChunk = 16 * 1024;
 constexpr size_t kEpwHeaderMax = 1024 * 1024;
 // The design-day and statistics files are small text files; anything bigger is no such file.
 constexpr size_t kTextFileMax = 16 * 1024 * 1024;
+// A whole .epw: a year of hours takes about 1.6 MB; this holds more than a century of them.
+constexpr size_t kEpwMax = 256 * 1024 * 1024;
 
 class EFileFault : public Exception {
     using Exception::Exception;
@@ -47,8 +52,9 @@ class EFileFault : public Exception {
     throw EFileFault(InOutErrorMessage(InOutErrorCode(err, path)));
 }
 
-// The start of a file: up to the end of its header lines for an .epw, else the whole file.
-std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
+// The start of a file: up to the end of its header lines for an .epw (unless `whole`), else the
+// whole file.
+std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind, bool whole = false) {
     // Non-blocking, so that a pipe named like a weather file cannot hold the import up.
     const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid())
@@ -57,13 +63,13 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFileFault("not a file that can be read");
     std::string bytes;
-    const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
+    const bool header = kind == TWeatherFileKind::Epw && !whole;
+    const size_t limit = header ? kEpwHeaderMax : whole ? kEpwMax : kTextFileMax;
     // A whole file is read in one go (as a rule one read); an .epw a chunk at a time, since its
     // header is all that is needed.
     const size_t chunk =
-        kind == TWeatherFileKind::Epw
-            ? kEpwChunk
-            : std::clamp<size_t>(static_cast<size_t>(st.st_size) + 1, kEpwChunk, limit);
+        header ? kEpwChunk
+               : std::clamp<size_t>(static_cast<size_t>(st.st_size) + 1, kEpwChunk, limit);
     int err = 0;
     while (bytes.size() < limit) {
         const size_t old = bytes.size();
@@ -78,12 +84,12 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
         bytes.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
         if (got <= 0)
             break;
-        if (kind == TWeatherFileKind::Epw && EpwHeaderEnd(bytes) > 0)
+        if (header && EpwHeaderEnd(bytes) > 0)
             break;
     }
     if (err)
         RaiseErrno(err, path);
-    if (kind != TWeatherFileKind::Epw && bytes.size() >= limit)
+    if (!header && bytes.size() >= limit)
         throw EFileFault("larger than a weather file of its kind can be");
     return bytes;
 }
@@ -232,6 +238,83 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& given, st
     return files;
 }
 
+// Whether an .epw's header says it carries no design conditions: no DESIGN CONDITIONS line, or
+// one whose count (field 1) is 0.
+bool LacksDesignConditions(std::string_view text) {
+    bool lacks = true;
+    int lines = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (TrimControl(line.substr(0, line.find(','))) == "DESIGN CONDITIONS") {
+            std::string_view rest = line.substr(std::min(line.find(','), line.size()));
+            if (!rest.empty())
+                rest.remove_prefix(1);
+            lacks = TrimControl(rest.substr(0, rest.find(','))) == "0";
+            return false;
+        }
+        return ++lines < 8;
+    });
+    return lacks;
+}
+
+// What tells the files of one station: the LOCATION's WMO number (field 5), else its city.
+std::string StationKey(std::string_view text) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    std::string_view fields[6];
+    size_t count = 0;
+    for (size_t start = 0; count < 6;) {
+        const size_t comma = line.find(',', start);
+        fields[count++] = TrimControl(line.substr(start, comma - start));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    if (count == 6 && !fields[5].empty() && fields[5].find_first_not_of('0') != fields[5].npos)
+        return "wmo " + std::string(fields[5]);
+    return "city " + std::string(count > 1 ? fields[1] : std::string_view());
+}
+
+// A computed value as the source line writes it: one decimal, as the handbook gives its values.
+std::string Decimal(double value) {
+    char text[32];
+    const double rounded = std::round(value * 10) / 10;
+    auto [end, ec] = std::to_chars(text, text + sizeof text, rounded == 0 ? 0.0 : rounded,
+                                   std::chars_format::fixed, 1);
+    return std::string(text, end);
+}
+
+std::string BaseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string Thousands(size_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+// How far values computed from the hours of one typical year lay from the handbook's, measured
+// with bench/HoursMeasure.cpp on public weather files that carry both (README.md).
+constexpr const char* kHoursDistance =
+    "such values lie within about 1 K of the handbook's (median differences 0.5 to 1.5 K "
+    "over 63 files of one year)";
+
+// The .epw files of one station whose place is made from their hours.
+struct THoursGroup {
+    std::string Key;
+    std::vector<std::string> Paths;
+    TWeatherPlace Place; // the first file's location
+    THourlyRecords Records;
+    bool Failed = false;
+};
+
+// The origin fields of a place computed from hours, or of a handbook place's climate zone.
+void FillHoursOrigin(const THoursDesign& d, TPlaceOrigin& origin) {
+    origin[ofClimateZone] = d.ClimateZone;
+    origin[ofYears] = std::to_string(d.Years);
+    origin[ofHours] = std::to_string(d.Hours);
+}
+
 // An entry that --add-regions adds to the region index.
 struct TIndexEntry {
     std::string Section, Name;
@@ -258,7 +341,9 @@ bool IsTableName(const std::string& path) {
 // source cannot be replaced. Raises EInOutError naming the file that failed.
 void SaveIndexAndSource(const TPath& indexName, const std::string& indexBytes,
                         const std::vector<TIndexEntry>& added, const TPath& sourceName,
-                        const std::string& sourceBytes) {
+                        const std::string& sourceBytes, const TPath& originName = {},
+                        const std::string* originBytes = nullptr,
+                        const std::string* oldOrigin = nullptr) {
     if (!added.empty()) {
         std::string newIndex = indexBytes;
         for (const TIndexEntry& e : added)
@@ -266,7 +351,25 @@ void SaveIndexAndSource(const TPath& indexName, const std::string& indexBytes,
         if (int err = SaveFileAtomic(indexName, newIndex); err != 0)
             throw EInOutError::FromErrno(err, indexName);
     }
+    // The origin file goes with the source: a place whose origin is lost is worse off than an
+    // origin without its place, which the next writer drops.
+    if (originBytes)
+        if (int err = SaveFileAtomic(originName, *originBytes); err != 0) {
+            if (!added.empty()) {
+                if (indexBytes.empty())
+                    ::unlink(indexName.c_str());
+                else
+                    SaveFileAtomic(indexName, indexBytes);
+            }
+            throw EInOutError::FromErrno(err, originName);
+        }
     if (int err = SaveFileAtomic(sourceName, sourceBytes); err != 0) {
+        if (originBytes) {
+            if (oldOrigin->empty())
+                ::unlink(originName.c_str());
+            else
+                SaveFileAtomic(originName, *oldOrigin);
+        }
         if (!added.empty()) {
             if (indexBytes.empty())
                 ::unlink(indexName.c_str());
@@ -457,7 +560,8 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
 
     // Files a place under its region and sub-region and makes its line; false with `why` when
     // the place cannot be filed.
-    auto addPlace = [&](const std::string& path, const TWeatherPlace& place, std::string& why) {
+    auto addPlace = [&](const std::string& path, const TWeatherPlace& place, std::string& why,
+                        TPlaceOrigin* origin = nullptr) {
         const TWeatherText city = WeatherTextToAnsi(place.City);
         const std::string name = SourcePlaceName(city.Ansi);
         if (!HasLetter(name)) {
@@ -491,8 +595,36 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
             std::to_string(region.Number) + "," + std::to_string(subRegion.Number) + "," + name;
         for (const std::string& value : place.Values)
             line += "," + value;
+        if (origin) {
+            origin->Region = region.Number;
+            origin->SubRegion = subRegion.Number;
+            origin->Name = name;
+            origin->Line = line;
+            (*origin)[ofDate] = OriginDateToday();
+            result.Origins.push_back(std::move(*origin));
+        }
         result.Lines.push_back(std::move(line));
         return true;
+    };
+
+    std::vector<THoursGroup> groups;
+    bool lackingShown = false;
+    // Reads the hours of an .epw into the group of its station.
+    auto addHours = [&](const std::string& path, const std::string& bytes) {
+        const std::string key = StationKey(bytes);
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const THoursGroup& g) { return g.Key == key; });
+        if (it == groups.end()) {
+            groups.push_back({key, {}, ParseEpwLocation(bytes), {}, false});
+            it = groups.end() - 1;
+        }
+        it->Paths.push_back(path);
+        try {
+            ReadEpwHours(bytes, it->Records);
+        } catch (...) {
+            it->Failed = true;
+            throw;
+        }
     };
 
     for (const std::string& path : files) {
@@ -515,11 +647,103 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                                why + "; not imported");
             } else {
                 const TWeatherFileKind kind = WeatherFileKind(path);
-                if (!addPlace(path, ParseWeatherFile(kind, ReadWeatherBytes(path, kind)), why))
+                const bool epw = kind == TWeatherFileKind::Epw;
+                if (settings.FromHours == THoursUse::Always && !epw)
+                    throw EWeatherFileError("holds no hourly records; --from-hours reads .epw "
+                                            "files");
+                const bool whole = epw && (settings.FromHours != THoursUse::Never || settings.Zone);
+                const std::string bytes = ReadWeatherBytes(path, kind, whole);
+                if (epw && (settings.FromHours == THoursUse::Always ||
+                            (settings.FromHours == THoursUse::WhereLacking &&
+                             LacksDesignConditions(bytes)))) {
+                    addHours(path, bytes);
+                    continue;
+                }
+                TWeatherPlace place;
+                try {
+                    place = ParseWeatherFile(kind, bytes);
+                } catch (const EWeatherFileError&) {
+                    if (epw && !lackingShown && LacksDesignConditions(bytes)) {
+                        lackingShown = true;
+                        fail("no design conditions (DESIGN CONDITIONS field 1 is 0)\n"
+                             "--from-hours computes them from the hourly records of such files");
+                        continue;
+                    }
+                    throw;
+                }
+                std::optional<TPlaceOrigin> origin;
+                if (whole) {
+                    THourlyRecords records;
+                    ReadEpwHours(bytes, records);
+                    const THoursDesign design =
+                        DesignFromHours(records, std::atof(place.Values[wvAltitude].c_str()),
+                                        std::atof(place.Values[wvLatitude].c_str()));
+                    origin.emplace();
+                    (*origin)[ofSource] = "epw";
+                    (*origin)[ofFile] = BaseName(path);
+                    (*origin)[ofEdition] = place.Layout;
+                    (*origin)[ofClimateZone] = design.ClimateZone;
+                }
+                if (!addPlace(path, place, why, origin ? &*origin : nullptr))
                     fail(why);
             }
         } catch (const Exception& e) {
             fail(e.Message());
+        }
+    }
+    for (THoursGroup& group : groups) {
+        if (group.Failed)
+            continue;
+        const std::string& path = group.Paths.front();
+        std::string names, given;
+        for (const std::string& p : group.Paths) {
+            names += (names.empty() ? "" : ", ") + BaseName(p);
+            given += (given.empty() ? "" : ", ") + p;
+        }
+        try {
+            TWeatherPlace& place = group.Place;
+            const THoursDesign d =
+                DesignFromHours(group.Records, std::atof(place.Values[wvAltitude].c_str()),
+                                std::atof(place.Values[wvLatitude].c_str()), settings.Hours);
+            place.Values[wvCoolingDryBulb] = Decimal(d.Cooling);
+            place.Values[wvCoolingWetBulb] = Decimal(d.CoolingWetBulb);
+            place.Values[wvHeatingTemperature] = Decimal(d.Heating);
+            place.Values[wvWindSpeed] = Decimal(d.HeatingWind);
+            place.Values[wvMaxDryBulb] = Decimal(d.MaxDryBulb);
+            place.Values[wvMinDryBulb] = Decimal(d.MinDryBulb);
+            place.Values[wvDryBulbRange] = Decimal(d.Range);
+            TPlaceOrigin origin;
+            origin[ofSource] = "hours";
+            origin[ofFile] = names;
+            origin[ofHeatingPercentile] = settings.Hours.Heating == 990 ? "99" : "99.6";
+            origin[ofCoolingPercentile] = settings.Hours.Cooling == 20   ? "2"
+                                          : settings.Hours.Cooling == 10 ? "1"
+                                                                         : "0.4";
+            origin[ofColdestMonth] = std::to_string(d.ColdestMonth);
+            origin[ofHottestMonth] = std::to_string(d.WarmestMonth);
+            origin[ofHeatingWind] = Decimal(d.HeatingWind);
+            origin[ofHeating996] = Decimal(d.Heating996);
+            origin[ofHeating990] = Decimal(d.Heating990);
+            origin[ofCooling004] = Decimal(d.Cooling004);
+            origin[ofCoolingWetBulb004] = Decimal(d.WetBulb004);
+            origin[ofCooling010] = Decimal(d.Cooling010);
+            origin[ofCoolingWetBulb010] = Decimal(d.WetBulb010);
+            origin[ofCooling020] = Decimal(d.Cooling020);
+            origin[ofCoolingWetBulb020] = Decimal(d.WetBulb020);
+            FillHoursOrigin(d, origin);
+            for (const std::string& note : d.Notes)
+                result.Notes.push_back(path + ": " + note +
+                                       "; left out of the values that need it");
+            std::string why;
+            const std::string note = given + ": computed from " + Thousands(d.Hours) + " hours (" +
+                                     std::to_string(d.Years) + (d.Years == 1 ? " year" : " years") +
+                                     "); " + kHoursDistance;
+            if (!addPlace(path, place, why, &origin))
+                errors += path + ": " + why + "\n";
+            else
+                result.Notes.push_back(note);
+        } catch (const Exception& e) {
+            errors += path + ": " + e.Message() + "\n";
         }
     }
     if (settings.Progress)
@@ -534,10 +758,48 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         // An editor does not take our lock: a save it made since the read is not overwritten.
         if (IdentityOf(sourceName) != read)
             throw ESourceChanged("Norvanta.csv was changed while importing; nothing was added");
-        SaveIndexAndSource(indexName, indexBytes, added, sourceName,
-                           result.Lines.empty() ? source : Appended(source, result.Lines));
+        const std::string newSource =
+            result.Lines.empty() ? source : Appended(source, result.Lines);
+        if (result.Origins.empty()) {
+            SaveIndexAndSource(indexName, indexBytes, added, sourceName, newSource);
+        } else {
+            const TPath originName = OriginFileName(sourceName);
+            std::string oldOrigin;
+            if (int err = ReadWholeFile(originName, oldOrigin); err != 0 && err != ENOENT)
+                throw EInOutError::FromErrno(err, originName);
+            TOriginTable table = TOriginTable::Parse(oldOrigin, BaseName(originName));
+            for (const TPlaceOrigin& origin : result.Origins)
+                table.Set(origin);
+            const std::string newOrigin = table.Format(newSource);
+            SaveIndexAndSource(indexName, indexBytes, added, sourceName, newSource, originName,
+                               &newOrigin, &oldOrigin);
+        }
     }
     return result;
+}
+
+std::string HoursOriginText(const TPlaceOrigin& origin) {
+    return "computed from the hours of " + origin[ofFile] + " (" + origin[ofYears] +
+           (origin[ofYears] == "1" ? " year, " : " years, ") + origin[ofHours] + " hours)";
+}
+
+std::vector<std::string> FilesForHours(const std::vector<std::string>& files) {
+    std::vector<std::string> found;
+    for (const std::string& path : files) {
+        try {
+            if (WeatherFileKind(path) != TWeatherFileKind::Epw)
+                continue;
+            const std::string bytes = ReadWeatherBytes(path, TWeatherFileKind::Epw, true);
+            if (!LacksDesignConditions(bytes))
+                continue;
+            ParseEpwLocation(bytes);
+            THourlyRecords records;
+            ReadEpwHours(bytes, records);
+            found.push_back(path);
+        } catch (const Exception&) {
+        }
+    }
+    return found;
 }
 
 TStrings UnreadableWeatherFiles(const std::vector<std::string>& files) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "data/Errors.h"
+#include "data/HoursDesign.h"
+#include "data/OriginFile.h"
 #include "data/Path.h"
 #include "data/Strings.h"
 
@@ -26,6 +28,14 @@ class ESourceChanged : public Exception {
     using Exception::Exception;
 };
 
+// When an .epw's place is made from its hourly records (data/HoursDesign.h) instead of its
+// DESIGN CONDITIONS line.
+enum class THoursUse {
+    Never,
+    Always,       // every .epw; several files of one station given together make one place
+    WhereLacking, // the .epw files that carry no design conditions
+};
+
 struct TImportSettings {
     TPath ProgramFolder; // ends in "/": holds Norvanta.csv and Regions.idx
     // A region of Regions.idx by name (case ignored) or number; empty: the region named as the
@@ -42,6 +52,11 @@ struct TImportSettings {
     // Called after each file with the files done and the files in all (folders expanded);
     // may be empty.
     std::function<void(size_t done, size_t total)> Progress = {};
+    THoursUse FromHours = THoursUse::Never;
+    THoursChoice Hours = {}; // the percentiles a place computed from hours takes
+    // Also read the hours of .epw files imported with their design conditions, for their climate
+    // zone; without it only their header lines are read.
+    bool Zone = false;
 };
 
 struct TImportResult {
@@ -51,7 +66,13 @@ struct TImportResult {
     TStrings Notes;
     int Duplicates = 0;
     size_t AddedRegions = 0; // regions and sub-regions added to Regions.idx
+    // The origin of each new place computed from hours or given a climate zone, as written to
+    // the origin file beside Norvanta.csv.
+    std::vector<TPlaceOrigin> Origins;
 };
+
+// "computed from the hours of FILE (N years, N hours)": how an origin of source "hours" reads.
+std::string HoursOriginText(const TPlaceOrigin& origin);
 
 // A folder among `files` stands for every weather file (.epw, .ddy, .stat) in it and its
 // sub-folders, in name order; links to folders are not followed.
@@ -60,8 +81,15 @@ struct TImportResult {
 // replacement, in the file's own line-end convention (CR LF for a new or one-line file) and
 // before a Ctrl-Z that ends its text. A place whose name (case ignored), region and sub-region
 // already stand in the source, or came earlier in the same run, is noted and not added.
+// With FromHours, an .epw place takes the design values computed from its hourly records, and
+// the files of one station (the LOCATION's WMO number, else its city) make one place of all their
+// hours; a note per place tells how many hours and how far such values lie from the handbook's.
+// The origin of such a place (and with Zone, of every .epw place) is written to the origin file
+// beside Norvanta.csv (data/OriginFile.h) together with it.
 // Raises EWeatherImportError naming every file that fails (unreadable, no design data, unknown
-// layout, no matching region or sub-region, with the choices listed), and then appends nothing;
+// layout, no matching region or sub-region, with the choices listed; hours that cannot be read,
+// naming the line), and then appends nothing; a file without design conditions is followed by a
+// line saying that --from-hours computes them;
 // raises EInOutError when Norvanta.csv cannot be read or replaced. Unless DryRun, holds the
 // program folder's lock throughout (EFolderBusy when another program keeps it), and replaces
 // Norvanta.csv only when it is still the file that was read: one that was saved meanwhile (its
@@ -75,6 +103,10 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
 // "FILE: what is wrong" (UTF-8) for each one that no choice of region could import: unreadable,
 // no design data, unknown layout, no place name. Empty when every file can be read.
 TStrings UnreadableWeatherFiles(const std::vector<std::string>& files);
+
+// The .epw files among `files` that carry no design conditions but whose location and hours can
+// be read: the ones whose places FromHours = WhereLacking makes.
+std::vector<std::string> FilesForHours(const std::vector<std::string>& files);
 
 // The names of the regions of the program folder's Regions.idx ("+All" entries, file order),
 // and of the sub-regions of one region, as the window offers them.

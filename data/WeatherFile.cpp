@@ -402,6 +402,21 @@ TWeatherPlace ParseEpwHeader(std::string_view text) {
     return place;
 }
 
+TWeatherPlace ParseEpwLocation(std::string_view text) {
+    std::string_view location;
+    int lines = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (IsKeyword(line, "LOCATION"))
+            location = line;
+        return location.empty() && ++lines < 8;
+    });
+    if (location.empty())
+        throw EWeatherFileError("no LOCATION line among the header lines");
+    TWeatherPlace place;
+    ReadLocation(location, place);
+    return place;
+}
+
 TWeatherPlace ParseDdy(std::string_view text) {
     // The design-day file is in the input format of the simulation engine: "!" starts a comment,
     // ";" ends an object and "," separates its fields.

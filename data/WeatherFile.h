@@ -74,6 +74,9 @@ size_t EpwHeaderEnd(std::string_view start);
 // another edition or none. ParseDdy and ParseStat also raise it, naming every
 // value the file lacks, when the file does not carry all eleven values.
 TWeatherPlace ParseEpwHeader(std::string_view text);
+// The place of an .epw's LOCATION line alone (the design values left empty), for a place whose
+// design values come from elsewhere; raises EWeatherFileError as ParseEpwHeader does for it.
+TWeatherPlace ParseEpwLocation(std::string_view text);
 TWeatherPlace ParseDdy(std::string_view text);
 TWeatherPlace ParseStat(std::string_view text);
 TWeatherPlace ParseWeatherFile(TWeatherFileKind kind, std::string_view text);

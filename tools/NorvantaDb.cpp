@@ -85,7 +85,8 @@ const char* kCheckUsage =
 
 const char* kImportUsage =
     "Usage: norvanta-db import [--program-folder DIR] [--region R] [--sub-region S]\n"
-    "                          [--add-regions] [--dry-run] FILE|FOLDER...\n"
+    "                          [--add-regions] [--dry-run] [--from-hours [--heating 99.6|99]\n"
+    "                          [--cooling 0.4|1|2]] [--zone] FILE|FOLDER...\n"
     "\n"
     "Reads the design data of each weather file (an EnergyPlus .epw, only its LOCATION and\n"
     "DESIGN CONDITIONS header lines, of the 2009, 2013, 2017 or 2021 handbook; a .ddy or .stat)\n"
@@ -101,7 +102,16 @@ const char* kImportUsage =
     "                        named as the file's state or province)\n"
     "  --add-regions         add the regions (one per country, in English) and sub-regions (one\n"
     "                        per state or province, \"All\" for none) that Regions.idx lacks\n"
-    "  --dry-run             print the lines instead of appending them\n";
+    "  --dry-run             print the lines instead of appending them\n"
+    "  --from-hours          make each .epw place from the file's hourly records instead of its\n"
+    "                        DESIGN CONDITIONS (for files that carry none, future-climate and\n"
+    "                        single-year files); the files of one station given together make\n"
+    "                        one place of all their hours. Such values lie within about 1 K of\n"
+    "                        the handbook's; the origin file records that they were computed\n"
+    "  --heating 99.6|99     with --from-hours: the heating dry bulb's percentile (default 99.6)\n"
+    "  --cooling 0.4|1|2     with --from-hours: the cooling dry bulb's percentile (default 0.4)\n"
+    "  --zone                also read the hours of .epw files imported with their design\n"
+    "                        conditions, for the ASHRAE 169 climate zone in the origin file\n";
 
 const char* kDumpUsage =
     "Usage: norvanta-db dump [--format source|csv|geojson] FILE.wdb\n"
@@ -385,6 +395,21 @@ int Import(const TArguments& args) {
     settings.DryRun = HasFlag(args, "dry-run");
     settings.Waiting = ShowWaiting;
     settings.AddRegions = HasFlag(args, "add-regions");
+    settings.FromHours = HasFlag(args, "from-hours") ? THoursUse::Always : THoursUse::Never;
+    settings.Zone = HasFlag(args, "zone");
+    if (auto it = args.Options.find("heating"); it != args.Options.end()) {
+        if (it->second != "99.6" && it->second != "99")
+            throw EUsage("--heating takes 99.6 or 99, not '" + it->second + "'");
+        settings.Hours.Heating = it->second == "99" ? 990 : 996;
+    }
+    if (auto it = args.Options.find("cooling"); it != args.Options.end()) {
+        if (it->second != "0.4" && it->second != "1" && it->second != "2")
+            throw EUsage("--cooling takes 0.4, 1 or 2, not '" + it->second + "'");
+        settings.Hours.Cooling = it->second == "2" ? 20 : it->second == "1" ? 10 : 4;
+    }
+    if ((args.Options.count("heating") || args.Options.count("cooling")) &&
+        settings.FromHours == THoursUse::Never)
+        throw EUsage("--heating and --cooling choose the percentiles of --from-hours");
     // Work of more than a second shows how far it has come, on a terminal only.
     const auto start = std::chrono::steady_clock::now();
     auto shown = start;
@@ -657,7 +682,8 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
         {"import",
          kImportUsage,
-         {"program-folder", "region", "sub-region", "add-regions!", "dry-run!"},
+         {"program-folder", "region", "sub-region", "add-regions!", "dry-run!", "from-hours!",
+          "zone!", "heating", "cooling"},
          Import},
         {"find", kFindUsage, {"program-folder", "database", "count"}, Find, 2},
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
