@@ -19,6 +19,7 @@
 #include "suite/RegionIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -29,7 +30,9 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace norvanta {
 
@@ -301,12 +304,45 @@ constexpr const char* kHoursDistance =
 
 // The .epw files of one station whose place is made from their hours.
 struct THoursGroup {
-    std::string Key;
     std::vector<std::string> Paths;
     TWeatherPlace Place; // the first file's location
-    THourlyRecords Records;
-    bool Failed = false;
+    THoursDesign Design;
+    std::string Error; // "FILE: what is wrong" when the hours cannot be read
 };
+
+// Reads the hours of each group's files and computes its design values, the groups shared out
+// between the processor's cores: a year of hours is 1.6 MB of text to read, and each group's
+// work is its own. Only one group's records per thread are in memory at a time.
+void ComputeGroups(std::vector<THoursGroup>& groups, const THoursChoice& choice) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < groups.size();) {
+            THoursGroup& group = groups[i];
+            std::string at = group.Paths.front();
+            try {
+                THourlyRecords records;
+                for (const std::string& path : group.Paths) {
+                    at = path;
+                    ReadEpwHours(ReadWeatherBytes(path, TWeatherFileKind::Epw, true), records);
+                }
+                at = group.Paths.front();
+                group.Design =
+                    DesignFromHours(records, std::atof(group.Place.Values[wvAltitude].c_str()),
+                                    std::atof(group.Place.Values[wvLatitude].c_str()), choice);
+            } catch (const Exception& e) {
+                group.Error = at + ": " + e.Message();
+            } catch (const std::exception& e) {
+                group.Error = at + ": " + e.what();
+            }
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(groups.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::jthread> others;
+    for (size_t t = 1; t < threads; ++t)
+        others.emplace_back(work);
+    work();
+}
 
 // The origin fields of a place computed from hours, or of a handbook place's climate zone.
 void FillHoursOrigin(const THoursDesign& d, TPlaceOrigin& origin) {
@@ -608,23 +644,20 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     };
 
     std::vector<THoursGroup> groups;
+    std::unordered_map<std::string, size_t> groupOf; // by station key
     bool lackingShown = false;
-    // Reads the hours of an .epw into the group of its station.
-    auto addHours = [&](const std::string& path, const std::string& bytes) {
-        const std::string key = StationKey(bytes);
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const THoursGroup& g) { return g.Key == key; });
-        if (it == groups.end()) {
-            groups.push_back({key, {}, ParseEpwLocation(bytes), {}, false});
-            it = groups.end() - 1;
+    // Puts an .epw (its header read) into the group of its station; its hours are read later.
+    auto addHours = [&](const std::string& path, const std::string& header) {
+        const auto [it, added] = groupOf.emplace(StationKey(header), groups.size());
+        if (added) {
+            try {
+                groups.push_back({{}, ParseEpwLocation(header), {}, {}});
+            } catch (...) {
+                groupOf.erase(it);
+                throw;
+            }
         }
-        it->Paths.push_back(path);
-        try {
-            ReadEpwHours(bytes, it->Records);
-        } catch (...) {
-            it->Failed = true;
-            throw;
-        }
+        groups[it->second].Paths.push_back(path);
     };
 
     for (const std::string& path : files) {
@@ -651,7 +684,7 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                 if (settings.FromHours == THoursUse::Always && !epw)
                     throw EWeatherFileError("holds no hourly records; --from-hours reads .epw "
                                             "files");
-                const bool whole = epw && (settings.FromHours != THoursUse::Never || settings.Zone);
+                const bool whole = epw && settings.Zone;
                 const std::string bytes = ReadWeatherBytes(path, kind, whole);
                 if (epw && (settings.FromHours == THoursUse::Always ||
                             (settings.FromHours == THoursUse::WhereLacking &&
@@ -691,9 +724,12 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
             fail(e.Message());
         }
     }
+    ComputeGroups(groups, settings.Hours);
     for (THoursGroup& group : groups) {
-        if (group.Failed)
+        if (!group.Error.empty()) {
+            errors += group.Error + "\n";
             continue;
+        }
         const std::string& path = group.Paths.front();
         std::string names, given;
         for (const std::string& p : group.Paths) {
@@ -702,9 +738,7 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         }
         try {
             TWeatherPlace& place = group.Place;
-            const THoursDesign d =
-                DesignFromHours(group.Records, std::atof(place.Values[wvAltitude].c_str()),
-                                std::atof(place.Values[wvLatitude].c_str()), settings.Hours);
+            const THoursDesign& d = group.Design;
             place.Values[wvCoolingDryBulb] = Decimal(d.Cooling);
             place.Values[wvCoolingWetBulb] = Decimal(d.CoolingWetBulb);
             place.Values[wvHeatingTemperature] = Decimal(d.Heating);

@@ -4,9 +4,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace norvanta {
 
@@ -115,6 +119,35 @@ double Ranged(double value, double low, double high) {
     return value >= low && value <= high ? value : kMissing;
 }
 
+// Scans the line that begins at `begin` for its commas and its end (the line feed, or `end`):
+// stores the offsets of the first `max` commas in `commas`, their number in `count`, and returns
+// where the line ends. Sixteen bytes at a time where the processor can: a year of records is
+// 1.6 MB, and looking at every byte one by one took most of the reading.
+const char* ScanLine(const char* begin, const char* end, uint32_t* commas, size_t max,
+                     size_t& count) {
+    count = 0;
+    const char* p = begin;
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi8(','), lineFeed = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned commaBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
+        const unsigned feedBits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
+        if (feedBits)
+            commaBits &= (feedBits & (0u - feedBits)) - 1;
+        for (; commaBits && count < max; commaBits &= commaBits - 1)
+            commas[count++] = static_cast<uint32_t>(p - begin + __builtin_ctz(commaBits));
+        if (feedBits)
+            return p + __builtin_ctz(feedBits);
+    }
+#endif
+    for (; p < end && *p != '\n'; ++p)
+        if (*p == ',' && count < max)
+            commas[count++] = static_cast<uint32_t>(p - begin);
+    return p;
+}
+
 [[noreturn]] void Fail(size_t line, const std::string& what) {
     throw EHourlyRecordsError("line " + std::to_string(line) + ": " + what);
 }
@@ -150,13 +183,15 @@ void ReadEpwHours(std::string_view text, THourlyRecords& into) {
     THour expected{};
     bool inYear = false, leap = false;
     std::string_view fields[fLastRead + 1];
+    uint32_t commas[fLastRead + 1];
+    const char* const textEnd = text.data() + text.size();
     for (size_t at = headerEnd; at < text.size();) {
         const char* lineBegin = text.data() + at;
-        const void* found = std::memchr(lineBegin, '\n', text.size() - at);
-        const size_t lineEnd = found ? static_cast<const char*>(found) - text.data() : text.size();
-        at = lineEnd + 1;
+        size_t commaCount;
+        const char* lineEnd = ScanLine(lineBegin, textEnd, commas, fLastRead + 1, commaCount);
+        at = static_cast<size_t>(lineEnd - text.data()) + 1;
         ++lineNumber;
-        std::string_view line(lineBegin, lineEnd - (lineBegin - text.data()));
+        std::string_view line(lineBegin, static_cast<size_t>(lineEnd - lineBegin));
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (Trim(line).empty()) {
@@ -167,12 +202,14 @@ void ReadEpwHours(std::string_view text, THourlyRecords& into) {
             Fail(lineNumber, "empty line among the hourly records");
         }
         size_t count = 0;
-        for (size_t start = 0; count <= fLastRead;) {
-            const size_t comma = line.find(',', start);
-            fields[count++] = line.substr(start, comma - start);
-            if (comma == std::string_view::npos)
+        for (size_t start = 0; count <= fLastRead; ++count) {
+            const size_t stop = count < commaCount ? commas[count] : line.size();
+            fields[count] = line.substr(start, stop - start);
+            if (count >= commaCount) {
+                ++count;
                 break;
-            start = comma + 1;
+            }
+            start = stop + 1;
         }
         if (count <= fLastNeeded)
             Fail(lineNumber,
