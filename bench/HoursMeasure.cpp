@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     };
     std::vector<std::vector<double>> diffs(std::size(kValues));
     std::vector<std::string> worstFile(std::size(kValues));
-    size_t zoneAgree = 0, zoneCompared = 0, numberAgree = 0, measured = 0;
+    size_t zoneCompared = 0, numberAgree = 0, letterCompared = 0, letterAgree = 0, measured = 0;
     for (const std::string& path : files) {
         std::string text;
         if (ReadWholeFile(path, text) != 0) {
@@ -97,14 +97,17 @@ int main(int argc, char** argv) {
         }
         if (auto it = zones.find(station.Wmo); it != zones.end()) {
             const std::string& published = it->second;
+            const std::string& zone = computed.ClimateZone;
             ++zoneCompared;
-            const bool same =
-                published.compare(0, computed.ClimateZone.size(), computed.ClimateZone) == 0;
-            zoneAgree += same && published.size() >= 2 && computed.ClimateZone.size() >= 2 &&
-                         computed.ClimateZone[1] == published[1];
-            numberAgree += !published.empty() && computed.ClimateZone[0] == published[0];
-            std::printf("%-60s zone %-3s published %s\n", path.c_str(),
-                        computed.ClimateZone.c_str(), published.c_str());
+            numberAgree += !published.empty() && zone[0] == published[0];
+            // The letter is compared where both give one (none for 7 and 8, none where the
+            // file's precipitation is missing).
+            if (zone.size() > 1 && published.size() > 1) {
+                ++letterCompared;
+                letterAgree += zone[1] == published[1];
+            }
+            std::printf("%-60s zone %-3s published %s\n", path.c_str(), zone.c_str(),
+                        published.c_str());
         }
         TWeatherPlace handbook;
         try {
@@ -139,8 +142,8 @@ int main(int argc, char** argv) {
                     Median(absolute), worst, worstFile[v].c_str());
     }
     if (zoneCompared > 0)
-        std::printf("\nclimate zone: %zu files with a published zone; thermal number agrees for "
-                    "%zu, number and letter for %zu\n",
-                    zoneCompared, numberAgree, zoneAgree);
+        std::printf("\nclimate zone: %zu files with a published zone; the thermal number agrees "
+                    "for %zu; of the %zu where both give a moisture letter, it agrees for %zu\n",
+                    zoneCompared, numberAgree, letterCompared, letterAgree);
     return 0;
 }
