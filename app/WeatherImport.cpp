@@ -372,9 +372,10 @@ bool IsTableName(const std::string& path) {
 }
 
 // Writes the region index with its new entries (through the INI writer's rules, every other byte
-// kept) and the new source, both or neither: the index goes first, since a source line whose
-// region the index lacks is worse than a region without places, and it is put back when the
-// source cannot be replaced. Raises EInOutError naming the file that failed.
+// kept), the origin file when given (`originBytes`, the old one `oldOrigin`) and the new source,
+// all or none: the index goes first, since a source line whose region the index lacks is worse
+// than a region without places, and each written file is put back when a later one cannot be
+// replaced. Raises EInOutError naming the file that failed.
 void SaveIndexAndSource(const TPath& indexName, const std::string& indexBytes,
                         const std::vector<TIndexEntry>& added, const TPath& sourceName,
                         const std::string& sourceBytes, const TPath& originName = {},
@@ -387,31 +388,27 @@ void SaveIndexAndSource(const TPath& indexName, const std::string& indexBytes,
         if (int err = SaveFileAtomic(indexName, newIndex); err != 0)
             throw EInOutError::FromErrno(err, indexName);
     }
+    // A file written before a later one failed is put back as it was read (removed where there
+    // was none).
+    auto putBack = [](const TPath& name, const std::string& bytes) {
+        if (bytes.empty())
+            ::unlink(name.c_str());
+        else
+            SaveFileAtomic(name, bytes);
+    };
     // The origin file goes with the source: a place whose origin is lost is worse off than an
     // origin without its place, which the next writer drops.
     if (originBytes)
         if (int err = SaveFileAtomic(originName, *originBytes); err != 0) {
-            if (!added.empty()) {
-                if (indexBytes.empty())
-                    ::unlink(indexName.c_str());
-                else
-                    SaveFileAtomic(indexName, indexBytes);
-            }
+            if (!added.empty())
+                putBack(indexName, indexBytes);
             throw EInOutError::FromErrno(err, originName);
         }
     if (int err = SaveFileAtomic(sourceName, sourceBytes); err != 0) {
-        if (originBytes) {
-            if (oldOrigin->empty())
-                ::unlink(originName.c_str());
-            else
-                SaveFileAtomic(originName, *oldOrigin);
-        }
-        if (!added.empty()) {
-            if (indexBytes.empty())
-                ::unlink(indexName.c_str());
-            else
-                SaveFileAtomic(indexName, indexBytes);
-        }
+        if (originBytes)
+            putBack(originName, *oldOrigin);
+        if (!added.empty())
+            putBack(indexName, indexBytes);
         throw EInOutError::FromErrno(err, sourceName);
     }
 }
