@@ -307,7 +307,9 @@ struct THoursGroup {
     std::vector<std::string> Paths;
     TWeatherPlace Place; // the first file's location
     THoursDesign Design;
-    std::string Error; // "FILE: what is wrong" when the hours cannot be read
+    std::string Error;     // "FILE: what is wrong" when the hours cannot be read
+    bool ZoneOnly = false; // a file imported with its design conditions, for its climate zone
+    bool Filed = false;    // its place has been filed
 };
 
 // Reads the hours of each group's files and computes its design values, the groups shared out
@@ -640,92 +642,46 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         return true;
     };
 
+    // The .epw files whose hours are read: grouped by station where the place is made from them,
+    // each on its own where --zone asks for its climate zone. They are read and computed on every
+    // core first; the places are then filed in the order of the files.
     std::vector<THoursGroup> groups;
-    std::unordered_map<std::string, size_t> groupOf; // by station key
-    bool lackingShown = false;
-    // Puts an .epw (its header read) into the group of its station; its hours are read later.
-    auto addHours = [&](const std::string& path, const std::string& header) {
-        const auto [it, added] = groupOf.emplace(StationKey(header), groups.size());
-        if (added) {
-            try {
-                groups.push_back({{}, ParseEpwLocation(header), {}, {}});
-            } catch (...) {
-                groupOf.erase(it);
-                throw;
-            }
-        }
-        groups[it->second].Paths.push_back(path);
+    std::vector<int64_t> groupOfFile(files.size(), -1);
+    auto wantsHours = [&](std::string_view header) {
+        return settings.FromHours == THoursUse::Always ||
+               (settings.FromHours == THoursUse::WhereLacking && LacksDesignConditions(header));
     };
-
-    for (const std::string& path : files) {
-        if (settings.Progress && &path != files.data())
-            settings.Progress(static_cast<size_t>(&path - files.data()), files.size());
-        auto fail = [&](const std::string& message) { errors += path + ": " + message + "\n"; };
-        try {
-            std::string why;
-            if (IsTableName(path)) {
-                const std::string bytes = ReadWeatherBytes(path, TWeatherFileKind::Stat);
-                if (!IsDesignTable(bytes))
-                    throw EWeatherFileError("not a design-conditions table (its seventh row does "
-                                            "not name the fields)");
-                const TDesignTable table = ParseDesignTable(bytes);
-                for (const std::string& skipped : table.Skipped)
-                    result.Notes.push_back(path + ": " + skipped);
-                for (const TWeatherPlace& place : table.Places)
-                    if (!addPlace(path, place, why))
-                        result.Notes.push_back(path + ": station " + Quoted(place.City) + ": " +
-                                               why + "; not imported");
-            } else {
-                const TWeatherFileKind kind = WeatherFileKind(path);
-                const bool epw = kind == TWeatherFileKind::Epw;
-                if (settings.FromHours == THoursUse::Always && !epw)
-                    throw EWeatherFileError("holds no hourly records; --from-hours reads .epw "
-                                            "files");
-                const bool whole = epw && settings.Zone;
-                const std::string bytes = ReadWeatherBytes(path, kind, whole);
-                if (epw && (settings.FromHours == THoursUse::Always ||
-                            (settings.FromHours == THoursUse::WhereLacking &&
-                             LacksDesignConditions(bytes)))) {
-                    addHours(path, bytes);
+    if (settings.FromHours != THoursUse::Never || settings.Zone) {
+        std::unordered_map<std::string, size_t> groupOf; // by station, or by file for a zone
+        for (size_t i = 0; i < files.size(); ++i) {
+            try {
+                if (IsTableName(files[i]) || WeatherFileKind(files[i]) != TWeatherFileKind::Epw)
                     continue;
-                }
-                TWeatherPlace place;
-                try {
-                    place = ParseWeatherFile(kind, bytes);
-                } catch (const EWeatherFileError&) {
-                    if (epw && !lackingShown && LacksDesignConditions(bytes)) {
-                        lackingShown = true;
-                        fail("no design conditions (DESIGN CONDITIONS field 1 is 0)\n"
-                             "--from-hours computes them from the hourly records of such files");
-                        continue;
-                    }
-                    throw;
-                }
-                std::optional<TPlaceOrigin> origin;
-                if (whole) {
-                    THourlyRecords records;
-                    ReadEpwHours(bytes, records);
-                    const THoursDesign design =
-                        DesignFromHours(records, std::atof(place.Values[wvAltitude].c_str()),
-                                        std::atof(place.Values[wvLatitude].c_str()));
-                    origin.emplace();
-                    (*origin)[ofSource] = "epw";
-                    (*origin)[ofFile] = BaseName(path);
-                    (*origin)[ofEdition] = place.Layout;
-                    (*origin)[ofClimateZone] = design.ClimateZone;
-                }
-                if (!addPlace(path, place, why, origin ? &*origin : nullptr))
-                    fail(why);
+                const std::string header = ReadWeatherBytes(files[i], TWeatherFileKind::Epw);
+                const bool hours = wantsHours(header);
+                if (!hours && !settings.Zone)
+                    continue;
+                TWeatherPlace location = ParseEpwLocation(header);
+                const auto [it, added] =
+                    groupOf.emplace(hours ? StationKey(header) : "file " + files[i], groups.size());
+                if (added)
+                    groups.push_back({{}, std::move(location), {}, {}, !hours});
+                std::vector<std::string>& paths = groups[it->second].Paths;
+                if (std::find(paths.begin(), paths.end(), files[i]) == paths.end())
+                    paths.push_back(files[i]);
+                groupOfFile[i] = static_cast<int64_t>(it->second);
+            } catch (const Exception&) {
+                // The file is read again below, which names what is wrong with it.
             }
-        } catch (const Exception& e) {
-            fail(e.Message());
         }
+        ComputeGroups(groups, settings.Hours);
     }
-    ComputeGroups(groups, settings.Hours);
-    for (THoursGroup& group : groups) {
+    bool lackingShown = false;
+    // Files the place of a station made from its hours.
+    auto fileGroup = [&](THoursGroup& group) {
         if (!group.Error.empty()) {
             errors += group.Error + "\n";
-            continue;
+            return;
         }
         const std::string& path = group.Paths.front();
         std::string names, given;
@@ -775,6 +731,81 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                 result.Notes.push_back(note);
         } catch (const Exception& e) {
             errors += path + ": " + e.Message() + "\n";
+        }
+    };
+
+    for (const std::string& path : files) {
+        if (settings.Progress && &path != files.data())
+            settings.Progress(static_cast<size_t>(&path - files.data()), files.size());
+        auto fail = [&](const std::string& message) { errors += path + ": " + message + "\n"; };
+        THoursGroup* group = nullptr;
+        if (const int64_t g = groupOfFile[static_cast<size_t>(&path - files.data())]; g >= 0)
+            group = &groups[static_cast<size_t>(g)];
+        if (group && !group->ZoneOnly) {
+            // The place of all the station's files goes where its first one stands.
+            if (!group->Filed) {
+                group->Filed = true;
+                fileGroup(*group);
+            }
+            continue;
+        }
+        try {
+            std::string why;
+            if (IsTableName(path)) {
+                const std::string bytes = ReadWeatherBytes(path, TWeatherFileKind::Stat);
+                if (!IsDesignTable(bytes))
+                    throw EWeatherFileError("not a design-conditions table (its seventh row does "
+                                            "not name the fields)");
+                const TDesignTable table = ParseDesignTable(bytes);
+                for (const std::string& skipped : table.Skipped)
+                    result.Notes.push_back(path + ": " + skipped);
+                for (const TWeatherPlace& place : table.Places)
+                    if (!addPlace(path, place, why))
+                        result.Notes.push_back(path + ": station " + Quoted(place.City) + ": " +
+                                               why + "; not imported");
+            } else {
+                const TWeatherFileKind kind = WeatherFileKind(path);
+                const bool epw = kind == TWeatherFileKind::Epw;
+                if (settings.FromHours == THoursUse::Always && !epw)
+                    throw EWeatherFileError("holds no hourly records; --from-hours reads .epw "
+                                            "files");
+                const std::string bytes = ReadWeatherBytes(path, kind);
+                if (epw && wantsHours(bytes)) {
+                    // Its header could not be read above: this names the fault.
+                    ParseEpwLocation(bytes);
+                    throw EWeatherFileError("was changed while it was read");
+                }
+                TWeatherPlace place;
+                try {
+                    place = ParseWeatherFile(kind, bytes);
+                } catch (const EWeatherFileError&) {
+                    if (epw && !lackingShown && LacksDesignConditions(bytes)) {
+                        lackingShown = true;
+                        fail("no design conditions (DESIGN CONDITIONS field 1 is 0)\n"
+                             "--from-hours computes them from the hourly records of such files");
+                        continue;
+                    }
+                    throw;
+                }
+                std::optional<TPlaceOrigin> origin;
+                if (epw && settings.Zone) {
+                    if (!group)
+                        throw EWeatherFileError("was changed while it was read");
+                    if (!group->Error.empty()) {
+                        errors += group->Error + "\n";
+                        continue;
+                    }
+                    origin.emplace();
+                    (*origin)[ofSource] = "epw";
+                    (*origin)[ofFile] = BaseName(path);
+                    (*origin)[ofEdition] = place.Layout;
+                    (*origin)[ofClimateZone] = group->Design.ClimateZone;
+                }
+                if (!addPlace(path, place, why, origin ? &*origin : nullptr))
+                    fail(why);
+            }
+        } catch (const Exception& e) {
+            fail(e.Message());
         }
     }
     if (settings.Progress)

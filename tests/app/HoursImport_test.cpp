@@ -134,6 +134,20 @@ TEST_F(HoursImport, FilesOfOneStationMakeOnePlaceOfAllTheirHours) {
     const TPlaceOrigin* alone = origins.Find(1, 1, "Otherby");
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ((*alone)[ofYears], "1");
+    EXPECT_EQ(result.Duplicates, 0);
+    // The station's place stands where its first file does.
+    EXPECT_EQ(Fields(result.Lines[0])[2], "Testville");
+    EXPECT_EQ(Fields(result.Lines[1])[2], "Otherby");
+}
+
+TEST_F(HoursImport, OneFileGivenTwiceCountsItsHoursOnce) {
+    const std::string a = File("a.epw", Year(2001));
+    TImportSettings settings = Settings();
+    settings.DryRun = true;
+    const TImportResult result = ImportWeatherFiles(settings, {a, a});
+    ASSERT_EQ(result.Lines.size(), 1u);
+    ASSERT_EQ(result.Origins.size(), 1u);
+    EXPECT_EQ(result.Origins[0][ofYears], "1");
 }
 
 TEST_F(HoursImport, FileWithoutDesignConditionsIsRefusedWithTheWayOut) {
