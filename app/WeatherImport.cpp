@@ -296,7 +296,7 @@ std::string Thousands(size_t n) {
     return digits;
 }
 
-// How far values computed from the hours of one typical year lay from the handbook's, measured
+// How far values computed from the hours of one typical year lie from the handbook's, measured
 // with bench/HoursMeasure.cpp on public weather files that carry both (README.md).
 constexpr const char* kHoursDistance =
     "such values lie within about 1 K of the handbook's (median differences 0.5 to 1.5 K "
@@ -344,13 +344,6 @@ void ComputeGroups(std::vector<THoursGroup>& groups, const THoursChoice& choice)
     for (size_t t = 1; t < threads; ++t)
         others.emplace_back(work);
     work();
-}
-
-// The origin fields of a place computed from hours, or of a handbook place's climate zone.
-void FillHoursOrigin(const THoursDesign& d, TPlaceOrigin& origin) {
-    origin[ofClimateZone] = d.ClimateZone;
-    origin[ofYears] = std::to_string(d.Years);
-    origin[ofHours] = std::to_string(d.Hours);
 }
 
 // An entry that --add-regions adds to the region index.
@@ -717,7 +710,9 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
             origin[ofCoolingWetBulb010] = Decimal(d.WetBulb010);
             origin[ofCooling020] = Decimal(d.Cooling020);
             origin[ofCoolingWetBulb020] = Decimal(d.WetBulb020);
-            FillHoursOrigin(d, origin);
+            origin[ofClimateZone] = d.ClimateZone;
+            origin[ofYears] = std::to_string(d.Years);
+            origin[ofHours] = std::to_string(d.Hours);
             for (const std::string& note : d.Notes)
                 result.Notes.push_back(path + ": " + note +
                                        "; left out of the values that need it");
