@@ -701,7 +701,8 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                                                                          : "0.4";
             origin[ofColdestMonth] = std::to_string(d.ColdestMonth);
             origin[ofHottestMonth] = std::to_string(d.WarmestMonth);
-            origin[ofHeatingWind] = Decimal(d.HeatingWind);
+            origin[ofHeatingWind] = Decimal(d.Wind996);
+            origin[ofCoolingWind] = Decimal(d.Wind004);
             origin[ofHeating996] = Decimal(d.Heating996);
             origin[ofHeating990] = Decimal(d.Heating990);
             origin[ofCooling004] = Decimal(d.Cooling004);

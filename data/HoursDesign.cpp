@@ -177,11 +177,16 @@ THoursDesign DesignFromHours(const THourlyRecords& records, double elevation, do
     d.CoolingWetBulb = choice.Cooling == 20   ? d.WetBulb020
                        : choice.Cooling == 10 ? d.WetBulb010
                                               : d.WetBulb004;
-    d.HeatingWind = Coincident(
-        hours, d.Heating, [](const THour& h) { return !std::isnan(h.WindSpeed); },
-        [](const THour& h) { return h.WindSpeed; });
+    auto windNear = [&hours](double target) {
+        return Coincident(
+            hours, target, [](const THour& h) { return !std::isnan(h.WindSpeed); },
+            [](const THour& h) { return h.WindSpeed; });
+    };
+    d.HeatingWind = windNear(d.Heating);
     if (std::isnan(d.HeatingWind))
         throw EHourlyRecordsError("no hour carries a wind speed");
+    d.Wind996 = windNear(d.Heating996);
+    d.Wind004 = windNear(d.Cooling004);
 
     // Per month (all years together) and per day: sums and extremes of the dry bulb.
     std::array<double, 13> monthSum{}, monthMean{};

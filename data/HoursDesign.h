@@ -29,8 +29,9 @@ struct THoursDesign {
     double WetBulb004 = 0, WetBulb010 = 0, WetBulb020 = 0;
     // The chosen values of the place.
     double Heating = 0, Cooling = 0, CoolingWetBulb = 0;
-    double HeatingWind = 0;                 // mean wind speed near the chosen heating value, m/s
-    double Range = 0;                       // mean daily range of the warmest month, K
+    double HeatingWind = 0;          // mean wind speed near the chosen heating value, m/s
+    double Wind996 = 0, Wind004 = 0; // the same near the 99.6 % heating and 0.4 % cooling values
+    double Range = 0;                // mean daily range of the warmest month, K
     double MaxDryBulb = 0, MinDryBulb = 0;  // means of the yearly extremes, °C
     int WarmestMonth = 0, ColdestMonth = 0; // 1-12, by mean dry bulb
     double HeatingDegreeDays = 0;           // base 18 °C, a year

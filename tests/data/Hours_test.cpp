@@ -338,6 +338,10 @@ TEST(DesignFromHours, PercentileChoices) {
     EXPECT_DOUBLE_EQ(d.Cooling, d.Cooling020);
     EXPECT_DOUBLE_EQ(d.CoolingWetBulb, d.WetBulb020);
     EXPECT_NE(d.Heating990, d.Heating996);
+    // The wind of the place is the one near its heating value; that near the 99.6 % stays.
+    const THoursDesign plain = DesignFromHours(records, 0, 50);
+    EXPECT_DOUBLE_EQ(d.Wind996, plain.HeatingWind);
+    EXPECT_NE(d.HeatingWind, plain.HeatingWind);
 }
 
 // Where fewer than three hours lie within 0.5 K of the design value, the five nearest count.
