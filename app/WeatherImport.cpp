@@ -55,9 +55,8 @@ class EFileFault : public Exception {
     throw EFileFault(InOutErrorMessage(InOutErrorCode(err, path)));
 }
 
-// The start of a file: up to the end of its header lines for an .epw (unless `whole`), else the
-// whole file.
-std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind, bool whole = false) {
+// The start of a file: up to the end of its header lines for an .epw, else the whole file.
+std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
     // Non-blocking, so that a pipe named like a weather file cannot hold the import up.
     const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid())
@@ -66,13 +65,13 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind, boo
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFileFault("not a file that can be read");
     std::string bytes;
-    const bool header = kind == TWeatherFileKind::Epw && !whole;
-    const size_t limit = header ? kEpwHeaderMax : whole ? kEpwMax : kTextFileMax;
+    const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
     // A whole file is read in one go (as a rule one read); an .epw a chunk at a time, since its
     // header is all that is needed.
     const size_t chunk =
-        header ? kEpwChunk
-               : std::clamp<size_t>(static_cast<size_t>(st.st_size) + 1, kEpwChunk, limit);
+        kind == TWeatherFileKind::Epw
+            ? kEpwChunk
+            : std::clamp<size_t>(static_cast<size_t>(st.st_size) + 1, kEpwChunk, limit);
     int err = 0;
     while (bytes.size() < limit) {
         const size_t old = bytes.size();
@@ -87,14 +86,45 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind, boo
         bytes.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
         if (got <= 0)
             break;
-        if (header && EpwHeaderEnd(bytes) > 0)
+        if (kind == TWeatherFileKind::Epw && EpwHeaderEnd(bytes) > 0)
             break;
     }
     if (err)
         RaiseErrno(err, path);
-    if (!header && bytes.size() >= limit)
+    if (kind != TWeatherFileKind::Epw && bytes.size() >= limit)
         throw EFileFault("larger than a weather file of its kind can be");
     return bytes;
+}
+
+// A whole .epw read into `buffer`, which keeps its room from one file to the next (a new 1.6 MB
+// buffer per file costs its pages once more each time, on every thread); the bytes read.
+std::string_view ReadWholeEpw(const std::string& path, std::string& buffer) {
+    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid())
+        RaiseErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFileFault("not a file that can be read");
+    // One byte more than the size tells in the same read whether the file ended there.
+    const size_t wanted = std::min(static_cast<size_t>(st.st_size) + 1, kEpwMax);
+    if (buffer.size() < wanted)
+        buffer.resize(wanted);
+    size_t used = 0;
+    while (true) {
+        if (used == buffer.size()) {
+            if (used >= kEpwMax)
+                throw EFileFault("larger than a weather file of its kind can be");
+            buffer.resize(std::min(used * 2, kEpwMax));
+        }
+        const ssize_t got = ::read(fd.Get(), buffer.data() + used, buffer.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            RaiseErrno(errno, path);
+        if (got == 0)
+            return std::string_view(buffer.data(), used);
+        used += static_cast<size_t>(got);
+    }
 }
 
 struct TEntry {
@@ -318,14 +348,17 @@ struct THoursGroup {
 void ComputeGroups(std::vector<THoursGroup>& groups, const THoursChoice& choice) {
     std::atomic<size_t> next{0};
     auto work = [&] {
+        std::string buffer;
+        THourlyRecords records;
         for (size_t i; (i = next++) < groups.size();) {
             THoursGroup& group = groups[i];
             std::string at = group.Paths.front();
             try {
-                THourlyRecords records;
+                records.Hours.clear();
+                records.YearStarts.clear();
                 for (const std::string& path : group.Paths) {
                     at = path;
-                    ReadEpwHours(ReadWeatherBytes(path, TWeatherFileKind::Epw, true), records);
+                    ReadEpwHours(ReadWholeEpw(path, buffer), records);
                 }
                 at = group.Paths.front();
                 group.Design =
@@ -847,7 +880,8 @@ std::vector<std::string> FilesForHours(const std::vector<std::string>& files) {
         try {
             if (WeatherFileKind(path) != TWeatherFileKind::Epw)
                 continue;
-            const std::string bytes = ReadWeatherBytes(path, TWeatherFileKind::Epw, true);
+            std::string buffer;
+            const std::string_view bytes = ReadWholeEpw(path, buffer);
             if (!LacksDesignConditions(bytes))
                 continue;
             ParseEpwLocation(bytes);
