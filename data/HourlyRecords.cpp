@@ -35,6 +35,10 @@ enum {
 
 constexpr int kDaysIn[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -47,7 +51,8 @@ std::string_view Trim(std::string_view text) {
 // integer of at most 15 digits divided by a power of ten is correctly rounded); other forms go
 // through from_chars. False for no number.
 bool ReadNumber(std::string_view text, double& value) {
-    text = Trim(text);
+    if (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back())))
+        text = Trim(text);
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
@@ -81,6 +86,17 @@ bool ReadNumber(std::string_view text, double& value) {
 }
 
 bool ReadInt(std::string_view text, int& value) {
+    // The date fields are short runs of digits.
+    if (!text.empty() && text.size() <= 9) {
+        int n = 0;
+        size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            n = n * 10 + (text[i] - '0');
+        if (i == text.size()) {
+            value = n;
+            return true;
+        }
+    }
     text = Trim(text);
     const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && stop == text.data() + text.size();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 
 namespace norvanta {
 
@@ -20,18 +19,17 @@ constexpr size_t kNearest = 5;
 // The mean of value(hour) over the hours whose dry bulb lies within kNear of `target` (among
 // those for which has(hour) holds), or over the kNearest hours nearest it when fewer than
 // kFewest do. NaN when no hour has the value.
-double Coincident(const std::vector<THour>& hours, double target,
-                  const std::function<bool(const THour&)>& has,
-                  const std::function<double(const THour&)>& value) {
-    std::vector<const THour*> near, all;
-    for (const THour& h : hours) {
-        if (std::isnan(h.DryBulb) || !has(h))
-            continue;
-        all.push_back(&h);
-        if (std::fabs(h.DryBulb - target) <= kNear)
+template <class THas, class TValue>
+double Coincident(const std::vector<THour>& hours, double target, THas has, TValue value) {
+    std::vector<const THour*> near;
+    for (const THour& h : hours)
+        if (std::fabs(h.DryBulb - target) <= kNear && has(h))
             near.push_back(&h);
-    }
     if (near.size() < kFewest) {
+        std::vector<const THour*> all;
+        for (const THour& h : hours)
+            if (!std::isnan(h.DryBulb) && has(h))
+                all.push_back(&h);
         const size_t take = std::min(kNearest, all.size());
         std::partial_sort(
             all.begin(), all.begin() + take, all.end(), [target](const THour* a, const THour* b) {
@@ -93,6 +91,21 @@ std::string MoistureLetter(const THourlyRecords& records, const std::array<doubl
     return "A";
 }
 
+// Sorts the ends of `values` that the design percentiles read (their lowest and highest 2.5 %),
+// each value at its rank: two selections and two short sorts instead of sorting every hour.
+void SortEnds(std::vector<double>& values) {
+    const size_t n = values.size();
+    const size_t low = n / 40 + 2, high = n - n / 40 - 2;
+    if (n < 1000) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    std::nth_element(values.begin(), values.begin() + high, values.end());
+    std::sort(values.begin() + high, values.end());
+    std::nth_element(values.begin(), values.begin() + low, values.begin() + high);
+    std::sort(values.begin(), values.begin() + low + 1);
+}
+
 } // namespace
 
 double Percentile(const std::vector<double>& sorted, double p) {
@@ -152,7 +165,7 @@ THoursDesign DesignFromHours(const THourlyRecords& records, double elevation, do
     if (noWind)
         d.Notes.push_back(Counted(noWind, "a wind speed"));
 
-    std::sort(dry.begin(), dry.end());
+    SortEnds(dry);
     d.Heating996 = Percentile(dry, 0.004);
     d.Heating990 = Percentile(dry, 0.01);
     d.Cooling004 = Percentile(dry, 0.996);
