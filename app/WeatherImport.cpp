@@ -820,15 +820,16 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                 if (epw && settings.Zone) {
                     if (!group)
                         throw EWeatherFileError("was changed while it was read");
-                    if (!group->Error.empty()) {
-                        errors += group->Error + "\n";
-                        continue;
-                    }
+                    // The place stands on its design conditions; hours that cannot be read
+                    // only leave it without a zone.
+                    if (!group->Error.empty())
+                        result.Notes.push_back(group->Error + "; no climate zone recorded");
                     origin.emplace();
                     (*origin)[ofSource] = "epw";
                     (*origin)[ofFile] = BaseName(path);
                     (*origin)[ofEdition] = place.Layout;
-                    (*origin)[ofClimateZone] = group->Design.ClimateZone;
+                    if (group->Error.empty())
+                        (*origin)[ofClimateZone] = group->Design.ClimateZone;
                 }
                 if (!addPlace(path, place, why, origin ? &*origin : nullptr))
                     fail(why);

@@ -225,6 +225,18 @@ TEST_F(HoursImport, FilesWithDesignConditionsKeepThemUnlessAllAreComputed) {
     EXPECT_EQ(FilesForHours({withConditions, without}), std::vector<std::string>{without});
 }
 
+TEST_F(HoursImport, ZoneOfAFileWithoutHoursIsLeftOutWithANote) {
+    const std::string oslo = std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw";
+    TImportSettings settings = Settings(THoursUse::Never);
+    settings.Zone = true;
+    const TImportResult result = ImportWeatherFiles(settings, {oslo});
+    ASSERT_EQ(result.Lines.size(), 1u);
+    EXPECT_EQ(result.Notes, TStrings{oslo + ": line 9: a record of 6 fields; an hourly record has "
+                                            "35; no climate zone recorded"});
+    ASSERT_EQ(result.Origins.size(), 1u);
+    EXPECT_EQ(result.Origins[0][ofClimateZone], "");
+}
+
 TEST_F(HoursImport, OnlyWeatherFilesWithHours) {
     const std::string ddy = std::string(NORVANTA_FIXTURES) + "/weather/tromso.ddy";
     EXPECT_EQ(Failure(Settings(), {ddy}),
