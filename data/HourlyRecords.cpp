@@ -164,6 +164,12 @@ const char* ScanLine(const char* begin, const char* end, uint32_t* commas, size_
     return p;
 }
 
+// A field of the file in a message: quoted, and cut where a broken file runs on.
+std::string Quoted(std::string_view text) {
+    constexpr size_t kShown = 40;
+    return "'" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...'" : "'");
+}
+
 [[noreturn]] void Fail(size_t line, const std::string& what) {
     throw EHourlyRecordsError("line " + std::to_string(line) + ": " + what);
 }
@@ -181,6 +187,8 @@ void ReadEpwHours(std::string_view text, THourlyRecords& into) {
     {
         const std::string_view header = text.substr(0, headerEnd - 1);
         const std::string_view periods = header.substr(header.rfind('\n') + 1);
+        if (Trim(periods.substr(0, periods.find(','))) != "DATA PERIODS")
+            throw EHourlyRecordsError("no DATA PERIODS line among the header lines");
         size_t comma = periods.find(',');
         comma = comma == std::string_view::npos ? comma : periods.find(',', comma + 1);
         int perHour = 0;
@@ -236,9 +244,10 @@ void ReadEpwHours(std::string_view text, THourlyRecords& into) {
             !ReadInt(fields[fDay], hour.Day) || !ReadInt(fields[fHour], hour.Hour) ||
             hour.Month < 1 || hour.Month > 12 || hour.Day < 1 || hour.Day > kDaysIn[hour.Month] ||
             hour.Hour < 1 || hour.Hour > 24)
-            Fail(lineNumber, "no date and hour: '" + std::string(fields[fYear]) + "," +
-                                 std::string(fields[fMonth]) + "," + std::string(fields[fDay]) +
-                                 "," + std::string(fields[fHour]) + "'");
+            Fail(lineNumber,
+                 "no date and hour: " +
+                     Quoted(std::string(fields[fYear]) + "," + std::string(fields[fMonth]) + "," +
+                            std::string(fields[fDay]) + "," + std::string(fields[fHour])));
         struct {
             int Field;
             const char* Name;
@@ -259,8 +268,8 @@ void ReadEpwHours(std::string_view text, THourlyRecords& into) {
             double value;
             if (!ReadNumber(fields[v.Field], value))
                 Fail(lineNumber, "the " + std::string(v.Name) + " (field " +
-                                     std::to_string(v.Field + 1) + ") is no number: '" +
-                                     std::string(Trim(fields[v.Field])) + "'");
+                                     std::to_string(v.Field + 1) +
+                                     ") is no number: " + Quoted(Trim(fields[v.Field])));
             *v.Value = Ranged(value, v.Low, v.High);
         }
 

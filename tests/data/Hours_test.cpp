@@ -211,6 +211,16 @@ TEST(HourlyRecords, BrokenFilesAreRefusedNamingTheLine) {
          "line 8: 4 records an hour; only hourly records are read"},
         {"no data periods", good.substr(0, good.find("DATA PERIODS")),
          "no DATA PERIODS line among the header lines"},
+        {"eighth header line is no DATA PERIODS",
+         [&] {
+             std::string t = good;
+             t.replace(t.find("DATA PERIODS"), 12, "DATA PERIOD");
+             return t;
+         }(),
+         "no DATA PERIODS line among the header lines"},
+        {"a field that runs on",
+         WithRecord(good, 1, Record("2001,1,1,2", std::string(500, 'x') + values.substr(4))),
+         "line 10: the dry bulb (field 7) is no number: '" + std::string(40, 'x') + "...'"},
         {"no records", EpwHeader(), "no hourly records after the header lines"},
     };
     for (const TBadCase& c : cases) {
