@@ -901,15 +901,38 @@ void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
     // Every file is read before anything is asked, so that no choice is made for files that
     // cannot be added.
     auto faults = std::make_shared<TStrings>();
+    // The files without design conditions whose places their hours can make.
+    auto forHours = std::make_shared<std::vector<std::string>>();
     RunInBackground(
         QStringLiteral("Reading the dropped files..."), {},
-        [files, faults](TBackgroundTask::TControl&) { *faults = UnreadableWeatherFiles(files); },
-        [this, files, faults](std::exception_ptr failure, bool stopped) {
+        [files, faults, forHours](TBackgroundTask::TControl&) {
+            *faults = UnreadableWeatherFiles(files);
+            std::vector<std::string> faulty;
+            for (const std::string& file : files)
+                if (std::any_of(faults->begin(), faults->end(), [&](const std::string& fault) {
+                        return fault.rfind(file + ": ", 0) == 0;
+                    }))
+                    faulty.push_back(file);
+            *forHours = FilesForHours(faulty);
+        },
+        [this, files, faults, forHours](std::exception_ptr failure, bool stopped) {
             SetStatusText("Ready...");
             if (failure)
                 std::rethrow_exception(failure);
             if (stopped)
                 return;
+            const bool fromHours =
+                !forHours->empty() &&
+                Confirm(std::to_string(forHours->size()) +
+                        " of the dropped files carry no design "
+                        "conditions. Compute them from the files' hourly records? Such values lie "
+                        "within about 1 K of the handbook's.");
+            if (fromHours)
+                std::erase_if(*faults, [&](const std::string& fault) {
+                    return std::any_of(
+                        forHours->begin(), forHours->end(),
+                        [&](const std::string& file) { return fault.rfind(file + ": ", 0) == 0; });
+                });
             std::vector<std::string> good;
             for (const std::string& file : files)
                 if (std::none_of(faults->begin(), faults->end(), [&](const std::string& fault) {
@@ -935,11 +958,11 @@ void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
                     return;
                 }
             }
-            ImportDroppedFiles(good);
+            ImportDroppedFiles(good, fromHours);
         });
 }
 
-void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files) {
+void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files, bool fromHours) {
     TStrings regions = ImportRegionNames(FProgramFolder);
     // A table, a folder or several files may hold places of several countries: they may go each
     // under its own country, with the regions and sub-regions that are missing added.
@@ -950,6 +973,7 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files) {
         throw EWeatherImportError("Regions.idx names no region to file the places under");
     TImportSettings settings;
     settings.ProgramFolder = FProgramFolder;
+    settings.FromHours = fromHours ? THoursUse::WhereLacking : THoursUse::Never;
     if (!SelectFromList("Region of the dropped places", regions, settings.Region) ||
         settings.Region.empty())
         return;

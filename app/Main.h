@@ -213,7 +213,7 @@ private:
     bool Confirm(const std::string& question);
     // The second half of a drop, once its files are known to be readable: the region and
     // sub-region from the selection list, then the import off the window's thread.
-    void ImportDroppedFiles(const std::vector<std::string>& files);
+    void ImportDroppedFiles(const std::vector<std::string>& files, bool fromHours = false);
     TCloseChoice AskCloseWhileBusy(const std::string& text);
 
     TLocationDlgServices FServices;

@@ -5,6 +5,7 @@
 #include "data/Ansi.h"
 #include "data/DesignTable.h"
 #include "data/FieldChecks.h"
+#include "data/HourlyRecords.h"
 #include "data/LocationRecord.h"
 #include "data/NumberText.h"
 #include "data/OriginFile.h"
@@ -22,13 +23,17 @@
 #include "suite/RegionIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -42,6 +47,8 @@ constexpr size_t kEpwChunk = 16 * 1024;
 constexpr size_t kEpwHeaderMax = 1024 * 1024;
 // The design-day and statistics files are small text files; anything bigger is no such file.
 constexpr size_t kTextFileMax = 16 * 1024 * 1024;
+// A whole .epw: a year of hours takes about 1.6 MB; this holds more than a century of them.
+constexpr size_t kEpwMax = 256 * 1024 * 1024;
 
 class EFileFault : public Exception {
     using Exception::Exception;
@@ -95,6 +102,37 @@ std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
 }
 
 namespace {
+
+// A whole .epw read into `buffer`, which keeps its room from one file to the next (a new 1.6 MB
+// buffer per file costs its pages once more each time, on every thread); the bytes read.
+std::string_view ReadWholeEpw(const std::string& path, std::string& buffer) {
+    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid())
+        RaiseErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFileFault("not a file that can be read");
+    // One byte more than the size tells in the same read whether the file ended there.
+    const size_t wanted = std::min(static_cast<size_t>(st.st_size) + 1, kEpwMax);
+    if (buffer.size() < wanted)
+        buffer.resize(wanted);
+    size_t used = 0;
+    while (true) {
+        if (used == buffer.size()) {
+            if (used >= kEpwMax)
+                throw EFileFault("larger than a weather file of its kind can be");
+            buffer.resize(std::min(used * 2, kEpwMax));
+        }
+        const ssize_t got = ::read(fd.Get(), buffer.data() + used, buffer.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            RaiseErrno(errno, path);
+        if (got == 0)
+            return std::string_view(buffer.data(), used);
+        used += static_cast<size_t>(got);
+    }
+}
 
 // The LOCATION of the station's .epw beside a .ddy or .stat file (the same name but for its
 // extension), which tells the state and the country in the other file's place name; none when
@@ -213,6 +251,118 @@ std::vector<std::string> ExpandWeatherFolders(const std::vector<std::string>& gi
     }
     return files;
 }
+
+namespace {
+
+// Whether an .epw's header says it carries no design conditions: no DESIGN CONDITIONS line, or
+// one whose count (field 1) is 0.
+bool LacksDesignConditions(std::string_view text) {
+    bool lacks = true;
+    int lines = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (TrimControl(line.substr(0, line.find(','))) == "DESIGN CONDITIONS") {
+            std::string_view rest = line.substr(std::min(line.find(','), line.size()));
+            if (!rest.empty())
+                rest.remove_prefix(1);
+            lacks = TrimControl(rest.substr(0, rest.find(','))) == "0";
+            return false;
+        }
+        return ++lines < 8;
+    });
+    return lacks;
+}
+
+// What tells the files of one station: the LOCATION's WMO number (field 5), else its city.
+std::string HoursStationKey(std::string_view text) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    std::string_view fields[6];
+    size_t count = 0;
+    for (size_t start = 0; count < 6;) {
+        const size_t comma = line.find(',', start);
+        fields[count++] = TrimControl(line.substr(start, comma - start));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    if (count == 6 && !fields[5].empty() && fields[5].find_first_not_of('0') != fields[5].npos)
+        return "wmo " + std::string(fields[5]);
+    return "city " + std::string(count > 1 ? fields[1] : std::string_view());
+}
+
+// A computed value as the source line writes it: one decimal, as the handbook gives its values.
+std::string Decimal(double value) {
+    char text[32];
+    const double rounded = std::round(value * 10) / 10;
+    auto [end, ec] = std::to_chars(text, text + sizeof text, rounded == 0 ? 0.0 : rounded,
+                                   std::chars_format::fixed, 1);
+    return std::string(text, end);
+}
+
+std::string BaseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string Thousands(size_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+// How far values computed from the hours of one typical year lie from the handbook's, measured
+// with bench/HoursMeasure.cpp on public weather files that carry both (README.md).
+constexpr const char* kHoursDistance =
+    "such values lie within about 1 K of the handbook's (median differences 0.5 to 1.5 K "
+    "over 63 files of one year)";
+
+// The .epw files of one station whose place is made from their hours.
+struct THoursGroup {
+    std::vector<std::string> Paths;
+    TWeatherPlace Place; // the first file's location
+    THoursDesign Design;
+    std::string Error;     // "FILE: what is wrong" when the hours cannot be read
+    bool ZoneOnly = false; // a file imported with its design conditions, for its climate zone
+    bool Filed = false;    // its place has been filed
+};
+
+// Reads the hours of each group's files and computes its design values, the groups shared out
+// between the processor's cores: a year of hours is 1.6 MB of text to read, and each group's
+// work is its own. Only one group's records per thread are in memory at a time.
+void ComputeGroups(std::vector<THoursGroup>& groups, const THoursChoice& choice) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        std::string buffer;
+        THourlyRecords records;
+        for (size_t i; (i = next++) < groups.size();) {
+            THoursGroup& group = groups[i];
+            std::string at = group.Paths.front();
+            try {
+                records.Hours.clear();
+                records.YearStarts.clear();
+                for (const std::string& path : group.Paths) {
+                    at = path;
+                    ReadEpwHours(ReadWholeEpw(path, buffer), records);
+                }
+                at = group.Paths.front();
+                group.Design =
+                    DesignFromHours(records, std::atof(group.Place.Values[wvAltitude].c_str()),
+                                    std::atof(group.Place.Values[wvLatitude].c_str()), choice);
+            } catch (const Exception& e) {
+                group.Error = at + ": " + e.Message();
+            } catch (const std::exception& e) {
+                group.Error = at + ": " + e.what();
+            }
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(groups.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::jthread> others;
+    for (size_t t = 1; t < threads; ++t)
+        others.emplace_back(work);
+    work();
+}
+
+} // namespace
 
 bool IsTableName(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -351,18 +501,126 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         origin.Region = region.Number;
         origin.SubRegion = subRegion.Number;
         origin.Name = name;
-        origin[ofFile] = FileNameOf(path);
+        if (origin[ofFile].empty())
+            origin[ofFile] = FileNameOf(path);
         origin[ofDate] = today;
         origin.Line = line;
+        result.Origins.push_back(origin);
         origins.Set(std::move(origin));
         result.Lines.push_back(std::move(line));
         return true;
+    };
+
+    // The .epw files whose hours are read: grouped by station where the place is made from them,
+    // each on its own where --zone asks for its climate zone. They are read and computed on every
+    // core first; the places are then filed in the order of the files.
+    std::vector<THoursGroup> groups;
+    std::vector<int64_t> groupOfFile(files.size(), -1);
+    auto wantsHours = [&](std::string_view header) {
+        return settings.FromHours == THoursUse::Always ||
+               (settings.FromHours == THoursUse::WhereLacking && LacksDesignConditions(header));
+    };
+    if (settings.FromHours != THoursUse::Never || settings.Zone) {
+        std::unordered_map<std::string, size_t> groupOf; // by station, or by file for a zone
+        for (size_t i = 0; i < files.size(); ++i) {
+            try {
+                if (IsTableName(files[i]) || WeatherFileKind(files[i]) != TWeatherFileKind::Epw)
+                    continue;
+                const std::string header = ReadWeatherBytes(files[i], TWeatherFileKind::Epw);
+                const bool hours = wantsHours(header);
+                if (!hours && !settings.Zone)
+                    continue;
+                TWeatherPlace location = ParseEpwLocation(header);
+                const auto [it, added] = groupOf.emplace(
+                    hours ? HoursStationKey(header) : "file " + files[i], groups.size());
+                if (added)
+                    groups.push_back({{}, std::move(location), {}, {}, !hours});
+                std::vector<std::string>& paths = groups[it->second].Paths;
+                if (std::find(paths.begin(), paths.end(), files[i]) == paths.end())
+                    paths.push_back(files[i]);
+                groupOfFile[i] = static_cast<int64_t>(it->second);
+            } catch (const Exception&) {
+                // The file is read again below, which names what is wrong with it.
+            }
+        }
+        ComputeGroups(groups, settings.Hours);
+    }
+    bool lackingShown = false;
+    // Files the place of a station made from its hours.
+    auto fileGroup = [&](THoursGroup& group) {
+        if (!group.Error.empty()) {
+            errors += group.Error + "\n";
+            return;
+        }
+        const std::string& path = group.Paths.front();
+        std::string names, given;
+        for (const std::string& p : group.Paths) {
+            names += (names.empty() ? "" : ", ") + BaseName(p);
+            given += (given.empty() ? "" : ", ") + p;
+        }
+        try {
+            TWeatherPlace& place = group.Place;
+            const THoursDesign& d = group.Design;
+            place.Values[wvCoolingDryBulb] = Decimal(d.Cooling);
+            place.Values[wvCoolingWetBulb] = Decimal(d.CoolingWetBulb);
+            place.Values[wvHeatingTemperature] = Decimal(d.Heating);
+            place.Values[wvWindSpeed] = Decimal(d.HeatingWind);
+            place.Values[wvMaxDryBulb] = Decimal(d.MaxDryBulb);
+            place.Values[wvMinDryBulb] = Decimal(d.MinDryBulb);
+            place.Values[wvDryBulbRange] = Decimal(d.Range);
+            TPlaceOrigin origin;
+            origin[ofSource] = "hours";
+            origin[ofFile] = names;
+            origin[ofHeatingPercentile] = settings.Hours.Heating == 990 ? "99" : "99.6";
+            origin[ofCoolingPercentile] = settings.Hours.Cooling == 20   ? "2"
+                                          : settings.Hours.Cooling == 10 ? "1"
+                                                                         : "0.4";
+            origin[ofColdestMonth] = std::to_string(d.ColdestMonth);
+            origin[ofHottestMonth] = std::to_string(d.WarmestMonth);
+            origin[ofHeatingWind] = Decimal(d.Wind996);
+            origin[ofCoolingWind] = Decimal(d.Wind004);
+            origin[ofHeating996] = Decimal(d.Heating996);
+            origin[ofHeating990] = Decimal(d.Heating990);
+            origin[ofCooling004] = Decimal(d.Cooling004);
+            origin[ofCoolingWetBulb004] = Decimal(d.WetBulb004);
+            origin[ofCooling010] = Decimal(d.Cooling010);
+            origin[ofCoolingWetBulb010] = Decimal(d.WetBulb010);
+            origin[ofCooling020] = Decimal(d.Cooling020);
+            origin[ofCoolingWetBulb020] = Decimal(d.WetBulb020);
+            origin[ofClimateZone] = d.ClimateZone;
+            origin[ofYears] = std::to_string(d.Years);
+            origin[ofHours] = std::to_string(d.Hours);
+            for (const std::string& note : d.Notes)
+                result.Notes.push_back(path + ": " + note +
+                                       "; left out of the values that need it");
+            std::string why;
+            const std::string note = given + ": computed from " + Thousands(d.Hours) + " hours (" +
+                                     std::to_string(d.Years) + (d.Years == 1 ? " year" : " years") +
+                                     "); " + kHoursDistance;
+            if (!addPlace(path, place, std::move(origin), why))
+                errors += path + ": " + why + "\n";
+            else
+                result.Notes.push_back(note);
+        } catch (const Exception& e) {
+            errors += path + ": " + e.Message() + "\n";
+        }
     };
 
     for (const std::string& path : files) {
         if (settings.Progress && &path != files.data())
             settings.Progress(static_cast<size_t>(&path - files.data()), files.size());
         auto fail = [&](const std::string& message) { errors += path + ": " + message + "\n"; };
+        THoursGroup* group = nullptr;
+        if (const int64_t g = groupOfFile[static_cast<size_t>(&path - files.data())]; g >= 0)
+            group = &groups[static_cast<size_t>(g)];
+        if (group && !group->ZoneOnly) {
+            // The place of all the station's files goes where its first one stands.
+            if (!group->Filed) {
+                group->Filed = true;
+                fileGroup(*group);
+            }
+            continue;
+        }
         try {
             std::string why;
             if (IsTableName(path)) {
@@ -381,11 +639,40 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
                 }
             } else {
                 const TWeatherFileKind kind = WeatherFileKind(path);
+                const bool epw = kind == TWeatherFileKind::Epw;
+                if (settings.FromHours == THoursUse::Always && !epw)
+                    throw EWeatherFileError("holds no hourly records; --from-hours reads .epw "
+                                            "files");
                 const std::string bytes = ReadWeatherBytes(path, kind);
+                if (epw && wantsHours(bytes)) {
+                    // Its header could not be read above: this names the fault.
+                    ParseEpwLocation(bytes);
+                    throw EWeatherFileError("was changed while it was read");
+                }
                 const auto companion = CompanionLocation(path, kind);
-                TWeatherPlace place =
-                    ParseWeatherFile(kind, bytes, companion ? &*companion : nullptr);
+                TWeatherPlace place;
+                try {
+                    place = ParseWeatherFile(kind, bytes, companion ? &*companion : nullptr);
+                } catch (const EWeatherFileError&) {
+                    if (epw && !lackingShown && LacksDesignConditions(bytes)) {
+                        lackingShown = true;
+                        fail("no design conditions (DESIGN CONDITIONS field 1 is 0)\n"
+                             "--from-hours computes them from the hourly records of such files");
+                        continue;
+                    }
+                    throw;
+                }
                 TPlaceOrigin origin = WeatherFileOrigin(kind, bytes, place);
+                if (epw && settings.Zone) {
+                    if (!group)
+                        throw EWeatherFileError("was changed while it was read");
+                    // The place stands on its design conditions; hours that cannot be read
+                    // only leave it without a zone.
+                    if (!group->Error.empty())
+                        result.Notes.push_back(group->Error + "; no climate zone recorded");
+                    else
+                        origin[ofClimateZone] = group->Design.ClimateZone;
+                }
                 if (!TakePercentiles(place, origin, settings.Percentiles, why) ||
                     !addPlace(path, place, std::move(origin), why))
                     fail(why);
@@ -423,6 +710,31 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         }
     }
     return result;
+}
+
+std::string HoursOriginText(const TPlaceOrigin& origin) {
+    return "computed from the hours of " + origin[ofFile] + " (" + origin[ofYears] +
+           (origin[ofYears] == "1" ? " year, " : " years, ") + origin[ofHours] + " hours)";
+}
+
+std::vector<std::string> FilesForHours(const std::vector<std::string>& files) {
+    std::vector<std::string> found;
+    for (const std::string& path : files) {
+        try {
+            if (WeatherFileKind(path) != TWeatherFileKind::Epw)
+                continue;
+            std::string buffer;
+            const std::string_view bytes = ReadWholeEpw(path, buffer);
+            if (!LacksDesignConditions(bytes))
+                continue;
+            ParseEpwLocation(bytes);
+            THourlyRecords records;
+            ReadEpwHours(bytes, records);
+            found.push_back(path);
+        } catch (const Exception&) {
+        }
+    }
+    return found;
 }
 
 TStrings UnreadableWeatherFiles(const std::vector<std::string>& files) {

@@ -6,6 +6,8 @@
 
 #include "data/DesignTable.h"
 #include "data/Errors.h"
+#include "data/HoursDesign.h"
+#include "data/OriginFile.h"
 #include "data/Path.h"
 #include "data/Strings.h"
 #include "data/WeatherFile.h"
@@ -28,6 +30,14 @@ class ESourceChanged : public Exception {
     using Exception::Exception;
 };
 
+// When an .epw's place is made from its hourly records (data/HoursDesign.h) instead of its
+// DESIGN CONDITIONS line.
+enum class THoursUse {
+    Never,
+    Always,       // every .epw; several files of one station given together make one place
+    WhereLacking, // the .epw files that carry no design conditions
+};
+
 struct TImportSettings {
     TPath ProgramFolder; // ends in "/": holds Norvanta.csv and Regions.idx
     // A region of Regions.idx by name (case ignored) or number; empty: the region named as the
@@ -47,6 +57,11 @@ struct TImportSettings {
     std::function<void(size_t done, size_t total)> Progress = {};
     // The design percentiles each place takes (heating 99.6 or 99, cooling 0.4, 1 or 2).
     TPercentiles Percentiles = {};
+    THoursUse FromHours = THoursUse::Never;
+    THoursChoice Hours = {}; // the same percentiles, for a place computed from hours
+    // Also read the hours of .epw files imported with their design conditions, for their climate
+    // zone; without it only their header lines are read.
+    bool Zone = false;
 };
 
 struct TImportResult {
@@ -56,7 +71,13 @@ struct TImportResult {
     TStrings Notes;
     int Duplicates = 0;
     size_t AddedRegions = 0; // regions and sub-regions added to Regions.idx
+    // The origin of each new place, as written to the origin file beside Norvanta.csv (also by a
+    // dry run, which writes nothing).
+    std::vector<TPlaceOrigin> Origins;
 };
+
+// "computed from the hours of FILE (N years, N hours)": how an origin of source "hours" reads.
+std::string HoursOriginText(const TPlaceOrigin& origin);
 
 // A folder among `files` stands for every weather file (.epw, .ddy, .stat) in it and its
 // sub-folders, in name order; links to folders are not followed.
@@ -68,8 +89,13 @@ struct TImportResult {
 // are stations whose numbers are known and differ, the second is added named apart by its station
 // number ("PUDASJARVI 28670", within the 30 characters), with a note. The origin of every place
 // added is recorded in Norvanta.origin beside the source, written with it.
+// With FromHours, an .epw place takes the design values computed from its hourly records, and
+// the files of one station (the LOCATION's WMO number, else its city) make one place of all their
+// hours; a note per place tells how many hours and how far such values lie from the handbook's.
 // Raises EWeatherImportError naming every file that fails (unreadable, no design data, unknown
-// layout, no matching region or sub-region, with the choices listed), and then appends nothing;
+// layout, no matching region or sub-region, with the choices listed; hours that cannot be read,
+// naming the line), and then appends nothing; a file without design conditions is followed by a
+// line saying that --from-hours computes them;
 // raises EInOutError when Norvanta.csv cannot be read or replaced. Unless DryRun, holds the
 // program folder's lock from before it reads Norvanta.csv and Regions.idx to its end (EFolderBusy
 // when another program keeps it), and writes them as one set (TFolderRewrite) only when both are
@@ -97,6 +123,10 @@ bool IsTableName(const std::string& path);
 // as TWeatherFileKind::Stat). Raises an Exception whose message says what is wrong (the path not
 // included) for a file that cannot be read or is larger than its kind can be.
 std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind);
+
+// The .epw files among `files` that carry no design conditions but whose location and hours can
+// be read: the ones whose places FromHours = WhereLacking makes.
+std::vector<std::string> FilesForHours(const std::vector<std::string>& files);
 
 // The names of the regions of the program folder's Regions.idx ("+All" entries, file order),
 // and of the sub-regions of one region, as the window offers them.

@@ -95,7 +95,7 @@ const char* kCheckUsage =
 const char* kImportUsage =
     "Usage: norvanta-db import [--program-folder DIR] [--region R] [--sub-region S]\n"
     "                          [--add-regions] [--heating 99.6|99] [--cooling 0.4|1|2]\n"
-    "                          [--dry-run] FILE|FOLDER...\n"
+    "                          [--dry-run] [--from-hours] [--zone] FILE|FOLDER...\n"
     "\n"
     "Reads the design data of each weather file (an EnergyPlus .epw, only its LOCATION and\n"
     "DESIGN CONDITIONS header lines, of the 2009, 2013, 2017 or 2021 handbook; a .ddy or .stat)\n"
@@ -116,7 +116,15 @@ const char* kImportUsage =
     "  --heating 99.6|99     the heating design percentile (default 99.6)\n"
     "  --cooling 0.4|1|2     the cooling design percentile; the wet bulb is the one coincident\n"
     "                        with that dry bulb (default 0.4)\n"
-    "  --dry-run             print the lines instead of appending them\n";
+    "  --dry-run             print the lines instead of appending them\n"
+    "  --from-hours          make each .epw place from the file's hourly records instead of its\n"
+    "                        DESIGN CONDITIONS (for files that carry none, future-climate and\n"
+    "                        single-year files), at the percentiles --heating and --cooling\n"
+    "                        choose; the files of one station given together make one place of\n"
+    "                        all their hours. Such values lie within about 1 K of the\n"
+    "                        handbook's; the origin file records that they were computed\n"
+    "  --zone                also read the hours of .epw files imported with their design\n"
+    "                        conditions, for the ASHRAE 169 climate zone in the origin file\n";
 
 const char* kDumpUsage =
     "Usage: norvanta-db dump [--format source|csv|geojson] FILE.wdb\n"
@@ -587,6 +595,15 @@ int Import(const TArguments& args) {
     settings.Waiting = ShowWaiting;
     settings.AddRegions = HasFlag(args, "add-regions");
     settings.Percentiles = Percentiles(args);
+    settings.FromHours = HasFlag(args, "from-hours") ? THoursUse::Always : THoursUse::Never;
+    settings.Zone = HasFlag(args, "zone");
+    settings.Hours.Heating = settings.Percentiles.Heating == "99" ? 990 : 996;
+    settings.Hours.Cooling = settings.Percentiles.Cooling == "2"   ? 20
+                             : settings.Percentiles.Cooling == "1" ? 10
+                                                                   : 4;
+    // Work of more than a second shows how far it has come, on a terminal only.
+    const auto start = std::chrono::steady_clock::now();
+    auto shown = start;
     bool progressShown = false;
     settings.Progress = TerminalProgress(progressShown);
     TImportResult result;
@@ -1004,7 +1021,7 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"import",
          kImportUsage,
          {"program-folder", "region", "sub-region", "add-regions!", "heating", "cooling",
-          "dry-run!"},
+          "dry-run!", "from-hours!", "zone!"},
          Import},
         {"find", kFindUsage, {"program-folder", "database", "count"}, Find, 2},
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},

@@ -21,6 +21,7 @@
 #include "../mail/RecordingSender.h"
 #include "AccessibleNames.h"
 #include "TempHome.h"
+#include "tests/common/HourlyFixture.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -1033,6 +1034,45 @@ private slots:
 
     // Weather files dropped on the window: region and sub-region from the selection list, the
     // count on the status line, places already there not added again.
+    // A dropped file without design conditions is offered to be made from its hours.
+    void DroppedFileWithoutDesignConditionsIsOfferedItsHours() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        const std::string before = TempHome::Read(fixture.Program + "Norvanta.csv");
+        fixture.Write(
+            "testville.epw",
+            norvanta::test::EpwHeader() +
+                norvanta::test::EpwRecords(2001, 1, [](const norvanta::test::TFixtureHour& h) {
+                    norvanta::test::TFixtureValues v;
+                    v.DryBulb = norvanta::test::Decimal(h.Month - 6 + 0.2 * h.Hour, 1);
+                    return v;
+                }));
+        const std::string file = fixture.Program + "testville.epw";
+        // Declined: the file is one that cannot be imported.
+        {
+            TListAnswers answers(window, {"Norway", "Western"});
+            DropFiles(window, {file});
+            QVERIFY(answers.Prompts.isEmpty());
+        }
+        QCOMPARE(fixture.Questions.size(), size_t(1));
+        QVERIFY(fixture.Questions[0].rfind("1 of the dropped files carry no design conditions. "
+                                           "Compute them from the files' hourly records?",
+                                           0) == 0);
+        QCOMPARE(fixture.Errors.size(), size_t(1));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), before);
+        // Accepted: the place is made from the hours.
+        fixture.Errors.clear();
+        fixture.ConfirmAnswer = true;
+        {
+            TListAnswers answers(window, {"Norway", "Western"});
+            DropFiles(window, {file});
+        }
+        QVERIFY(fixture.Errors.empty());
+        QCOMPARE(window.StatusLabel->text().left(13), QStringLiteral("1 place added"));
+        QVERIFY(TempHome::Read(fixture.Program + "Norvanta.csv").find("Testville") !=
+                std::string::npos);
+    }
+
     void DroppedWeatherFilesAreImported() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.ActiveWindow();
