@@ -1,0 +1,452 @@
+#include "data/OriginFile.h"
+
+#include "data/Ansi.h"
+#include "data/LineSplitter.h"
+#include "data/NumberText.h"
+#include "data/PlaceSet.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace norvanta {
+
+const std::array<const char*, ofCount> OriginFieldNames = {
+    "source",
+    "file",
+    "edition",
+    "title",
+    "station",
+    "period",
+    "heating-percentile",
+    "cooling-percentile",
+    "coldest-month",
+    "hottest-month",
+    "heating-wind",
+    "heating-wind-direction",
+    "cooling-wind",
+    "cooling-wind-direction",
+    "heating-99.6",
+    "heating-99",
+    "cooling-0.4",
+    "cooling-wet-bulb-0.4",
+    "cooling-1",
+    "cooling-wet-bulb-1",
+    "cooling-2",
+    "cooling-wet-bulb-2",
+    "climate-zone",
+    "years",
+    "hours",
+    "date",
+};
+
+namespace {
+
+constexpr std::string_view kRegion = "region";
+constexpr std::string_view kSubRegion = "sub-region";
+constexpr std::string_view kName = "name";
+constexpr std::string_view kLine = "line";
+
+bool NeedsEscape(std::string_view text) {
+    for (char c : text)
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\\')
+            return true;
+    return false;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    if (!NeedsEscape(text)) {
+        out.append(text);
+        return;
+    }
+    for (char c : text) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Windows-1252 program text as the file's UTF-8, escaped.
+void AppendAnsi(std::string& out, std::string_view ansi) {
+    if (IsAscii(ansi))
+        AppendEscaped(out, ansi);
+    else
+        AppendEscaped(out, AnsiToUtf8(ansi));
+}
+
+// A backslash followed by t, n, r or a backslash stands for that character; any other backslash
+// is itself, so a hand-written path such as C:\data reads back as written.
+std::string Unescape(std::string_view text) {
+    if (text.find('\\') == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            const char* plain = next == 't'    ? "\t"
+                                : next == 'n'  ? "\n"
+                                : next == 'r'  ? "\r"
+                                : next == '\\' ? "\\"
+                                               : nullptr;
+            if (plain) {
+                out += *plain;
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string ReadAnsi(std::string_view field) {
+    const std::string text = Unescape(field);
+    return IsAscii(text) ? text : Utf8ToAnsi(text);
+}
+
+// The tab-separated fields of a line, without copying.
+void SplitTabs(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    size_t pos = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', pos);
+        if (tab == std::string_view::npos) {
+            fields.push_back(line.substr(pos));
+            return;
+        }
+        fields.push_back(line.substr(pos, tab - pos));
+        pos = tab + 1;
+    }
+}
+
+std::string_view FieldAt(const std::vector<std::string_view>& fields, int column) {
+    return column >= 0 && static_cast<size_t>(column) < fields.size() ? fields[column]
+                                                                      : std::string_view();
+}
+
+bool SameColumnName(std::string_view a, std::string_view b) {
+    return SameText(TrimControl(a), b);
+}
+
+std::string Quoted(std::string_view text) {
+    std::string out = "'";
+    out.append(text.substr(0, 40));
+    if (text.size() > 40)
+        out += "...";
+    return out + "'";
+}
+
+uint64_t HashKey(std::string_view key) {
+    return TPlaceSet::Hash(key);
+}
+
+} // namespace
+
+std::string OriginFileName(std::string_view sourcePath) {
+    const size_t slash = sourcePath.rfind('/');
+    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    std::string_view stem = sourcePath;
+    if (sourcePath.size() > nameStart + 4 &&
+        SameText(sourcePath.substr(sourcePath.size() - 4), ".csv"))
+        stem = sourcePath.substr(0, sourcePath.size() - 4);
+    return std::string(stem) + ".origin";
+}
+
+bool SourceLineKey(std::string_view line, std::string& key) {
+    std::string_view fields[3];
+    size_t pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (pos > line.size())
+            return false;
+        const size_t comma = line.find(',', pos);
+        const size_t stop = comma == std::string_view::npos ? line.size() : comma;
+        fields[i] = TrimLeftControl(line.substr(pos, stop - pos));
+        pos = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+    }
+    int32_t region = 0;
+    int32_t subRegion = 0;
+    if (!TryStrToInt(fields[0], region) || !TryStrToInt(fields[1], subRegion))
+        return false;
+    PlaceKey(region, subRegion, fields[2], key);
+    return true;
+}
+
+bool EditedSince(const TPlaceOrigin& origin, std::string_view current) {
+    return origin.Line != current;
+}
+
+std::string OriginDateToday() {
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    char text[16];
+    strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+std::string OriginHeaderLine() {
+    std::string out;
+    out.append(kRegion).append("\t").append(kSubRegion).append("\t").append(kName);
+    for (const char* name : OriginFieldNames)
+        out.append("\t").append(name);
+    out.append("\t").append(kLine).append("\n");
+    return out;
+}
+
+void AppendOriginLine(std::string& out, const TPlaceOrigin& origin) {
+    char number[16];
+    auto appendInt = [&](int32_t value) {
+        const int n = std::snprintf(number, sizeof number, "%d", value);
+        out.append(number, static_cast<size_t>(n));
+    };
+    appendInt(origin.Region);
+    out += '\t';
+    appendInt(origin.SubRegion);
+    out += '\t';
+    AppendAnsi(out, origin.Name);
+    for (const std::string& field : origin.Fields) {
+        out += '\t';
+        AppendEscaped(out, field);
+    }
+    out += '\t';
+    AppendAnsi(out, origin.Line);
+    out += '\n';
+}
+
+TOriginTable TOriginTable::Parse(std::string_view text, std::string_view fileName,
+                                 std::vector<std::string>* notes) {
+    TOriginTable table;
+    auto note = [&](std::string message) {
+        if (notes)
+            notes->push_back(std::move(message));
+    };
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    table.FText.assign(text);
+    const std::string_view all(table.FText);
+    TLineSplitter lines(all, TLineBreaks::Lf);
+    std::string_view header;
+    if (!lines.Next(header))
+        return table;
+
+    std::vector<std::string_view> fields;
+    SplitTabs(header, fields);
+    table.FColumns.fill(-1);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int column = static_cast<int>(i);
+        if (SameColumnName(fields[i], kRegion))
+            table.FRegionColumn = column;
+        else if (SameColumnName(fields[i], kSubRegion))
+            table.FSubRegionColumn = column;
+        else if (SameColumnName(fields[i], kName))
+            table.FNameColumn = column;
+        else if (SameColumnName(fields[i], kLine))
+            table.FLineColumn = column;
+        else
+            for (int f = 0; f < ofCount; ++f)
+                if (SameColumnName(fields[i], OriginFieldNames[f]))
+                    table.FColumns[f] = column;
+    }
+    if (table.FRegionColumn < 0 || table.FSubRegionColumn < 0 || table.FNameColumn < 0) {
+        note(std::string(fileName) +
+             ": not an origin file (its first line names no region, sub-region and name "
+             "columns); its origins are not used");
+        table.FText.clear();
+        return table;
+    }
+    std::string headerLine = OriginHeaderLine();
+    headerLine.pop_back();
+    table.FCurrentColumns = header == headerLine;
+
+    std::string key;
+    int64_t number = 1;
+    for (std::string_view line; lines.Next(line);) {
+        ++number;
+        if (TrimControl(line).empty())
+            continue;
+        SplitTabs(line, fields);
+        const std::string_view regionText = FieldAt(fields, table.FRegionColumn);
+        const std::string_view subRegionText = FieldAt(fields, table.FSubRegionColumn);
+        int32_t region = 0;
+        int32_t subRegion = 0;
+        std::string problem;
+        if (!TryStrToInt(TrimControl(regionText), region))
+            problem = "region " + Quoted(regionText) + " is no number";
+        else if (!TryStrToInt(TrimControl(subRegionText), subRegion))
+            problem = "sub-region " + Quoted(subRegionText) + " is no number";
+        else if (static_cast<size_t>(table.FNameColumn) >= fields.size() ||
+                 TrimControl(fields[table.FNameColumn]).empty())
+            problem = "no name";
+        if (!problem.empty()) {
+            note(std::string(fileName) + ", line " + std::to_string(number) + ": " + problem +
+                 "; skipped");
+            continue;
+        }
+        PlaceKey(region, subRegion, ReadAnsi(fields[table.FNameColumn]), key);
+        const size_t begin = static_cast<size_t>(line.data() - all.data());
+        const int64_t earlier = table.IndexOf(key);
+        if (earlier >= 0) {
+            note(std::string(fileName) + ", line " + std::to_string(number) +
+                 ": a second origin of place " + Quoted(Unescape(fields[table.FNameColumn])) +
+                 "; it replaces the earlier one");
+            TEntry& entry = table.FEntries[static_cast<size_t>(earlier)];
+            entry.Begin = begin;
+            entry.End = begin + line.size();
+            entry.Origin = -1;
+            continue;
+        }
+        table.AddEntry(key, begin, begin + line.size());
+    }
+    return table;
+}
+
+void TOriginTable::AddEntry(std::string_view key, size_t begin, size_t end) {
+    TEntry entry;
+    entry.KeyBegin = FKeys.size();
+    entry.KeyLength = key.size();
+    entry.Begin = begin;
+    entry.End = end;
+    FKeys.append(key);
+    FEntries.push_back(entry);
+    IndexUpTo(FEntries.size());
+}
+
+void TOriginTable::IndexUpTo(size_t entries) const {
+    if ((entries + 1) * 2 > FSlots.size()) {
+        size_t size = std::max<size_t>(FSlots.size() * 2, 1024);
+        while ((entries + 1) * 2 > size)
+            size *= 2;
+        FSlots.assign(size, 0);
+        FIndexed = 0;
+    }
+    const size_t mask = FSlots.size() - 1;
+    for (; FIndexed < entries; ++FIndexed) {
+        size_t slot = HashKey(KeyOf(FEntries[FIndexed])) & mask;
+        while (FSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+        FSlots[slot] = FIndexed + 1;
+    }
+}
+
+int64_t TOriginTable::IndexOf(std::string_view key) const {
+    if (FSlots.empty())
+        return -1;
+    const size_t mask = FSlots.size() - 1;
+    for (size_t slot = HashKey(key) & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const size_t index = FSlots[slot] - 1;
+        if (KeyOf(FEntries[index]) == key)
+            return static_cast<int64_t>(index);
+    }
+    return -1;
+}
+
+const TPlaceOrigin& TOriginTable::Load(const TEntry& entry) const {
+    if (entry.Origin >= 0)
+        return FOrigins[static_cast<size_t>(entry.Origin)];
+    std::vector<std::string_view> fields;
+    SplitTabs(std::string_view(FText).substr(entry.Begin, entry.End - entry.Begin), fields);
+    TPlaceOrigin origin;
+    TryStrToInt(TrimControl(FieldAt(fields, FRegionColumn)), origin.Region);
+    TryStrToInt(TrimControl(FieldAt(fields, FSubRegionColumn)), origin.SubRegion);
+    origin.Name = ReadAnsi(FieldAt(fields, FNameColumn));
+    for (int f = 0; f < ofCount; ++f)
+        origin.Fields[f] = Unescape(FieldAt(fields, FColumns[f]));
+    origin.Line = ReadAnsi(FieldAt(fields, FLineColumn));
+    entry.Origin = static_cast<int64_t>(FOrigins.size());
+    FOrigins.push_back(std::move(origin));
+    return FOrigins.back();
+}
+
+const TPlaceOrigin* TOriginTable::Find(int32_t region, int32_t subRegion,
+                                       std::string_view name) const {
+    std::string key;
+    PlaceKey(region, subRegion, name, key);
+    return FindKey(key);
+}
+
+const TPlaceOrigin* TOriginTable::FindKey(std::string_view key) const {
+    const int64_t index = IndexOf(key);
+    return index < 0 ? nullptr : &Load(FEntries[static_cast<size_t>(index)]);
+}
+
+void TOriginTable::Set(TPlaceOrigin origin) {
+    std::string key;
+    PlaceKey(origin.Region, origin.SubRegion, origin.Name, key);
+    int64_t index = IndexOf(key);
+    if (index < 0) {
+        AddEntry(key, 0, 0);
+        index = static_cast<int64_t>(FEntries.size() - 1);
+    }
+    TEntry& entry = FEntries[static_cast<size_t>(index)];
+    entry.Changed = true;
+    entry.Origin = static_cast<int64_t>(FOrigins.size());
+    FOrigins.push_back(std::move(origin));
+}
+
+std::vector<const TPlaceOrigin*> TOriginTable::All() const {
+    std::vector<const TPlaceOrigin*> all;
+    all.reserve(FEntries.size());
+    for (const TEntry& entry : FEntries)
+        all.push_back(&Load(entry));
+    return all;
+}
+
+std::string TOriginTable::Format(std::string_view source) const {
+    std::string out = OriginHeaderLine();
+    if (FEntries.empty())
+        return out;
+    out.reserve(out.size() + FText.size() + (FOrigins.size() + 16) * 160);
+    std::vector<bool> written(FEntries.size(), false);
+    size_t next = 0; // the entry expected next: a file written by Format follows the source
+    std::string key;
+    // Byte 26 (Ctrl-Z) ends a source, as it does for the build.
+    TLineSplitter lines(source.substr(0, source.find('\x1A')), TLineBreaks::CrOrLf);
+    for (std::string_view line; lines.Next(line);) {
+        if (!SourceLineKey(line, key))
+            continue;
+        size_t index;
+        if (next < FEntries.size() && KeyOf(FEntries[next]) == key) {
+            index = next;
+        } else {
+            const int64_t found = IndexOf(key);
+            if (found < 0)
+                continue;
+            index = static_cast<size_t>(found);
+        }
+        next = index + 1;
+        if (written[index])
+            continue;
+        written[index] = true;
+        const TEntry& entry = FEntries[index];
+        if (!entry.Changed && FCurrentColumns) {
+            out.append(FText, entry.Begin, entry.End - entry.Begin);
+            out += '\n';
+        } else {
+            AppendOriginLine(out, Load(entry));
+        }
+    }
+    return out;
+}
+
+} // namespace norvanta
