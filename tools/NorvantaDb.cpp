@@ -3,6 +3,7 @@
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
 #include "app/DatabaseDiff.h"
+#include "app/DesignDayExport.h"
 #include "app/PlaceLookup.h"
 #include "app/RevisionMerge.h"
 #include "app/Revisions.h"
@@ -18,6 +19,7 @@
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 #include "platform/SaveFile.h"
+#include "platform/StagedFile.h"
 #include "platform/StandardDescriptors.h"
 #include "suite/ProgramFolder.h"
 #include "suite/QvIniFiles.h"
@@ -32,6 +34,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +59,7 @@ const char* kUsage =
     "  nearest    print the places nearest a point, nearest first\n"
     "  diff       compare two databases (source or database files) place by place\n"
     "  merge      merge users' revisions (MyLocations.csv) into Norvanta.csv and Regions.idx\n"
+    "  export     write places as EnergyPlus design days (.ddy)\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
     "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
@@ -192,6 +196,30 @@ const char* kMergeUsage =
     "  --base FILE           the release the users started from, for a three-way comparison\n"
     "  --prefer REVISION     the revision (as named here), or 'master', that wins a conflict\n"
     "  --dry-run             print the changes to Norvanta.csv as diff does; write nothing\n";
+
+const char* kExportUsage =
+    "Usage: norvanta-db export --ddy [--heating 99.6|99] [--cooling 0.4|1|2]\n"
+    "                          [--program-folder DIR] [--database FILE] [-o FILE]\n"
+    "                          PLACE... | --all [--region R]\n"
+    "\n"
+    "Writes each place as EnergyPlus design days (IDF text, UTF-8): its Site:Location, the annual\n"
+    "heating design day and the annual cooling design day. The coldest and hottest month, the\n"
+    "coincident winds and their directions, and the values at other percentiles come from the\n"
+    "place's origin (Norvanta.origin) where its source carried them; a missing month or\n"
+    "direction takes a default that a comment line marks. A place whose origin lacks a\n"
+    "percentile asked for is left out, saying why (exit status 1).\n"
+    "\n"
+    "  PLACE                 a place name (case ignored), or REGION,SUB-REGION,NAME by number\n"
+    "  --all                 every place of the database\n"
+    "  --region R            with --all: the places of region R (name or number)\n"
+    "  --heating P           the heating percentile: 99.6 (default) or 99\n"
+    "  --cooling P           the cooling percentile: 0.4 (default), 1 or 2\n"
+    "  -o FILE               write FILE (a new file renamed into place) instead of standard\n"
+    "                        output\n"
+    "  --program-folder DIR  the program folder whose installed +All.wdb and Norvanta.origin\n"
+    "                        are read (default: the usual program folder)\n"
+    "  --database FILE       read FILE instead: a database (.wdb) or a source file, with the\n"
+    "                        origin file beside it\n";
 
 // A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
 // so that a line of the source cannot move the cursor, clear the screen or set a title.
@@ -548,6 +576,209 @@ int Nearest(const TArguments& args) {
     return found ? 0 : 1;
 }
 
+// export: places as EnergyPlus design days.
+
+// A PLACE argument: a name, or REGION,SUB-REGION,NAME with the two numbers.
+struct TPlaceQuery {
+    std::string Text; // as given, for messages
+    std::string Name; // Windows-1252, blanks around it removed
+    bool Numbered = false;
+    int32_t Region = 0;
+    int32_t SubRegion = 0;
+    std::vector<TLocationRecord> Found;
+};
+
+TPlaceQuery PlaceQueryOf(const std::string& argument) {
+    TPlaceQuery query;
+    query.Text = argument;
+    const std::string ansi = Utf8ToAnsi(argument);
+    query.Name = std::string(TrimControl(ansi));
+    const size_t first = ansi.find(',');
+    const size_t second = first == std::string::npos ? first : ansi.find(',', first + 1);
+    if (second != std::string::npos &&
+        TryStrToInt(TrimControl(std::string_view(ansi).substr(0, first)), query.Region) &&
+        TryStrToInt(TrimControl(std::string_view(ansi).substr(first + 1, second - first - 1)),
+                    query.SubRegion)) {
+        query.Numbered = true;
+        query.Name = std::string(TrimControl(std::string_view(ansi).substr(second + 1)));
+    }
+    return query;
+}
+
+bool Fits(const TPlaceQuery& query, const TLocationRecord& record) {
+    if (query.Numbered &&
+        (record.RegionNumber != query.Region || record.SubRegionNumber != query.SubRegion))
+        return false;
+    return AnsiSameText(TrimControl(record.PlaceName), query.Name);
+}
+
+// The region number of --region: a number, or a name of the program folder's Regions.idx.
+int32_t RegionNumberOf(const TArguments& args, const std::string& region) {
+    int32_t number = 0;
+    if (TryStrToInt(region, number))
+        return number;
+    TMemIniFile index(ProgramFolder(args) + "Regions.idx");
+    number = ReadRegionNumber(index, Utf8ToAnsi(region));
+    if (number == 0)
+        throw EUsage("--region: no region named '" + TerminalText(region) + "' in " +
+                     ProgramFolder(args) + "Regions.idx");
+    return number;
+}
+
+// Where export writes: standard output, or a new file beside -o's target that is renamed over
+// it once every byte is on the disk.
+class TExportOutput {
+public:
+    explicit TExportOutput(const std::string& target) : FTarget(target) {
+        if (target.empty())
+            return;
+        FStaged.emplace(target);
+        if (FStaged->Error() != 0)
+            throw EInOutError::FromErrno(FStaged->Error(), target);
+        // A new file gets the permissions any new file of the user gets, an existing one keeps its
+        // own.
+        struct stat st {};
+        mode_t mode = 0;
+        if (::stat(target.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(FStaged->Fd(), mode) != 0)
+            throw EInOutError::FromErrno(errno, target);
+    }
+
+    void Write(std::string& bytes) {
+        if (!FStaged) {
+            WriteOut(bytes);
+            return;
+        }
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(FStaged->Fd(), rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw EInOutError::FromErrno(n < 0 ? errno : ENOSPC, FTarget);
+            rest.remove_prefix(static_cast<size_t>(n));
+        }
+        bytes.clear();
+    }
+
+    // Puts the file in place; nothing to do for standard output.
+    void Finish() {
+        if (!FStaged)
+            return;
+        if (::fsync(FStaged->Fd()) != 0)
+            throw EInOutError::FromErrno(errno, FTarget);
+        if (::rename(FStaged->Path().c_str(), FTarget.c_str()) != 0)
+            throw EInOutError::FromErrno(errno, FTarget);
+        FStaged->Placed();
+    }
+
+private:
+    std::string FTarget;
+    std::optional<TStagedFile> FStaged;
+};
+
+int Export(const TArguments& given) {
+    TArguments args = given;
+    std::string output;
+    if (auto it = args.Options.find("output"); it != args.Options.end())
+        output = it->second;
+    for (size_t i = 0; i < args.Positional.size(); ++i) {
+        if (args.Positional[i] != "-o")
+            continue;
+        if (i + 1 >= args.Positional.size())
+            throw EUsage("-o needs a file name");
+        output = args.Positional[i + 1];
+        args.Positional.erase(args.Positional.begin() + static_cast<std::ptrdiff_t>(i),
+                              args.Positional.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    if (!HasFlag(args, "ddy"))
+        throw EUsage("export needs --ddy (EnergyPlus design days, the one format it writes)");
+    TDesignPercentiles percentiles;
+    if (auto it = args.Options.find("heating"); it != args.Options.end())
+        percentiles.Heating = it->second;
+    if (auto it = args.Options.find("cooling"); it != args.Options.end())
+        percentiles.Cooling = it->second;
+    if (!KnownHeatingPercentile(percentiles.Heating))
+        throw EUsage("--heating takes 99.6 or 99, not '" + TerminalText(percentiles.Heating) + "'");
+    if (!KnownCoolingPercentile(percentiles.Cooling))
+        throw EUsage("--cooling takes 0.4, 1 or 2, not '" + TerminalText(percentiles.Cooling) +
+                     "'");
+    const bool all = HasFlag(args, "all");
+    auto region = args.Options.find("region");
+    if (all == !args.Positional.empty())
+        throw EUsage(all ? "--all takes no place names" : "export needs places, or --all");
+    if (region != args.Options.end() && !all)
+        throw EUsage("--region goes with --all");
+    const int32_t regionNumber =
+        region == args.Options.end() ? 0 : RegionNumberOf(args, region->second);
+
+    const TPath file = PlacesFile(args);
+    const bool source = file.size() < 4 || !SameText(file.substr(file.size() - 4), ".wdb");
+    const TOriginTable origins = ReadOriginsOf(
+        source ? OriginFileName(file) : OriginFileName(ProgramFolder(args) + "Norvanta.csv"));
+
+    TExportOutput sink(output);
+    std::string out = DesignDayFileHeader();
+    std::string refusal;
+    size_t exported = 0, refused = 0;
+    auto exportOne = [&](const TLocationRecord& record) {
+        if (AppendPlaceDesignDays(out, record, origins, percentiles, refusal)) {
+            ++exported;
+        } else {
+            ++refused;
+            std::cerr << "norvanta-db export: " << TerminalText(refusal) << "; left out\n";
+        }
+        if (out.size() > (1 << 20))
+            sink.Write(out);
+    };
+    if (all) {
+        ReadPlaces(file, [&](const TLocationRecord& record) {
+            if (region == args.Options.end() || record.RegionNumber == regionNumber)
+                exportOne(record);
+        });
+    } else {
+        std::vector<TPlaceQuery> queries;
+        for (const std::string& argument : args.Positional)
+            queries.push_back(PlaceQueryOf(argument));
+        ReadPlaces(file, [&](const TLocationRecord& record) {
+            for (TPlaceQuery& query : queries)
+                if (Fits(query, record))
+                    query.Found.push_back(record);
+        });
+        for (const TPlaceQuery& query : queries) {
+            if (query.Found.empty())
+                throw Exception("no place '" + TerminalText(query.Text) + "' in " + file +
+                                "; nothing was written");
+            if (query.Found.size() > 1) {
+                std::string list;
+                for (const TLocationRecord& r : query.Found)
+                    list += "\n  " + std::to_string(r.RegionNumber) + "," +
+                            std::to_string(r.SubRegionNumber) + "," + AnsiToUtf8(r.PlaceName);
+                throw Exception("'" + TerminalText(query.Text) + "' names " +
+                                std::to_string(query.Found.size()) +
+                                " places; name one as REGION,SUB-REGION,NAME:" +
+                                TerminalText(list) + "\nNothing was written");
+            }
+        }
+        for (const TPlaceQuery& query : queries)
+            exportOne(query.Found.front());
+    }
+    if (exported == 0) {
+        std::cerr << "norvanta-db export: no place could be written; nothing was written\n";
+        return 1;
+    }
+    sink.Write(out);
+    sink.Finish();
+    return refused == 0 ? 0 : 1;
+}
+
 int Revisions(const TArguments& args) {
     if (!args.Positional.empty())
         throw EUsage("revisions takes no file names");
@@ -663,6 +894,10 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
         {"diff", kDiffUsage, {"threshold", "summary!"}, Diff, 2},
         {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
+        {"export",
+         kExportUsage,
+         {"ddy!", "heating", "cooling", "all!", "region", "program-folder", "database", "output"},
+         Export},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;
