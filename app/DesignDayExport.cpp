@@ -5,11 +5,19 @@
 #include "data/NumberText.h"
 #include "platform/SaveFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace norvanta {
 
 namespace {
+
+// Places made into text together, and the threads that share the work.
+constexpr size_t kRunPlaces = 8192;
+constexpr unsigned kMaxThreads = 8;
+// About the text of one place, a little more than most need.
+constexpr size_t kPlaceBytes = 4096;
 
 std::optional<double> Number(const std::string& text) {
     float value = 0;
@@ -38,17 +46,19 @@ std::pair<TOriginField, TOriginField> CoolingColumns(const std::string& percenti
     return {ofCooling004, ofCoolingWetBulb004};
 }
 
-// The percentile the origin gives for the place's own values, or the usual one.
+// The percentile the origin gives for the place's own values ("99.0" reads as "99"), or the usual
+// one.
 std::string OwnPercentile(const TPlaceOrigin* origin, TOriginField field, const char* usual) {
     if (origin == nullptr || (*origin)[field].empty())
         return usual;
-    // "99.0" and "99" alike.
-    std::optional<double> value = Number((*origin)[field]);
+    const std::optional<double> value = Number((*origin)[field]);
     if (!value)
         return usual;
-    for (const char* known : {"99.6", "99", "0.4", "1", "2"})
-        if (static_cast<float>(*value) == Number(known).value())
-            return known;
+    constexpr std::pair<float, const char*> known[] = {
+        {99.6f, "99.6"}, {99.0f, "99"}, {0.4f, "0.4"}, {1.0f, "1"}, {2.0f, "2"}};
+    for (const auto& [number, text] : known)
+        if (static_cast<float>(*value) == number)
+            return text;
     return (*origin)[field];
 }
 
@@ -137,20 +147,66 @@ bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
     return true;
 }
 
-bool AppendPlaceDesignDays(std::string& out, const TLocationRecord& record,
-                           const TOriginTable& origins, const TDesignPercentiles& percentiles,
-                           std::string& refusal) {
+TDesignDayExporter::TDesignDayExporter(const TOriginTable& origins, TDesignPercentiles percentiles,
+                                       std::function<void(std::string_view)> write)
+    : FOrigins(origins), FPercentiles(std::move(percentiles)), FWrite(std::move(write)) {}
+
+void TDesignDayExporter::Add(const TLocationRecord& record) {
+    // The origins are looked up here, on one thread: the table reads its lines as they are asked
+    // for.
     const TPlaceOrigin* origin =
-        origins.Find(record.RegionNumber, record.SubRegionNumber, record.PlaceName);
-    TDesignDayPlace place;
+        FOrigins.Find(record.RegionNumber, record.SubRegionNumber, record.PlaceName);
+    std::vector<TDesignDayPlace>& places = FRuns[FGathering].Places;
     std::string why;
-    if (!DesignDayPlaceOf(record, origin, percentiles, place, why)) {
-        refusal = AnsiToUtf8(record.PlaceName) + " (" + std::to_string(record.RegionNumber) + "," +
-                  std::to_string(record.SubRegionNumber) + "): " + why;
-        return false;
+    places.emplace_back();
+    if (!DesignDayPlaceOf(record, origin, FPercentiles, places.back(), why)) {
+        places.pop_back();
+        FRefused.push_back(AnsiToUtf8(record.PlaceName) + " (" +
+                           std::to_string(record.RegionNumber) + "," +
+                           std::to_string(record.SubRegionNumber) + "): " + why);
+        return;
     }
-    AppendDesignDays(out, place);
-    return true;
+    if (places.size() < kRunPlaces)
+        return;
+    TRun& previous = FRuns[1 - FGathering];
+    Write(previous);
+    Start(FRuns[FGathering]);
+    FGathering = 1 - FGathering;
+}
+
+void TDesignDayExporter::Finish() {
+    Write(FRuns[1 - FGathering]);
+    Start(FRuns[FGathering]);
+    Write(FRuns[FGathering]);
+}
+
+void TDesignDayExporter::Start(TRun& run) {
+    const size_t count = run.Places.size();
+    const unsigned threads =
+        count < 256 ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    run.Parts.resize(threads);
+    for (unsigned index = 0; index < threads; ++index)
+        run.Workers.emplace_back([&run, count, threads, index] {
+            std::string& text = run.Parts[index];
+            text.clear();
+            text.reserve((count / threads + 1) * kPlaceBytes);
+            for (size_t i = count * index / threads; i < count * (index + 1) / threads; ++i)
+                AppendDesignDays(text, run.Places[i]);
+        });
+}
+
+void TDesignDayExporter::Write(TRun& run) {
+    run.Workers.clear(); // waits for them
+    if (run.Places.empty())
+        return;
+    if (!FHeaderWritten) {
+        FHeaderWritten = true;
+        FWrite(DesignDayFileHeader());
+    }
+    for (const std::string& text : run.Parts)
+        FWrite(text);
+    FExported += run.Places.size();
+    run.Places.clear();
 }
 
 TOriginTable ReadOriginsOf(const TPath& originFile) {

@@ -9,7 +9,10 @@
 #include "data/OriginFile.h"
 #include "data/Path.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace norvanta {
@@ -32,12 +35,43 @@ bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
                       const TDesignPercentiles& percentiles, TDesignDayPlace& place,
                       std::string& why);
 
-// Appends the design days of `record`, with its origin from `origins` (by region, sub-region and
-// name), to `out`. Returns false and appends nothing when a percentile cannot be had; `refusal`
-// (UTF-8) then says "NAME (R,S): why".
-bool AppendPlaceDesignDays(std::string& out, const TLocationRecord& record,
-                           const TOriginTable& origins, const TDesignPercentiles& percentiles,
-                           std::string& refusal);
+// Writes the design days of places handed to it one by one, in the order given: the file's header
+// first, then each place that can be written. The origins are looked up as the places come, and
+// runs of places are made into text on several threads. A place whose percentile cannot be had is
+// left out and its refusal kept ("NAME (R,S): why", UTF-8).
+class TDesignDayExporter {
+public:
+    // `write` receives the text in order, in pieces of up to a few megabytes; what it raises
+    // leaves Add or Finish.
+    TDesignDayExporter(const TOriginTable& origins, TDesignPercentiles percentiles,
+                       std::function<void(std::string_view)> write);
+    void Add(const TLocationRecord& record);
+    // Writes what is still held; call once, after the last Add.
+    void Finish();
+
+    size_t Exported() const { return FExported; }
+    const std::vector<std::string>& Refused() const { return FRefused; }
+
+private:
+    // A run of places and, once started, the threads making their text, a part each. While one
+    // run is made into text, the next is gathered.
+    struct TRun {
+        std::vector<TDesignDayPlace> Places;
+        std::vector<std::string> Parts;
+        std::vector<std::jthread> Workers;
+    };
+    void Start(TRun& run);
+    void Write(TRun& run);
+
+    const TOriginTable& FOrigins;
+    TDesignPercentiles FPercentiles;
+    std::function<void(std::string_view)> FWrite;
+    size_t FExported = 0;
+    std::vector<std::string> FRefused;
+    bool FHeaderWritten = false;
+    TRun FRuns[2];
+    int FGathering = 0; // the run Add fills
+};
 
 // The origins of the places of a program folder: its Norvanta.origin, or none when there is no
 // such file. A file that exists but cannot be read raises EInOutError naming it; lines that

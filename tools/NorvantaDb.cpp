@@ -650,9 +650,11 @@ public:
             throw EInOutError::FromErrno(errno, target);
     }
 
-    void Write(std::string& bytes) {
+    void Write(std::string_view bytes) {
         if (!FStaged) {
-            WriteOut(bytes);
+            errno = 0;
+            if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+                throw EOutputError(errno);
             return;
         }
         std::string_view rest = bytes;
@@ -664,7 +666,6 @@ public:
                 throw EInOutError::FromErrno(n < 0 ? errno : ENOSPC, FTarget);
             rest.remove_prefix(static_cast<size_t>(n));
         }
-        bytes.clear();
     }
 
     // Puts the file in place; nothing to do for standard output.
@@ -725,23 +726,12 @@ int Export(const TArguments& given) {
         source ? OriginFileName(file) : OriginFileName(ProgramFolder(args) + "Norvanta.csv"));
 
     TExportOutput sink(output);
-    std::string out = DesignDayFileHeader();
-    std::string refusal;
-    size_t exported = 0, refused = 0;
-    auto exportOne = [&](const TLocationRecord& record) {
-        if (AppendPlaceDesignDays(out, record, origins, percentiles, refusal)) {
-            ++exported;
-        } else {
-            ++refused;
-            std::cerr << "norvanta-db export: " << TerminalText(refusal) << "; left out\n";
-        }
-        if (out.size() > (1 << 20))
-            sink.Write(out);
-    };
+    TDesignDayExporter exporter(origins, percentiles,
+                                [&](std::string_view text) { sink.Write(text); });
     if (all) {
         ReadPlaces(file, [&](const TLocationRecord& record) {
             if (region == args.Options.end() || record.RegionNumber == regionNumber)
-                exportOne(record);
+                exporter.Add(record);
         });
     } else {
         std::vector<TPlaceQuery> queries;
@@ -754,29 +744,30 @@ int Export(const TArguments& given) {
         });
         for (const TPlaceQuery& query : queries) {
             if (query.Found.empty())
-                throw Exception("no place '" + TerminalText(query.Text) + "' in " + file +
+                throw Exception("no place '" + query.Text + "' in " + file +
                                 "; nothing was written");
             if (query.Found.size() > 1) {
                 std::string list;
                 for (const TLocationRecord& r : query.Found)
                     list += "\n  " + std::to_string(r.RegionNumber) + "," +
                             std::to_string(r.SubRegionNumber) + "," + AnsiToUtf8(r.PlaceName);
-                throw Exception("'" + TerminalText(query.Text) + "' names " +
-                                std::to_string(query.Found.size()) +
-                                " places; name one as REGION,SUB-REGION,NAME:" +
-                                TerminalText(list) + "\nNothing was written");
+                throw Exception("'" + query.Text + "' names " + std::to_string(query.Found.size()) +
+                                " places; name one as REGION,SUB-REGION,NAME:" + list +
+                                "\nNothing was written");
             }
         }
         for (const TPlaceQuery& query : queries)
-            exportOne(query.Found.front());
+            exporter.Add(query.Found.front());
     }
-    if (exported == 0) {
+    exporter.Finish();
+    for (const std::string& refusal : exporter.Refused())
+        std::cerr << "norvanta-db export: " << TerminalText(refusal) << "; left out\n";
+    if (exporter.Exported() == 0) {
         std::cerr << "norvanta-db export: no place could be written; nothing was written\n";
         return 1;
     }
-    sink.Write(out);
     sink.Finish();
-    return refused == 0 ? 0 : 1;
+    return exporter.Refused().empty() ? 0 : 1;
 }
 
 int Revisions(const TArguments& args) {
