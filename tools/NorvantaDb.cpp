@@ -4,6 +4,7 @@
 #include "app/DatabaseBuild.h"
 #include "app/DatabaseDiff.h"
 #include "app/DesignDayExport.h"
+#include "app/OriginColumns.h"
 #include "app/PlaceLookup.h"
 #include "app/RevisionMerge.h"
 #include "app/Revisions.h"
@@ -108,7 +109,8 @@ const char* kImportUsage =
     "  --dry-run             print the lines instead of appending them\n";
 
 const char* kDumpUsage =
-    "Usage: norvanta-db dump [--format source|csv|geojson] FILE.wdb\n"
+    "Usage: norvanta-db dump [--format source|csv|geojson] [--origin [--program-folder DIR]]\n"
+    "                        FILE.wdb\n"
     "\n"
     "Prints every record of a location database file as a source line. Each number is written in\n"
     "the shortest text that reads back to the same value, so building the output again gives the\n"
@@ -117,7 +119,11 @@ const char* kDumpUsage =
     "  --format csv      a header row naming the 14 fields, then one row per record, in UTF-8,\n"
     "                    for spreadsheets\n"
     "  --format geojson  a GeoJSON FeatureCollection of points (RFC 7946, longitude first) with\n"
-    "                    the other fields as properties, for GIS tools\n";
+    "                    the other fields as properties, for GIS tools\n"
+    "  --origin          with --format csv: add the columns of each place's origin (edition,\n"
+    "                    station, period, heating and cooling percentile, climate zone) from\n"
+    "                    Norvanta.origin of the program folder\n"
+    "  --program-folder DIR  the program folder (default: the usual program folder)\n";
 
 const char* kRevisionsUsage =
     "Usage: norvanta-db revisions [--program-folder DIR]\n"
@@ -476,14 +482,28 @@ int Dump(const TArguments& args) {
     const std::string kind = format == args.Options.end() ? "source" : format->second;
     if (kind != "source" && kind != "csv" && kind != "geojson")
         throw EUsage("unknown format '" + kind + "' (source, csv or geojson)");
+    const bool withOrigin = HasFlag(args, "origin");
+    if (withOrigin && kind != "csv")
+        throw EUsage("--origin goes with --format csv");
     TLocationFile db = TLocationFile::OpenReadOnly(file);
     std::string out = kind == "csv" ? CsvHeader() : kind == "geojson" ? GeoJsonBegin() : "";
+    TOriginTable origins;
+    if (withOrigin) {
+        origins = ReadOriginsOf(OriginFileName(ProgramFolder(args) + "Norvanta.csv"));
+        out.insert(out.size() - 2, OriginCsvHeader());
+    }
     TLocationRecord r;
     int64_t index = 0, lossy = 0;
     while (db.ReadNext(r)) {
         if (kind != "source") {
             if (kind == "csv") {
                 AppendCsvRow(out, r);
+                if (withOrigin) {
+                    out.resize(out.size() - 2); // the row's line break follows the origin's columns
+                    AppendOriginCsvColumns(
+                        out, origins.Find(r.RegionNumber, r.SubRegionNumber, r.PlaceName));
+                    out += "\r\n";
+                }
             } else {
                 if (index > 0)
                     out += GeoJsonSeparator();
@@ -875,7 +895,7 @@ int RunCommand(int argc, char** argv, int& trouble) {
     const std::vector<TCommand> commands = {
         {"build", kBuildUsage, {"program-folder", "shared-folder"}, Build},
         {"check", kCheckUsage, {"program-folder", "strict!"}, Check},
-        {"dump", kDumpUsage, {"format"}, Dump},
+        {"dump", kDumpUsage, {"format", "origin!", "program-folder"}, Dump},
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
         {"import",
          kImportUsage,

@@ -446,4 +446,41 @@ TEST_F(NorvantaDbExport, OutputFileIsReplacedWholeOrLeftAsItWas) {
     EXPECT_NE(run.Err.find("-o needs a file name"), std::string::npos) << run.Err;
 }
 
+// dump --format csv --origin: the origin's columns after the record's; without --origin the
+// rows are as they were.
+TEST_F(NorvantaDbExport, DumpWithOriginAddsItsColumns) {
+    FHome.Write("Quorvane/Norvanta/Norvanta.origin",
+                "name\tregion\tsub-region\tedition\tstation\tperiod\theating-percentile\t"
+                "cooling-percentile\tclimate-zone\n"
+                "Oslo\t3\t1\t2009\t014880\t1982-1999\t99.6\t0.4\t6A\n"
+                "Hobart\t4\t1\t2021\t\"94,970\"\t\t99\t1\t\n");
+    ASSERT_EQ(RunDb(FHome, {"build", "--program-folder", FProgram}).Status, 0);
+    const std::string db = FShared + "/+All.wdb";
+    const TRun plain = RunDb(FHome, {"dump", "--format", "csv", db});
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    EXPECT_EQ(plain.Out.substr(0, plain.Out.find('\n') + 1),
+              "RegionNumber,SubRegionNumber,PlaceName,Latitude,Longitude,TimeZone,Altitude,"
+              "CoolingDryBulb,CoolingWetBulb,HeatingTemperature,WindSpeed,MaxDryBulb,MinDryBulb,"
+              "DryBulbRange\r\n");
+    const TRun run =
+        RunDb(FHome, {"dump", "--format", "csv", "--origin", "--program-folder", FProgram, db});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "RegionNumber,SubRegionNumber,PlaceName,Latitude,Longitude,TimeZone,Altitude,"
+              "CoolingDryBulb,CoolingWetBulb,HeatingTemperature,WindSpeed,MaxDryBulb,MinDryBulb,"
+              "DryBulbRange,Edition,Station,Period,HeatingPercentile,CoolingPercentile,"
+              "ClimateZone\r\n"
+              "3,1,Oslo,59.91,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5,2009,014880,1982-1999,"
+              "99.6,0.4,6A\r\n"
+              "3,1,Bergen,60.38,5.33,1,12,23,16,-10,5.5,27,-12,7,,,,,,\r\n"
+              "3,2,Bergen,60.4,5.3,1,50,23,16,-11,5.5,27,-13,7,,,,,,\r\n"
+              "4,1,Hobart,-42.83,147.5,10,4,28,18,1.5,3,33,-1,10,2021,\"\"\"94,970\"\"\",,99,1,"
+              "\r\n");
+    // Each row of the plain dump is the start of its row with the origin.
+    EXPECT_EQ(Count(plain.Out, "\r\n"), Count(run.Out, "\r\n"));
+    const TRun wrong = RunDb(FHome, {"dump", "--origin", db});
+    EXPECT_EQ(wrong.Status, 2);
+    EXPECT_NE(wrong.Err.find("--origin goes with --format csv"), std::string::npos) << wrong.Err;
+}
+
 } // namespace
