@@ -37,6 +37,7 @@ const std::array<const char*, ofCount> OriginFieldNames = {
     "climate-zone",
     "years",
     "hours",
+    "other-values",
     "date",
 };
 
@@ -402,6 +403,26 @@ void TOriginTable::Set(TPlaceOrigin origin) {
     entry.Changed = true;
     entry.Origin = static_cast<int64_t>(FOrigins.size());
     FOrigins.push_back(std::move(origin));
+}
+
+void TOriginTable::ForEachField(TOriginField field,
+                                const std::function<void(int32_t, int32_t, const std::string&,
+                                                         const std::string&)>& visit) const {
+    std::vector<std::string_view> fields;
+    for (const TEntry& entry : FEntries) {
+        if (entry.Origin >= 0) {
+            const TPlaceOrigin& o = FOrigins[static_cast<size_t>(entry.Origin)];
+            visit(o.Region, o.SubRegion, o.Name, o[field]);
+            continue;
+        }
+        SplitTabs(std::string_view(FText).substr(entry.Begin, entry.End - entry.Begin), fields);
+        int32_t region = 0;
+        int32_t subRegion = 0;
+        TryStrToInt(TrimControl(FieldAt(fields, FRegionColumn)), region);
+        TryStrToInt(TrimControl(FieldAt(fields, FSubRegionColumn)), subRegion);
+        visit(region, subRegion, ReadAnsi(FieldAt(fields, FNameColumn)),
+              Unescape(FieldAt(fields, FColumns[field])));
+    }
 }
 
 std::vector<const TPlaceOrigin*> TOriginTable::All() const {

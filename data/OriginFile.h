@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,7 @@ enum TOriginField {
     ofClimateZone, // ASHRAE 169 climate zone, e.g. 6A
     ofYears,       // for values computed from hours: how many years ...
     ofHours,       // ... and hours they came from
+    ofOtherValues, // values another source gave: "wind speed: table x.csv (2013)"
     ofDate,        // when the origin was written: YYYY-MM-DD
     ofCount
 };
@@ -95,6 +97,13 @@ public:
 
     // Records the origin of a place, replacing the one its key had.
     void Set(TPlaceOrigin origin);
+
+    // Calls `visit` with the key fields of every origin and its text of `field`, in the order of
+    // All(), reading of each line read from the file only what that takes.
+    void ForEachField(
+        TOriginField field,
+        const std::function<void(int32_t region, int32_t subRegion, const std::string& name,
+                                 const std::string& value)>& visit) const;
 
     // Every origin, in the order read and then set (those replaced by Set in their old place).
     std::vector<const TPlaceOrigin*> All() const;

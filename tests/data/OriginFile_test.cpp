@@ -129,6 +129,15 @@ TEST(OriginFile, SetReplacesTheOriginOfItsPlaceWhereItStood) {
     for (const TPlaceOrigin* o : back.All())
         got.push_back(o->Name + " " + (*o)[ofEdition]);
     EXPECT_EQ(got, (std::vector<std::string>{"OSLO 2021", "Bergen 2013", "Hamar 2021"}));
+    // One field of every origin, from the lines read as from those set.
+    std::vector<std::string> editions;
+    table.ForEachField(ofEdition, [&](int32_t region, int32_t subRegion, const std::string& name,
+                                      const std::string& value) {
+        editions.push_back(std::to_string(region) + "," + std::to_string(subRegion) + "," + name +
+                           " " + value);
+    });
+    EXPECT_EQ(editions,
+              (std::vector<std::string>{"1,1,OSLO 2021", "1,1,Bergen 2013", "1,1,Hamar 2021"}));
 }
 
 TEST(OriginFile, AForeignOrHandEditedFileIsReadAsFarAsItCanBe) {
