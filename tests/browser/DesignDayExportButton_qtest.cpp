@@ -121,7 +121,11 @@ private slots:
             [&](QFileDialog& dialog) {
                 offered = dialog.findChild<QLineEdit*>()->text();
                 folder = dialog.directory().absolutePath();
-                Save(dialog);
+                // Without a name the dialog would wait for one: close it, and fail below.
+                if (offered.isEmpty())
+                    dialog.reject();
+                else
+                    Save(dialog);
             },
             answered);
         QTest::mouseClick(Button(), Qt::LeftButton);

@@ -365,7 +365,7 @@ TEST(DesignDays, PressureFollowsTheStandardAtmosphere) {
         {0, 101325}, {94, 100200.8}, {1609, 83431.0}, {-28, 101661.8}, {4000, 61640.1},
     };
     for (const TCase& c : cases)
-        EXPECT_NEAR(StandardPressure(c.Elevation), c.Pascals, 0.5) << c.Elevation;
+        EXPECT_NEAR(StandardPressure(c.Elevation), c.Pascals, 0.06) << c.Elevation;
 }
 
 TEST(DesignDays, MissingMonthsAndDirectionsTakeTheDefaultsAndSaySo) {
