@@ -177,20 +177,18 @@ TEST(DesignDayExport, PlacesKeepTheirOrderAcrossRunsAndThreads) {
     }
     const TExport done = Export(records, Origins(origins), {"99", "0.4"});
     EXPECT_EQ(done.Exported + done.Refused.size(), records.size());
-    size_t at = 0;
-    size_t found = 0;
-    for (int i = 0; i < 20000; ++i) {
-        const std::string name = "\nSite:Location,\n  P" + std::to_string(i) + ",";
-        const size_t next = done.Text.find(name, at);
-        if (i % 7 == 3) {
-            EXPECT_EQ(done.Text.find(name), std::string::npos) << i;
-            continue;
-        }
-        ASSERT_NE(next, std::string::npos) << i;
-        at = next;
-        ++found;
+    std::vector<std::string> written, expected;
+    const std::string location = "\nSite:Location,\n  ";
+    for (size_t at = done.Text.find(location); at != std::string::npos;
+         at = done.Text.find(location, at + 1)) {
+        const size_t start = at + location.size();
+        written.push_back(done.Text.substr(start, done.Text.find(',', start) - start));
     }
-    EXPECT_EQ(found, done.Exported);
+    for (int i = 0; i < 20000; ++i)
+        if (i % 7 != 3)
+            expected.push_back("P" + std::to_string(i));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written.size(), done.Exported);
     EXPECT_EQ(done.Text.rfind("! Design days of places", 0), 0u);
 }
 
