@@ -19,6 +19,7 @@
 #include "data/RecordExport.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
+#include "data/UniqueFd.h"
 #include "platform/SaveFile.h"
 #include "platform/StagedFile.h"
 #include "platform/StandardDescriptors.h"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -645,21 +647,31 @@ int32_t RegionNumberOf(const TArguments& args, const std::string& region) {
     return number;
 }
 
-// Where export writes: standard output, or a new file beside -o's target that is renamed over
-// it once every byte is on the disk.
+// Where export writes: standard output; for -o, a new file beside the target that is renamed
+// over it once every byte is on the disk; or, when the target is no regular file (a device such
+// as /dev/null, a FIFO), the target itself, as any program writes to one: it is never replaced.
 class TExportOutput {
 public:
     explicit TExportOutput(const std::string& target) : FTarget(target) {
         if (target.empty())
             return;
+        struct stat st {};
+        const bool exists = ::stat(target.c_str(), &st) == 0;
+        if (exists && S_ISDIR(st.st_mode))
+            throw EInOutError::FromErrno(EISDIR, target);
+        if (exists && !S_ISREG(st.st_mode)) {
+            FDirect = TUniqueFd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+            if (!FDirect.Valid())
+                throw EInOutError::FromErrno(errno, target);
+            return;
+        }
         FStaged.emplace(target);
         if (FStaged->Error() != 0)
             throw EInOutError::FromErrno(FStaged->Error(), target);
         // A new file gets the permissions any new file of the user gets, an existing one keeps its
         // own.
-        struct stat st {};
         mode_t mode = 0;
-        if (::stat(target.c_str(), &st) == 0) {
+        if (exists) {
             mode = st.st_mode & 07777;
         } else {
             const mode_t mask = ::umask(0);
@@ -671,15 +683,16 @@ public:
     }
 
     void Write(std::string_view bytes) {
-        if (!FStaged) {
+        if (!FStaged && !FDirect.Valid()) {
             errno = 0;
             if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
                 throw EOutputError(errno);
             return;
         }
+        const int fd = FDirect.Valid() ? FDirect.Get() : FStaged->Fd();
         std::string_view rest = bytes;
         while (!rest.empty()) {
-            const ssize_t n = ::write(FStaged->Fd(), rest.data(), rest.size());
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -688,7 +701,7 @@ public:
         }
     }
 
-    // Puts the file in place; nothing to do for standard output.
+    // Puts the file in place; nothing to do for standard output or a target written directly.
     void Finish() {
         if (!FStaged)
             return;
@@ -702,6 +715,7 @@ public:
 private:
     std::string FTarget;
     std::optional<TStagedFile> FStaged;
+    TUniqueFd FDirect;
 };
 
 int Export(const TArguments& given) {
@@ -749,10 +763,27 @@ int Export(const TArguments& given) {
     TDesignDayExporter exporter(origins, percentiles,
                                 [&](std::string_view text) { sink.Write(text); });
     if (all) {
+        // Work of more than a second shows how far it has come, on a terminal only.
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        const auto start = std::chrono::steady_clock::now();
+        auto shown = start;
+        size_t read = 0;
+        bool progressShown = false;
         ReadPlaces(file, [&](const TLocationRecord& record) {
             if (region == args.Options.end() || record.RegionNumber == regionNumber)
                 exporter.Add(record);
+            if (!terminal || ++read % 4096 != 0)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start < std::chrono::seconds(1) ||
+                now - shown < std::chrono::milliseconds(100))
+                return;
+            shown = now;
+            progressShown = true;
+            std::cerr << "\rExporting design days: " << read << " places read" << std::flush;
         });
+        if (progressShown)
+            std::cerr << '\n';
     } else {
         std::vector<TPlaceQuery> queries;
         for (const std::string& argument : args.Positional)

@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -444,6 +446,31 @@ TEST_F(NorvantaDbExport, OutputFileIsReplacedWholeOrLeftAsItWas) {
     run = Export({"Oslo", "-o"});
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("-o needs a file name"), std::string::npos) << run.Err;
+}
+
+// A target that is no regular file (a FIFO here, /dev/null as users write) is written, never
+// replaced by a file of ours.
+TEST_F(NorvantaDbExport, OutputIntoAFifoGoesThroughIt) {
+    const std::string fifo = FHome.Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opened for reading without waiting for a writer; one place fits the pipe's buffer, so the
+    // export ends before anything is read, and a file put in the FIFO's place reads as nothing.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const TRun run = Export({"-o", fifo, "Oslo"});
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(received, Export({"Oslo"}).Out);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    for (const auto& entry : fs::directory_iterator(FHome.Path("")))
+        EXPECT_EQ(entry.path().filename().string().rfind(".norvanta", 0), std::string::npos);
+    // A folder is no file to write.
+    const TRun folder = Export({"-o", FHome.Path(""), "Oslo"});
+    EXPECT_EQ(folder.Status, 1);
 }
 
 // dump --format csv --origin: the origin's columns after the record's; without --origin the
