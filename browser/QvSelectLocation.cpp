@@ -1,5 +1,6 @@
 #include "browser/QvSelectLocation.h"
 
+#include "browser/DesignDayExportButton.h"
 #include "browser/MapWindow.h"
 
 #include "browser/ListCollation.h"
@@ -144,6 +145,7 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent)
     ConnectHandlers();
     FormCreate();
     AttachPlaceMap(this);
+    new TDesignDayExportButton(this);
 }
 
 void TSelectLocationForm::CreateControls() {

@@ -4,6 +4,8 @@
 #include "app/DatabaseBuild.h"
 #include "app/DatabaseDiff.h"
 #include "app/OriginReport.h"
+#include "app/DesignDayExport.h"
+#include "app/OriginColumns.h"
 #include "app/PlaceLookup.h"
 #include "app/PlaceUpdate.h"
 #include "app/RevisionMerge.h"
@@ -21,7 +23,9 @@
 #include "data/RecordExport.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
+#include "data/UniqueFd.h"
 #include "platform/SaveFile.h"
+#include "platform/StagedFile.h"
 #include "platform/StandardDescriptors.h"
 #include "suite/ProgramFolder.h"
 #include "suite/QvIniFiles.h"
@@ -33,10 +37,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +71,7 @@ const char* kUsage =
     "  update     bring the places the database holds up to date from newer sources\n"
     "  origin     say where places came from: source, edition, station, and whether their\n"
     "             line was edited by hand since\n"
+    "  export     write places as EnergyPlus design days (.ddy)\n"
     "\n"
     "Run 'norvanta-db COMMAND --help' for the options of a command. The program folder is the\n"
     "folder of this program when it holds Norvanta.csv; an installed norvanta-db works in the\n"
@@ -127,7 +134,8 @@ const char* kImportUsage =
     "                        conditions, for the ASHRAE 169 climate zone in the origin file\n";
 
 const char* kDumpUsage =
-    "Usage: norvanta-db dump [--format source|csv|geojson] FILE.wdb\n"
+    "Usage: norvanta-db dump [--format source|csv|geojson] [--origin [--program-folder DIR]]\n"
+    "                        FILE.wdb\n"
     "\n"
     "Prints every record of a location database file as a source line. Each number is written in\n"
     "the shortest text that reads back to the same value, so building the output again gives the\n"
@@ -138,7 +146,11 @@ const char* kDumpUsage =
     "                    carriage return gets a leading apostrophe, so that a spreadsheet\n"
     "                    shows it as text and never runs it as a formula\n"
     "  --format geojson  a GeoJSON FeatureCollection of points (RFC 7946, longitude first) with\n"
-    "                    the other fields as properties, for GIS tools\n";
+    "                    the other fields as properties, for GIS tools\n"
+    "  --origin          with --format csv: add the columns of each place's origin (edition,\n"
+    "                    station, period, heating and cooling percentile, climate zone) from\n"
+    "                    Norvanta.origin of the program folder\n"
+    "  --program-folder DIR  the program folder (default: the usual program folder)\n";
 
 const char* kRevisionsUsage =
     "Usage: norvanta-db revisions [--program-folder DIR]\n"
@@ -262,6 +274,29 @@ const char* kOriginUsage =
     "when a name names no place.\n"
     "\n"
     "  --program-folder DIR  the program folder (default: the folder of this program)\n";
+const char* kExportUsage =
+    "Usage: norvanta-db export --ddy [--heating 99.6|99] [--cooling 0.4|1|2]\n"
+    "                          [--program-folder DIR] [--database FILE] [-o FILE]\n"
+    "                          PLACE... | --all [--region R]\n"
+    "\n"
+    "Writes each place as EnergyPlus design days (IDF text, UTF-8): its Site:Location, the annual\n"
+    "heating design day and the annual cooling design day. The coldest and hottest month, the\n"
+    "coincident winds and their directions, and the values at other percentiles come from the\n"
+    "place's origin (Norvanta.origin) where its source carried them; a missing month or\n"
+    "direction takes a default that a comment line marks. A place whose origin lacks a\n"
+    "percentile asked for is left out, saying why (exit status 1).\n"
+    "\n"
+    "  PLACE                 a place name (case ignored), or REGION,SUB-REGION,NAME by number\n"
+    "  --all                 every place of the database\n"
+    "  --region R            with --all: the places of region R (name or number)\n"
+    "  --heating P           the heating percentile: 99.6 (default) or 99\n"
+    "  --cooling P           the cooling percentile: 0.4 (default), 1 or 2\n"
+    "  -o FILE               write FILE (a new file renamed into place) instead of standard\n"
+    "                        output\n"
+    "  --program-folder DIR  the program folder whose installed +All.wdb and Norvanta.origin\n"
+    "                        are read (default: the usual program folder)\n"
+    "  --database FILE       read FILE instead: a database (.wdb) or a source file, with the\n"
+    "                        origin file beside it\n";
 
 // A message (UTF-8) as a terminal shows it: every control byte but the line feed written as "\xNN",
 // so that a line of the source cannot move the cursor, clear the screen or set a title.
@@ -750,15 +785,29 @@ int Dump(const TArguments& args) {
     const std::string kind = format == args.Options.end() ? "source" : format->second;
     if (kind != "source" && kind != "csv" && kind != "geojson")
         throw EUsage("unknown format '" + kind + "' (source, csv or geojson)");
+    const bool withOrigin = HasFlag(args, "origin");
+    if (withOrigin && kind != "csv")
+        throw EUsage("--origin goes with --format csv");
     TLocationFile db = TLocationFile::OpenReadOnly(file);
     const bool cut = ReportTail(db);
     std::string out = kind == "csv" ? CsvHeader() : kind == "geojson" ? GeoJsonBegin() : "";
+    TOriginTable origins;
+    if (withOrigin) {
+        origins = ReadOriginsOf(OriginFileName(ProgramFolder(args) + "Norvanta.csv"));
+        out.insert(out.size() - 2, OriginCsvHeader());
+    }
     TLocationRecord r;
     int64_t index = 0, lossy = 0;
     while (db.ReadNext(r)) {
         if (kind != "source") {
             if (kind == "csv") {
                 AppendCsvRow(out, r);
+                if (withOrigin) {
+                    out.resize(out.size() - 2); // the row's line break follows the origin's columns
+                    AppendOriginCsvColumns(
+                        out, origins.Find(r.RegionNumber, r.SubRegionNumber, r.PlaceName));
+                    out += "\r\n";
+                }
             } else {
                 if (index > 0)
                     out += GeoJsonSeparator();
@@ -863,6 +912,229 @@ int Nearest(const TArguments& args) {
     if (!found)
         std::cerr << "norvanta-db nearest: the database holds no place\n";
     return found ? 0 : 1;
+}
+
+// export: places as EnergyPlus design days.
+
+// A PLACE argument: a name, or REGION,SUB-REGION,NAME with the two numbers.
+struct TPlaceQuery {
+    std::string Text; // as given, for messages
+    std::string Name; // Windows-1252, blanks around it removed
+    bool Numbered = false;
+    int32_t Region = 0;
+    int32_t SubRegion = 0;
+    std::vector<TLocationRecord> Found;
+};
+
+TPlaceQuery PlaceQueryOf(const std::string& argument) {
+    TPlaceQuery query;
+    query.Text = argument;
+    const std::string ansi = Utf8ToAnsi(argument);
+    query.Name = std::string(TrimControl(ansi));
+    const size_t first = ansi.find(',');
+    const size_t second = first == std::string::npos ? first : ansi.find(',', first + 1);
+    if (second != std::string::npos &&
+        TryStrToInt(TrimControl(std::string_view(ansi).substr(0, first)), query.Region) &&
+        TryStrToInt(TrimControl(std::string_view(ansi).substr(first + 1, second - first - 1)),
+                    query.SubRegion)) {
+        query.Numbered = true;
+        query.Name = std::string(TrimControl(std::string_view(ansi).substr(second + 1)));
+    }
+    return query;
+}
+
+bool Fits(const TPlaceQuery& query, const TLocationRecord& record) {
+    if (query.Numbered &&
+        (record.RegionNumber != query.Region || record.SubRegionNumber != query.SubRegion))
+        return false;
+    return AnsiSameText(TrimControl(record.PlaceName), query.Name);
+}
+
+// The region number of --region: a number, or a name of the program folder's Regions.idx.
+int32_t RegionNumberOf(const TArguments& args, const std::string& region) {
+    int32_t number = 0;
+    if (TryStrToInt(region, number))
+        return number;
+    TMemIniFile index(ProgramFolder(args) + "Regions.idx");
+    number = ReadRegionNumber(index, Utf8ToAnsi(region));
+    if (number == 0)
+        throw EUsage("--region: no region named '" + TerminalText(region) + "' in " +
+                     ProgramFolder(args) + "Regions.idx");
+    return number;
+}
+
+// Where export writes: standard output; for -o, a new file beside the target that is renamed
+// over it once every byte is on the disk; or, when the target is no regular file (a device such
+// as /dev/null, a FIFO), the target itself, as any program writes to one: it is never replaced.
+class TExportOutput {
+public:
+    explicit TExportOutput(const std::string& target) : FTarget(target) {
+        if (target.empty())
+            return;
+        struct stat st {};
+        const bool exists = ::stat(target.c_str(), &st) == 0;
+        if (exists && S_ISDIR(st.st_mode))
+            throw EInOutError::FromErrno(EISDIR, target);
+        if (exists && !S_ISREG(st.st_mode)) {
+            FDirect = TUniqueFd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+            if (!FDirect.Valid())
+                throw EInOutError::FromErrno(errno, target);
+            return;
+        }
+        FStaged.emplace(target);
+        if (FStaged->Error() != 0)
+            throw EInOutError::FromErrno(FStaged->Error(), target);
+        // A new file gets the permissions any new file of the user gets, an existing one keeps its
+        // own.
+        mode_t mode = 0;
+        if (exists) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(FStaged->Fd(), mode) != 0)
+            throw EInOutError::FromErrno(errno, target);
+    }
+
+    void Write(std::string_view bytes) {
+        if (!FStaged && !FDirect.Valid()) {
+            errno = 0;
+            if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+                throw EOutputError(errno);
+            return;
+        }
+        const int fd = FDirect.Valid() ? FDirect.Get() : FStaged->Fd();
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw EInOutError::FromErrno(n < 0 ? errno : ENOSPC, FTarget);
+            rest.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+
+    // Puts the file in place; nothing to do for standard output or a target written directly.
+    void Finish() {
+        if (!FStaged)
+            return;
+        if (::fsync(FStaged->Fd()) != 0)
+            throw EInOutError::FromErrno(errno, FTarget);
+        if (::rename(FStaged->Path().c_str(), FTarget.c_str()) != 0)
+            throw EInOutError::FromErrno(errno, FTarget);
+        FStaged->Placed();
+    }
+
+private:
+    std::string FTarget;
+    std::optional<TStagedFile> FStaged;
+    TUniqueFd FDirect;
+};
+
+int Export(const TArguments& given) {
+    TArguments args = given;
+    std::string output;
+    if (auto it = args.Options.find("output"); it != args.Options.end())
+        output = it->second;
+    for (size_t i = 0; i < args.Positional.size(); ++i) {
+        if (args.Positional[i] != "-o")
+            continue;
+        if (i + 1 >= args.Positional.size())
+            throw EUsage("-o needs a file name");
+        output = args.Positional[i + 1];
+        args.Positional.erase(args.Positional.begin() + static_cast<std::ptrdiff_t>(i),
+                              args.Positional.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    if (!HasFlag(args, "ddy"))
+        throw EUsage("export needs --ddy (EnergyPlus design days, the one format it writes)");
+    TDesignPercentiles percentiles;
+    if (auto it = args.Options.find("heating"); it != args.Options.end())
+        percentiles.Heating = it->second;
+    if (auto it = args.Options.find("cooling"); it != args.Options.end())
+        percentiles.Cooling = it->second;
+    if (!KnownHeatingPercentile(percentiles.Heating))
+        throw EUsage("--heating takes 99.6 or 99, not '" + TerminalText(percentiles.Heating) + "'");
+    if (!KnownCoolingPercentile(percentiles.Cooling))
+        throw EUsage("--cooling takes 0.4, 1 or 2, not '" + TerminalText(percentiles.Cooling) +
+                     "'");
+    const bool all = HasFlag(args, "all");
+    auto region = args.Options.find("region");
+    if (all == !args.Positional.empty())
+        throw EUsage(all ? "--all takes no place names" : "export needs places, or --all");
+    if (region != args.Options.end() && !all)
+        throw EUsage("--region goes with --all");
+    const int32_t regionNumber =
+        region == args.Options.end() ? 0 : RegionNumberOf(args, region->second);
+
+    const TPath file = PlacesFile(args);
+    const bool source = file.size() < 4 || !SameText(file.substr(file.size() - 4), ".wdb");
+    const TOriginTable origins = ReadOriginsOf(
+        source ? OriginFileName(file) : OriginFileName(ProgramFolder(args) + "Norvanta.csv"));
+
+    TExportOutput sink(output);
+    TDesignDayExporter exporter(origins, percentiles,
+                                [&](std::string_view text) { sink.Write(text); });
+    if (all) {
+        // Work of more than a second shows how far it has come, on a terminal only.
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        const auto start = std::chrono::steady_clock::now();
+        auto shown = start;
+        size_t read = 0;
+        bool progressShown = false;
+        ReadPlaces(file, [&](const TLocationRecord& record) {
+            if (region == args.Options.end() || record.RegionNumber == regionNumber)
+                exporter.Add(record);
+            if (!terminal || ++read % 4096 != 0)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start < std::chrono::seconds(1) ||
+                now - shown < std::chrono::milliseconds(100))
+                return;
+            shown = now;
+            progressShown = true;
+            std::cerr << "\rExporting design days: " << read << " places read" << std::flush;
+        });
+        if (progressShown)
+            std::cerr << '\n';
+    } else {
+        std::vector<TPlaceQuery> queries;
+        for (const std::string& argument : args.Positional)
+            queries.push_back(PlaceQueryOf(argument));
+        ReadPlaces(file, [&](const TLocationRecord& record) {
+            for (TPlaceQuery& query : queries)
+                if (Fits(query, record))
+                    query.Found.push_back(record);
+        });
+        for (const TPlaceQuery& query : queries) {
+            if (query.Found.empty())
+                throw Exception("no place '" + query.Text + "' in " + file +
+                                "; nothing was written");
+            if (query.Found.size() > 1) {
+                std::string list;
+                for (const TLocationRecord& r : query.Found)
+                    list += "\n  " + std::to_string(r.RegionNumber) + "," +
+                            std::to_string(r.SubRegionNumber) + "," + AnsiToUtf8(r.PlaceName);
+                throw Exception("'" + query.Text + "' names " + std::to_string(query.Found.size()) +
+                                " places; name one as REGION,SUB-REGION,NAME:" + list +
+                                "\nNothing was written");
+            }
+        }
+        for (const TPlaceQuery& query : queries)
+            exporter.Add(query.Found.front());
+    }
+    exporter.Finish();
+    for (const std::string& refusal : exporter.Refused())
+        std::cerr << "norvanta-db export: " << TerminalText(refusal) << "; left out\n";
+    if (exporter.Exported() == 0) {
+        std::cerr << "norvanta-db export: no place could be written; nothing was written\n";
+        return 1;
+    }
+    sink.Finish();
+    return exporter.Refused().empty() ? 0 : 1;
 }
 
 int Revisions(const TArguments& args) {
@@ -1016,7 +1288,7 @@ int RunCommand(int argc, char** argv, int& trouble) {
     const std::vector<TCommand> commands = {
         {"build", kBuildUsage, {"program-folder", "shared-folder"}, Build},
         {"check", kCheckUsage, {"program-folder", "strict!"}, Check},
-        {"dump", kDumpUsage, {"format"}, Dump},
+        {"dump", kDumpUsage, {"format", "origin!", "program-folder"}, Dump},
         {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
         {"import",
          kImportUsage,
@@ -1034,6 +1306,10 @@ int RunCommand(int argc, char** argv, int& trouble) {
          {"program-folder", "apply!", "add-regions!", "heating", "cooling"},
          Update,
          2},
+        {"export",
+         kExportUsage,
+         {"ddy!", "heating", "cooling", "all!", "region", "program-folder", "database", "output"},
+         Export},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << kUsage;

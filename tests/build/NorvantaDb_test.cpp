@@ -7,6 +7,9 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -297,6 +300,214 @@ TEST_F(NorvantaDb, AnyFolderNameWorks) {
         EXPECT_EQ(run.Err.substr(0, run.Err.find('\n')),
                   "norvanta-db build: no such program folder: " + root + "missing/");
     }
+}
+
+// export --ddy: which places, the origin beside the source, refusals, and the file of -o.
+class NorvantaDbExport : public NorvantaDb {
+protected:
+    std::string FSource;
+    void SetUp() override {
+        NorvantaDb::SetUp();
+        Sources("3,1,Oslo,59.91,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5\n"
+                "3,1,Bergen,60.38,5.33,1,12,23,16,-10,5.5,27,-12,7\n"
+                "3,2,Bergen,60.4,5.3,1,50,23,16,-11,5.5,27,-13,7\n"
+                "4,1,Hobart,-42.83,147.5,10,4,28,18,1.5,3,33,-1,10\n");
+        FHome.Write("Quorvane/Norvanta/Regions.idx",
+                    "[+All]\nNorway=3\nTasmania=4\n[Norway]\nEast=1\nWest=2\n[Tasmania]\nAll=1\n");
+        FSource = FProgram + "/Norvanta.csv";
+        FHome.Write("Quorvane/Norvanta/Norvanta.origin",
+                    "region\tsub-region\tname\tsource\tfile\tstation\tcoldest-month\theating-99\n"
+                    "3\t1\tOslo\tepw\toslo.epw\t014880\t2\t-16.9\n");
+    }
+    TRun Export(std::vector<std::string> args) {
+        args.insert(args.begin(), {"export", "--ddy", "--database", FSource});
+        return RunDb(FHome, args);
+    }
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(NorvantaDbExport, PlacesByNameNumberRegionOrAll) {
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        std::vector<std::string> Places; // in the order written
+        const char* Err;
+    } cases[] = {
+        {{"oslo"}, 0, {"Oslo"}, ""},
+        {{"Hobart", "Oslo"}, 0, {"Hobart", "Oslo"}, ""},
+        {{"3,2,bergen"}, 0, {"Bergen"}, ""},
+        {{"Bergen"},
+         1,
+         {},
+         "'Bergen' names 2 places; name one as REGION,SUB-REGION,NAME:\n  "
+         "3,1,Bergen\n  3,2,Bergen\n"},
+        {{"Oslo", "Trondheim"}, 1, {}, "no place 'Trondheim' in "},
+        {{"--all"}, 0, {"Oslo", "Bergen", "Bergen", "Hobart"}, ""},
+        {{"--all", "--region", "Tasmania"}, 0, {"Hobart"}, ""},
+        {{"--all", "--region", "3"}, 0, {"Oslo", "Bergen", "Bergen"}, ""},
+        {{"--all", "--region", "Sweden"}, 2, {}, "--region: no region named 'Sweden'"},
+        {{}, 2, {}, "export needs places, or --all"},
+        {{"--all", "Oslo"}, 2, {}, "--all takes no place names"},
+        {{"--heating", "98", "Oslo"}, 2, {}, "--heating takes 99.6 or 99, not '98'"},
+        {{"--cooling", "5", "Oslo"}, 2, {}, "--cooling takes 0.4, 1 or 2, not '5'"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.insert(args.begin(), {"--program-folder", FProgram});
+        const TRun run = Export(args);
+        SCOPED_TRACE(c.Args.empty() ? "" : c.Args[0]);
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        EXPECT_NE(run.Err.find(c.Err), std::string::npos) << run.Err;
+        std::string order;
+        for (size_t at = run.Out.find("\nSite:Location,\n  "); at != std::string::npos;
+             at = run.Out.find("\nSite:Location,\n  ", at + 1)) {
+            const size_t start = at + 18;
+            order += run.Out.substr(start, run.Out.find(',', start) - start) + " ";
+        }
+        std::string expected;
+        for (const std::string& place : c.Places)
+            expected += place + " ";
+        EXPECT_EQ(order, expected);
+        if (c.Status != 0) {
+            EXPECT_EQ(run.Out, "");
+        }
+    }
+    // Without --ddy there is no format to write.
+    const TRun run = RunDb(FHome, {"export", "--database", FSource, "Oslo"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("export needs --ddy"), std::string::npos) << run.Err;
+}
+
+TEST_F(NorvantaDbExport, TheOriginBesideTheSourceGivesWhatTheRecordLacks) {
+    TRun run = Export({"Oslo", "Hobart"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("! Oslo: station WMO 014880, source oslo.epw\n"), std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("  2,                        !- Month\n"), std::string::npos);
+    // Hobart has no origin and lies south of the equator: July for heating, January for cooling.
+    EXPECT_NE(run.Out.find("! Coldest month not known: July taken (south of the equator)\n"),
+              std::string::npos);
+    EXPECT_NE(run.Out.find("! Hottest month not known: January taken (south of the equator)\n"),
+              std::string::npos);
+
+    // Another percentile: Oslo's origin carries it, Hobart's does not (no origin): Hobart is left
+    // out with the reason, Oslo written, and the status says not everything was.
+    run = Export({"--heating", "99", "Oslo", "Hobart"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Out.find("Oslo Ann Htg 99% Condns DB"), std::string::npos);
+    EXPECT_NE(run.Out.find("  -16.9,                    !- Maximum Dry-Bulb Temperature {C}\n"),
+              std::string::npos);
+    EXPECT_EQ(run.Out.find("Hobart"), std::string::npos);
+    EXPECT_EQ(run.Err, "norvanta-db export: Hobart (4,1): no heating 99 % value: the place has no "
+                       "known origin to take it from; left out\n");
+    // Nothing at all to write: nothing written.
+    run = Export({"--cooling", "2", "Oslo"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("no cooling 2 % values: its source oslo.epw does not carry it"),
+              std::string::npos)
+        << run.Err;
+}
+
+TEST_F(NorvantaDbExport, OutputFileIsReplacedWholeOrLeftAsItWas) {
+    const std::string target = FHome.Write("out/places.ddy", "the old file");
+    ::chmod(target.c_str(), 0640);
+    TRun run = Export({"-o", target, "Oslo"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    const std::string written = TempHome::Read(target);
+    EXPECT_EQ(Count(written, "SizingPeriod:DesignDay,"), 2u);
+    EXPECT_EQ(written.back(), '\n');
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // The same text as on standard output.
+    EXPECT_EQ(written, Export({"Oslo"}).Out);
+
+    // Failures leave the file as it was and no staged copy beside it: a place that is not there,
+    // a percentile refused for every place, a folder that does not exist.
+    FHome.Write("out/places.ddy", "the old file");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", target, "Nowhere"},
+          std::vector<std::string>{"--cooling", "1", "-o", target, "Oslo"}}) {
+        run = Export(args);
+        EXPECT_EQ(run.Status, 1) << args[0];
+        EXPECT_EQ(TempHome::Read(target), "the old file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(FHome.Path("out")), {}), 1);
+    }
+    run = Export({"-o", FHome.Path("missing/places.ddy"), "Oslo"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(FHome.Path("missing/places.ddy")), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(FHome.Path("missing")));
+    run = Export({"Oslo", "-o"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("-o needs a file name"), std::string::npos) << run.Err;
+}
+
+// A target that is no regular file (a FIFO here, /dev/null as users write) is written, never
+// replaced by a file of ours.
+TEST_F(NorvantaDbExport, OutputIntoAFifoGoesThroughIt) {
+    const std::string fifo = FHome.Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opened for reading without waiting for a writer; one place fits the pipe's buffer, so the
+    // export ends before anything is read, and a file put in the FIFO's place reads as nothing.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const TRun run = Export({"-o", fifo, "Oslo"});
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(received, Export({"Oslo"}).Out);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    for (const auto& entry : fs::directory_iterator(FHome.Path("")))
+        EXPECT_EQ(entry.path().filename().string().rfind(".norvanta", 0), std::string::npos);
+    // A folder is no file to write.
+    const TRun folder = Export({"-o", FHome.Path(""), "Oslo"});
+    EXPECT_EQ(folder.Status, 1);
+}
+
+// dump --format csv --origin: the origin's columns after the record's; without --origin the
+// rows are as they were.
+TEST_F(NorvantaDbExport, DumpWithOriginAddsItsColumns) {
+    FHome.Write("Quorvane/Norvanta/Norvanta.origin",
+                "name\tregion\tsub-region\tedition\tstation\tperiod\theating-percentile\t"
+                "cooling-percentile\tclimate-zone\n"
+                "Oslo\t3\t1\t2009\t014880\t1982-1999\t99.6\t0.4\t6A\n"
+                "Hobart\t4\t1\t2021\t\"94,970\"\t\t99\t1\t\n");
+    ASSERT_EQ(RunDb(FHome, {"build", "--program-folder", FProgram}).Status, 0);
+    const std::string db = FShared + "/+All.wdb";
+    const TRun plain = RunDb(FHome, {"dump", "--format", "csv", db});
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    EXPECT_EQ(plain.Out.substr(0, plain.Out.find('\n') + 1),
+              "RegionNumber,SubRegionNumber,PlaceName,Latitude,Longitude,TimeZone,Altitude,"
+              "CoolingDryBulb,CoolingWetBulb,HeatingTemperature,WindSpeed,MaxDryBulb,MinDryBulb,"
+              "DryBulbRange\r\n");
+    const TRun run =
+        RunDb(FHome, {"dump", "--format", "csv", "--origin", "--program-folder", FProgram, db});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "RegionNumber,SubRegionNumber,PlaceName,Latitude,Longitude,TimeZone,Altitude,"
+              "CoolingDryBulb,CoolingWetBulb,HeatingTemperature,WindSpeed,MaxDryBulb,MinDryBulb,"
+              "DryBulbRange,Edition,Station,Period,HeatingPercentile,CoolingPercentile,"
+              "ClimateZone\r\n"
+              "3,1,Oslo,59.91,10.75,1,94,26.5,18.2,-19.8,4.6,33,-24,9.5,2009,014880,1982-1999,"
+              "99.6,0.4,6A\r\n"
+              "3,1,Bergen,60.38,5.33,1,12,23,16,-10,5.5,27,-12,7,,,,,,\r\n"
+              "3,2,Bergen,60.4,5.3,1,50,23,16,-11,5.5,27,-13,7,,,,,,\r\n"
+              "4,1,Hobart,-42.83,147.5,10,4,28,18,1.5,3,33,-1,10,2021,\"\"\"94,970\"\"\",,99,1,"
+              "\r\n");
+    // Each row of the plain dump is the start of its row with the origin.
+    EXPECT_EQ(Count(plain.Out, "\r\n"), Count(run.Out, "\r\n"));
+    const TRun wrong = RunDb(FHome, {"dump", "--origin", db});
+    EXPECT_EQ(wrong.Status, 2);
+    EXPECT_NE(wrong.Err.find("--origin goes with --format csv"), std::string::npos) << wrong.Err;
 }
 
 } // namespace

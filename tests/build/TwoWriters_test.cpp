@@ -738,6 +738,7 @@ TEST(TwoWriters, OutputThatCannotBeWrittenIsAFailure) {
         {{"diff", f.Program + "bak/Norvanta.csv", f.Program + "Norvanta.csv"}, 2},
         {{"find", "--database", db, "P1"}, 2},
         {{"nearest", "--database", db, "1.5", "10.25"}, 2},
+        {{"export", "--ddy", "--database", db, "--all"}, 1},
     };
     enum class Output { Closed, Full, Broken };
     for (Output output : {Output::Closed, Output::Full, Output::Broken}) {
