@@ -3,9 +3,9 @@
 // file as the Post button does.
 #include "app/DatabaseBuild.h"
 #include "app/DatabaseDiff.h"
-#include "app/OriginReport.h"
 #include "app/DesignDayExport.h"
 #include "app/OriginColumns.h"
+#include "app/OriginReport.h"
 #include "app/PlaceLookup.h"
 #include "app/PlaceUpdate.h"
 #include "app/RevisionMerge.h"
