@@ -315,47 +315,83 @@ constexpr const char* kHoursDistance =
     "such values lie within about 1 K of the handbook's (median differences 0.5 to 1.5 K "
     "over 63 files of one year)";
 
-// The .epw files of one station whose place is made from their hours.
-struct THoursGroup {
-    std::vector<std::string> Paths;
-    TWeatherPlace Place; // the first file's location
-    THoursDesign Design;
-    std::string Error;     // "FILE: what is wrong" when the hours cannot be read
-    bool ZoneOnly = false; // a file imported with its design conditions, for its climate zone
-    bool Filed = false;    // its place has been filed
-};
+// Puts the design values computed from a station's hours into its place and its origin.
+void MakeHoursPlace(THoursPlace& h, const THoursChoice& choice, const std::string& station) {
+    const THoursDesign& d = h.Design;
+    TWeatherPlace& place = h.Place;
+    place.Values[wvCoolingDryBulb] = Decimal(d.Cooling);
+    place.Values[wvCoolingWetBulb] = Decimal(d.CoolingWetBulb);
+    place.Values[wvHeatingTemperature] = Decimal(d.Heating);
+    place.Values[wvWindSpeed] = Decimal(d.HeatingWind);
+    place.Values[wvMaxDryBulb] = Decimal(d.MaxDryBulb);
+    place.Values[wvMinDryBulb] = Decimal(d.MinDryBulb);
+    place.Values[wvDryBulbRange] = Decimal(d.Range);
+    std::string names, given;
+    for (const std::string& p : h.Paths) {
+        names += (names.empty() ? "" : ", ") + BaseName(p);
+        given += (given.empty() ? "" : ", ") + p;
+    }
+    TPlaceOrigin& origin = h.Origin;
+    origin[ofSource] = "hours";
+    origin[ofFile] = names;
+    origin[ofStation] = station;
+    origin[ofHeatingPercentile] = choice.Heating == 990 ? "99" : "99.6";
+    origin[ofCoolingPercentile] = choice.Cooling == 20 ? "2" : choice.Cooling == 10 ? "1" : "0.4";
+    origin[ofColdestMonth] = std::to_string(d.ColdestMonth);
+    origin[ofHottestMonth] = std::to_string(d.WarmestMonth);
+    origin[ofHeatingWind] = Decimal(d.Wind996);
+    origin[ofCoolingWind] = Decimal(d.Wind004);
+    origin[ofHeating996] = Decimal(d.Heating996);
+    origin[ofHeating990] = Decimal(d.Heating990);
+    origin[ofCooling004] = Decimal(d.Cooling004);
+    origin[ofCoolingWetBulb004] = Decimal(d.WetBulb004);
+    origin[ofCooling010] = Decimal(d.Cooling010);
+    origin[ofCoolingWetBulb010] = Decimal(d.WetBulb010);
+    origin[ofCooling020] = Decimal(d.Cooling020);
+    origin[ofCoolingWetBulb020] = Decimal(d.WetBulb020);
+    origin[ofClimateZone] = d.ClimateZone;
+    origin[ofYears] = std::to_string(d.Years);
+    origin[ofHours] = std::to_string(d.Hours);
+    for (const std::string& note : d.Notes)
+        h.Notes.push_back(h.Paths.front() + ": " + note + "; left out of the values that need it");
+    h.Computed = given + ": computed from " + Thousands(d.Hours) + " hours (" +
+                 std::to_string(d.Years) + (d.Years == 1 ? " year" : " years") + "); " +
+                 kHoursDistance;
+}
 
-// Reads the hours of each group's files and computes its design values, the groups shared out
-// between the processor's cores: a year of hours is 1.6 MB of text to read, and each group's
-// work is its own. Only one group's records per thread are in memory at a time.
-void ComputeGroups(std::vector<THoursGroup>& groups, const THoursChoice& choice) {
+// Reads the hours of each station's files and computes its design values, the stations shared
+// out between the processor's cores: a year of hours is 1.6 MB of text to read, and each
+// station's work is its own. Only one station's records per thread are in memory at a time.
+void ComputeHoursPlaces(std::vector<THoursPlace>& places, const std::vector<std::string>& stations,
+                        const THoursChoice& choice) {
     std::atomic<size_t> next{0};
     auto work = [&] {
         std::string buffer;
         THourlyRecords records;
-        for (size_t i; (i = next++) < groups.size();) {
-            THoursGroup& group = groups[i];
-            std::string at = group.Paths.front();
+        for (size_t i; (i = next++) < places.size();) {
+            THoursPlace& place = places[i];
+            std::string at = place.Paths.front();
             try {
                 records.Hours.clear();
                 records.YearStarts.clear();
-                for (const std::string& path : group.Paths) {
+                for (const std::string& path : place.Paths) {
                     at = path;
                     ReadEpwHours(ReadWholeEpw(path, buffer), records);
                 }
-                at = group.Paths.front();
-                group.Design =
-                    DesignFromHours(records, std::atof(group.Place.Values[wvAltitude].c_str()),
-                                    std::atof(group.Place.Values[wvLatitude].c_str()), choice);
+                at = place.Paths.front();
+                place.Design =
+                    DesignFromHours(records, std::atof(place.Place.Values[wvAltitude].c_str()),
+                                    std::atof(place.Place.Values[wvLatitude].c_str()), choice);
+                MakeHoursPlace(place, choice, stations[i]);
             } catch (const Exception& e) {
-                group.Error = at + ": " + e.Message();
+                place.Error = at + ": " + e.Message();
             } catch (const std::exception& e) {
-                group.Error = at + ": " + e.what();
+                place.Error = at + ": " + e.what();
             }
         }
     };
     const size_t threads =
-        std::min<size_t>(groups.size(), std::max(1u, std::thread::hardware_concurrency()));
+        std::min<size_t>(places.size(), std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::jthread> others;
     for (size_t t = 1; t < threads; ++t)
         others.emplace_back(work);
@@ -363,6 +399,50 @@ void ComputeGroups(std::vector<THoursGroup>& groups, const THoursChoice& choice)
 }
 
 } // namespace
+
+THoursChoice HoursChoiceOf(const TPercentiles& percentiles) {
+    THoursChoice choice;
+    choice.Heating = percentiles.Heating == "99" ? 990 : 996;
+    choice.Cooling = percentiles.Cooling == "2" ? 20 : percentiles.Cooling == "1" ? 10 : 4;
+    return choice;
+}
+
+THoursPlaces ReadHoursPlaces(const std::vector<std::string>& files, const THoursChoice& choice,
+                             const std::function<THoursRead(std::string_view header)>& read) {
+    THoursPlaces out;
+    out.PlaceOfFile.assign(files.size(), -1);
+    std::vector<std::string> stations; // each place's station number, as its file gives it
+    std::unordered_map<std::string, size_t> placeOf; // by station, or by file for a zone
+    for (size_t i = 0; i < files.size(); ++i) {
+        try {
+            if (IsTableName(files[i]) || WeatherFileKind(files[i]) != TWeatherFileKind::Epw)
+                continue;
+            const std::string header = ReadWeatherBytes(files[i], TWeatherFileKind::Epw);
+            const THoursRead what = read(header);
+            if (what == THoursRead::No)
+                continue;
+            TWeatherPlace location = ParseEpwLocation(header);
+            const bool zone = what == THoursRead::Zone;
+            const auto [it, added] = placeOf.emplace(
+                zone ? "file " + files[i] : HoursStationKey(header), out.Places.size());
+            if (added) {
+                stations.push_back(
+                    WeatherFileOrigin(TWeatherFileKind::Epw, header, location)[ofStation]);
+                THoursPlace& place = out.Places.emplace_back();
+                place.Place = std::move(location);
+                place.ZoneOnly = zone;
+            }
+            std::vector<std::string>& paths = out.Places[it->second].Paths;
+            if (std::find(paths.begin(), paths.end(), files[i]) == paths.end())
+                paths.push_back(files[i]);
+            out.PlaceOfFile[i] = static_cast<int64_t>(it->second);
+        } catch (const Exception&) {
+            // Reading the file again names what is wrong with it.
+        }
+    }
+    ComputeHoursPlaces(out.Places, stations, choice);
+    return out;
+}
 
 bool IsTableName(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -514,110 +594,48 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     // The .epw files whose hours are read: grouped by station where the place is made from them,
     // each on its own where --zone asks for its climate zone. They are read and computed on every
     // core first; the places are then filed in the order of the files.
-    std::vector<THoursGroup> groups;
-    std::vector<int64_t> groupOfFile(files.size(), -1);
     auto wantsHours = [&](std::string_view header) {
         return settings.FromHours == THoursUse::Always ||
                (settings.FromHours == THoursUse::WhereLacking && LacksDesignConditions(header));
     };
-    if (settings.FromHours != THoursUse::Never || settings.Zone) {
-        std::unordered_map<std::string, size_t> groupOf; // by station, or by file for a zone
-        for (size_t i = 0; i < files.size(); ++i) {
-            try {
-                if (IsTableName(files[i]) || WeatherFileKind(files[i]) != TWeatherFileKind::Epw)
-                    continue;
-                const std::string header = ReadWeatherBytes(files[i], TWeatherFileKind::Epw);
-                const bool hours = wantsHours(header);
-                if (!hours && !settings.Zone)
-                    continue;
-                TWeatherPlace location = ParseEpwLocation(header);
-                const auto [it, added] = groupOf.emplace(
-                    hours ? HoursStationKey(header) : "file " + files[i], groups.size());
-                if (added)
-                    groups.push_back({{}, std::move(location), {}, {}, !hours});
-                std::vector<std::string>& paths = groups[it->second].Paths;
-                if (std::find(paths.begin(), paths.end(), files[i]) == paths.end())
-                    paths.push_back(files[i]);
-                groupOfFile[i] = static_cast<int64_t>(it->second);
-            } catch (const Exception&) {
-                // The file is read again below, which names what is wrong with it.
-            }
-        }
-        ComputeGroups(groups, settings.Hours);
-    }
+    THoursPlaces hours;
+    hours.PlaceOfFile.assign(files.size(), -1);
+    if (settings.FromHours != THoursUse::Never || settings.Zone)
+        hours = ReadHoursPlaces(files, settings.Hours, [&](std::string_view header) {
+            return wantsHours(header) ? THoursRead::Place
+                   : settings.Zone    ? THoursRead::Zone
+                                      : THoursRead::No;
+        });
+    std::vector<bool> filed(hours.Places.size(), false);
     bool lackingShown = false;
     // Files the place of a station made from its hours.
-    auto fileGroup = [&](THoursGroup& group) {
-        if (!group.Error.empty()) {
-            errors += group.Error + "\n";
+    auto fileHours = [&](THoursPlace& h) {
+        if (!h.Error.empty()) {
+            errors += h.Error + "\n";
             return;
         }
-        const std::string& path = group.Paths.front();
-        std::string names, given;
-        for (const std::string& p : group.Paths) {
-            names += (names.empty() ? "" : ", ") + BaseName(p);
-            given += (given.empty() ? "" : ", ") + p;
-        }
-        try {
-            TWeatherPlace& place = group.Place;
-            const THoursDesign& d = group.Design;
-            place.Values[wvCoolingDryBulb] = Decimal(d.Cooling);
-            place.Values[wvCoolingWetBulb] = Decimal(d.CoolingWetBulb);
-            place.Values[wvHeatingTemperature] = Decimal(d.Heating);
-            place.Values[wvWindSpeed] = Decimal(d.HeatingWind);
-            place.Values[wvMaxDryBulb] = Decimal(d.MaxDryBulb);
-            place.Values[wvMinDryBulb] = Decimal(d.MinDryBulb);
-            place.Values[wvDryBulbRange] = Decimal(d.Range);
-            TPlaceOrigin origin;
-            origin[ofSource] = "hours";
-            origin[ofFile] = names;
-            origin[ofHeatingPercentile] = settings.Hours.Heating == 990 ? "99" : "99.6";
-            origin[ofCoolingPercentile] = settings.Hours.Cooling == 20   ? "2"
-                                          : settings.Hours.Cooling == 10 ? "1"
-                                                                         : "0.4";
-            origin[ofColdestMonth] = std::to_string(d.ColdestMonth);
-            origin[ofHottestMonth] = std::to_string(d.WarmestMonth);
-            origin[ofHeatingWind] = Decimal(d.Wind996);
-            origin[ofCoolingWind] = Decimal(d.Wind004);
-            origin[ofHeating996] = Decimal(d.Heating996);
-            origin[ofHeating990] = Decimal(d.Heating990);
-            origin[ofCooling004] = Decimal(d.Cooling004);
-            origin[ofCoolingWetBulb004] = Decimal(d.WetBulb004);
-            origin[ofCooling010] = Decimal(d.Cooling010);
-            origin[ofCoolingWetBulb010] = Decimal(d.WetBulb010);
-            origin[ofCooling020] = Decimal(d.Cooling020);
-            origin[ofCoolingWetBulb020] = Decimal(d.WetBulb020);
-            origin[ofClimateZone] = d.ClimateZone;
-            origin[ofYears] = std::to_string(d.Years);
-            origin[ofHours] = std::to_string(d.Hours);
-            for (const std::string& note : d.Notes)
-                result.Notes.push_back(path + ": " + note +
-                                       "; left out of the values that need it");
-            std::string why;
-            const std::string note = given + ": computed from " + Thousands(d.Hours) + " hours (" +
-                                     std::to_string(d.Years) + (d.Years == 1 ? " year" : " years") +
-                                     "); " + kHoursDistance;
-            if (!addPlace(path, place, std::move(origin), why))
-                errors += path + ": " + why + "\n";
-            else
-                result.Notes.push_back(note);
-        } catch (const Exception& e) {
-            errors += path + ": " + e.Message() + "\n";
-        }
+        const std::string& path = h.Paths.front();
+        result.Notes.insert(result.Notes.end(), h.Notes.begin(), h.Notes.end());
+        std::string why;
+        if (!addPlace(path, h.Place, h.Origin, why))
+            errors += path + ": " + why + "\n";
+        else
+            result.Notes.push_back(h.Computed);
     };
 
     for (const std::string& path : files) {
         if (settings.Progress && &path != files.data())
             settings.Progress(static_cast<size_t>(&path - files.data()), files.size());
         auto fail = [&](const std::string& message) { errors += path + ": " + message + "\n"; };
-        THoursGroup* group = nullptr;
-        if (const int64_t g = groupOfFile[static_cast<size_t>(&path - files.data())]; g >= 0)
-            group = &groups[static_cast<size_t>(g)];
+        THoursPlace* group = nullptr;
+        const int64_t g = hours.PlaceOfFile[static_cast<size_t>(&path - files.data())];
+        if (g >= 0)
+            group = &hours.Places[static_cast<size_t>(g)];
         if (group && !group->ZoneOnly) {
             // The place of all the station's files goes where its first one stands.
-            if (!group->Filed) {
-                group->Filed = true;
-                fileGroup(*group);
+            if (!filed[static_cast<size_t>(g)]) {
+                filed[static_cast<size_t>(g)] = true;
+                fileHours(*group);
             }
             continue;
         }

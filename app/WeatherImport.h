@@ -12,8 +12,10 @@
 #include "data/Strings.h"
 #include "data/WeatherFile.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvanta {
@@ -78,6 +80,48 @@ struct TImportResult {
 
 // "computed from the hours of FILE (N years, N hours)": how an origin of source "hours" reads.
 std::string HoursOriginText(const TPlaceOrigin& origin);
+
+// The design values computed from hours at `percentiles` (as the handbooks write them).
+THoursChoice HoursChoiceOf(const TPercentiles& percentiles);
+
+// What the hours of an .epw are read for.
+enum class THoursRead {
+    No,
+    Place, // its place: the files of one station make one place of all their hours
+    Zone,  // only the climate zone of the place its design conditions make
+};
+
+// The place of one station made from the hourly records of its .epw files.
+struct THoursPlace {
+    std::vector<std::string> Paths; // the station's files, in the order given
+    // The first file's location with the design values computed from all the hours.
+    TWeatherPlace Place;
+    // Source "hours": the files, the station number, the percentiles, every value computed, the
+    // climate zone, years and hours; key, date and line are left to the caller.
+    TPlaceOrigin Origin;
+    THoursDesign Design;
+    // "FILE: N hours without ...; left out of the values that need it" for values hours lack.
+    TStrings Notes;
+    // "FILES: computed from N hours (N years); such values lie within about 1 K of ...".
+    std::string Computed;
+    std::string Error;     // "FILE: what is wrong" when the hours cannot be read; then no place
+    bool ZoneOnly = false; // read for its climate zone only
+};
+
+struct THoursPlaces {
+    std::vector<THoursPlace> Places;
+    // The place each of the files given went to; -1 for a file whose hours are not read (no
+    // .epw, `read` said No, or its header cannot be read: reading it again names the fault).
+    std::vector<int64_t> PlaceOfFile;
+};
+
+// Reads the header of each .epw among `files` and asks `read` what its hours are for; groups
+// the files read for their place by station (the LOCATION's WMO number, else its city; a file
+// given twice counts once), each file read for its zone on its own; then reads the hours of
+// every group and computes its design values at `choice`, the groups shared out between the
+// processor's cores.
+THoursPlaces ReadHoursPlaces(const std::vector<std::string>& files, const THoursChoice& choice,
+                             const std::function<THoursRead(std::string_view header)>& read);
 
 // A folder among `files` stands for every weather file (.epw, .ddy, .stat) in it and its
 // sub-folders, in name order; links to folders are not followed.

@@ -632,10 +632,7 @@ int Import(const TArguments& args) {
     settings.Percentiles = Percentiles(args);
     settings.FromHours = HasFlag(args, "from-hours") ? THoursUse::Always : THoursUse::Never;
     settings.Zone = HasFlag(args, "zone");
-    settings.Hours.Heating = settings.Percentiles.Heating == "99" ? 990 : 996;
-    settings.Hours.Cooling = settings.Percentiles.Cooling == "2"   ? 20
-                             : settings.Percentiles.Cooling == "1" ? 10
-                                                                   : 4;
+    settings.Hours = HoursChoiceOf(settings.Percentiles);
     // Work of more than a second shows how far it has come, on a terminal only.
     const auto start = std::chrono::steady_clock::now();
     auto shown = start;
