@@ -116,10 +116,33 @@ std::vector<TStation> ReadStations(const TUpdateSettings& settings, const TPerce
     std::string errors;
     const std::vector<std::string> files = ExpandWeatherFolders(settings.Sources, errors);
     std::vector<TStation> stations;
+    // With FromHours the stations of the .epw files are computed first, on every core.
+    THoursPlaces hours;
+    hours.PlaceOfFile.assign(files.size(), -1);
+    if (settings.FromHours)
+        hours = ReadHoursPlaces(files, HoursChoiceOf(read),
+                                [](std::string_view) { return THoursRead::Place; });
+    std::vector<bool> taken(hours.Places.size(), false);
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& path = files[i];
         if (settings.Progress && i > 0)
             settings.Progress(i, files.size());
+        if (const int64_t h = hours.PlaceOfFile[i]; h >= 0) {
+            // The station of all its files stands where its first one does.
+            THoursPlace& place = hours.Places[static_cast<size_t>(h)];
+            if (taken[static_cast<size_t>(h)])
+                continue;
+            taken[static_cast<size_t>(h)] = true;
+            if (!place.Error.empty()) {
+                errors += place.Error + "\n";
+                continue;
+            }
+            notes.insert(notes.end(), place.Notes.begin(), place.Notes.end());
+            notes.push_back(place.Computed);
+            stations.push_back(
+                {std::move(place.Place), std::move(place.Origin), path, stations.size(), {}});
+            continue;
+        }
         try {
             if (IsTableName(path)) {
                 const std::string bytes = ReadWeatherBytes(path, TWeatherFileKind::Stat);
@@ -137,7 +160,15 @@ std::vector<TStation> ReadStations(const TUpdateSettings& settings, const TPerce
                 }
             } else {
                 const TWeatherFileKind kind = WeatherFileKind(path);
+                if (settings.FromHours && kind != TWeatherFileKind::Epw)
+                    throw EWeatherFileError("holds no hourly records; --from-hours reads .epw "
+                                            "files");
                 const std::string bytes = ReadWeatherBytes(path, kind);
+                if (settings.FromHours) {
+                    // Its header could not be read above: this names the fault.
+                    ParseEpwLocation(bytes);
+                    throw EWeatherFileError("was changed while it was read");
+                }
                 TStation s{ParseWeatherFile(kind, bytes), {}, path, stations.size(), {}};
                 s.Origin = WeatherFileOrigin(kind, bytes, s.Place);
                 s.Origin[ofFile] = FileNameOf(path);
@@ -504,8 +535,10 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
             line += (f ? "," : "") + fields[f];
         // The new origin: this station's, with what the place kept from before.
         TPlaceOrigin origin = before ? *before : TPlaceOrigin{};
+        // What names the source is the station's own, and so are the years and hours of values
+        // computed from hours.
         for (int f = 0; f < ofCount; ++f)
-            if (!station.Origin.Fields[f].empty() || f <= ofPeriod)
+            if (!station.Origin.Fields[f].empty() || f <= ofPeriod || f == ofYears || f == ofHours)
                 origin.Fields[f] = station.Origin.Fields[f];
         origin.Region = r.RegionNumber;
         origin.SubRegion = r.SubRegionNumber;

@@ -31,6 +31,9 @@ struct TUpdateSettings {
     // the percentiles of its origin (99.6 and 0.4 for a place of no known origin).
     std::string Heating;
     std::string Cooling;
+    // Make each .epw station's values from the file's hourly records instead of its design
+    // conditions, the files of one station together (as `import --from-hours` makes them).
+    bool FromHours = false;
     TFolderLock::TWaiting Waiting = {};
     // Called after each source file with the files done and all; may be empty.
     std::function<void(size_t done, size_t total)> Progress = {};
@@ -62,14 +65,15 @@ struct TUpdateResult {
 // in its region, else the nearest place within 3 km whose name fits. A found place takes the
 // design values the station carries (cooling dry and wet bulb, heating, wind, extremes, range;
 // its position, time zone and elevation stay), at the percentiles asked for or else its own; a
-// value the sources do not carry stays as it is. A station found nowhere is added as `import`
-// adds it when the sources carry every value of a place, else listed in Lacking. A place no
-// source holds is left alone.
-// With Apply, and when anything changes, writes Norvanta.csv, Norvanta.origin and (when regions
-// were added) Regions.idx as one set under the program folder's lock, the previous files kept as
-// NAME.before-update. Raises EUpdateError for sources that cannot be read (nothing changed),
-// EFolderBusy, EInOutError for a file that cannot be read or written (nothing changed), and
-// EUpdateError when Norvanta.csv, Regions.idx or Norvanta.origin changed during the update.
+// value the sources do not carry stays as it is. With FromHours, an .epw station is made from the
+// hours of all the files of that station given, and a .ddy or .stat file is refused. A station
+// found nowhere is added as `import` adds it when the sources carry every value of a place, else
+// listed in Lacking. A place no source holds is left alone. With Apply, and when anything changes,
+// writes Norvanta.csv, Norvanta.origin and (when regions were added) Regions.idx as one set under
+// the program folder's lock, the previous files kept as NAME.before-update. Raises EUpdateError for
+// sources that cannot be read (nothing changed), EFolderBusy, EInOutError for a file that cannot be
+// read or written (nothing changed), and EUpdateError when Norvanta.csv, Regions.idx or
+// Norvanta.origin changed during the update.
 TUpdateResult UpdatePlaces(const TUpdateSettings& settings);
 
 } // namespace norvanta

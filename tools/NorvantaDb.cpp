@@ -245,7 +245,8 @@ const char* kMergeUsage =
 
 const char* kUpdateUsage =
     "Usage: norvanta-db update [--program-folder DIR] [--apply] [--add-regions]\n"
-    "                          [--heating 99.6|99] [--cooling 0.4|1|2] SOURCE...\n"
+    "                          [--heating 99.6|99] [--cooling 0.4|1|2] [--from-hours]\n"
+    "                          SOURCE...\n"
     "\n"
     "Reads every SOURCE as import does (weather files of every edition, design-conditions tables\n"
     "of 2009 and 2013 and the 2021 one-header layout, folders) and finds the place each station\n"
@@ -262,7 +263,11 @@ const char* kUpdateUsage =
     "                        one set, the previous files kept as NAME.before-update\n"
     "  --add-regions         add the regions and sub-regions that new stations need\n"
     "  --heating 99.6|99     take the heating at this percentile (default: each place's own)\n"
-    "  --cooling 0.4|1|2     take the cooling at this percentile (default: each place's own)\n";
+    "  --cooling 0.4|1|2     take the cooling at this percentile (default: each place's own)\n"
+    "  --from-hours          make each .epw station's values from the file's hourly records\n"
+    "                        instead of its DESIGN CONDITIONS, as import --from-hours does; the\n"
+    "                        files of one station given together make one station of all their\n"
+    "                        hours, and the origin file records that they were computed\n";
 
 const char* kOriginUsage =
     "Usage: norvanta-db origin [--program-folder DIR] NAME|REGION,SUB-REGION,NAME...\n"
@@ -677,6 +682,7 @@ int Update(const TArguments& args) {
     settings.Sources = args.Positional;
     settings.Apply = HasFlag(args, "apply");
     settings.AddRegions = HasFlag(args, "add-regions");
+    settings.FromHours = HasFlag(args, "from-hours");
     const TPercentiles percentiles = Percentiles(args);
     if (args.Options.count("heating"))
         settings.Heating = percentiles.Heating;
@@ -1300,7 +1306,7 @@ int RunCommand(int argc, char** argv, int& trouble) {
         {"origin", kOriginUsage, {"program-folder"}, Origin},
         {"update",
          kUpdateUsage,
-         {"program-folder", "apply!", "add-regions!", "heating", "cooling"},
+         {"program-folder", "apply!", "add-regions!", "heating", "cooling", "from-hours!"},
          Update,
          2},
         {"export",

@@ -7,11 +7,15 @@
 #include "TempHome.h"
 #include "app/OriginReport.h"
 #include "app/WeatherImport.h"
+#include "data/HourlyRecords.h"
+#include "data/HoursDesign.h"
 #include "data/OriginFile.h"
+#include "tests/common/HourlyFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 using namespace norvanta;
 using norvanta::test::Table2013;
@@ -69,8 +73,10 @@ protected:
         return FHome.Path(name);
     }
     TUpdateResult Update(std::vector<std::string> sources, bool apply = false,
-                         std::string heating = "", std::string cooling = "") {
+                         std::string heating = "", std::string cooling = "",
+                         bool fromHours = false) {
         TUpdateSettings settings;
+        settings.FromHours = fromHours;
         settings.ProgramFolder = FFolder;
         settings.Sources = std::move(sources);
         settings.Apply = apply;
@@ -343,6 +349,173 @@ TEST_F(PlaceUpdate, SourcesThatCannotBeReadChangeNothing) {
                                    FHome.Path("missing.epw") + ": File not found");
     }
     EXPECT_EQ(SnapshotFolder(FFolder), before);
+}
+
+// A year of hours: a warm and a cold season `warmer` K above the first year's, a daily swing of
+// 6 K, humid air.
+std::string HoursYear(int year, double warmer, const std::string& wmo = "123450") {
+    using namespace norvanta::test;
+    return EpwHeader(wmo, "120") + EpwRecords(year, 1, [warmer](const TFixtureHour& h) {
+               TFixtureValues v;
+               const double season = h.Month >= 5 && h.Month <= 9 ? 18 : -6;
+               const double dry = season + warmer + (h.Day % 7) + 6.0 * (h.Hour - 1) / 23;
+               v.DryBulb = norvanta::test::Decimal(dry, 1);
+               v.DewPoint = norvanta::test::Decimal(dry - 4, 1);
+               v.WindSpeed = norvanta::test::Decimal(2 + (h.Hour % 5), 1);
+               return v;
+           });
+}
+
+std::vector<std::string> LineFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line.substr(0, line.find_first_of("\r\n")));
+    for (std::string f; std::getline(in, f, ',');)
+        fields.push_back(f);
+    return fields;
+}
+
+// A place the database holds takes the values computed from the hours of its station's files,
+// as the dry run shows them first, and keeps its origin as computed; a second run changes nothing.
+TEST_F(PlaceUpdate, FromTheHoursOfItsStationsFiles) {
+    const std::string kept = "50.00,10.00,1.0,120";
+    const std::string old = ",30.0,20.0,-20.0,9.0,35.0,-25.0,12.0";
+    struct Case {
+        const char* what;
+        std::string place;                         // the place's name in the database
+        std::string station;                       // its origin's station; empty: no origin
+        std::vector<std::pair<int, double>> years; // the files: year, how much warmer
+        std::string heating, cooling;              // asked for
+        std::string originText;
+    };
+    const std::vector<Case> cases = {
+        {"one file, found by name",
+         "Testville",
+         "",
+         {{2001, 0}},
+         "",
+         "",
+         "computed from the hours of y2001.epw (1 year, 8760 hours)"},
+        {"the files of one station joined, a leap year among them",
+         "Testville",
+         "",
+         {{2001, 0}, {2004, 2}},
+         "",
+         "",
+         "computed from the hours of y2001.epw, y2004.epw (2 years, 17544 hours)"},
+        {"found by its origin's station number, whatever its name",
+         "Old Name",
+         "123450",
+         {{2001, 0}},
+         "",
+         "",
+         "computed from the hours of y2001.epw (1 year, 8760 hours)"},
+        {"at the percentiles asked for",
+         "Testville",
+         "",
+         {{2001, 1}},
+         "99",
+         "2",
+         "computed from the hours of y2001.epw (1 year, 8760 hours)"},
+    };
+    for (const Case& c : cases) {
+        Source("3,1," + c.place + "," + kept + old + "\r\n");
+        ::unlink((FFolder + "Norvanta.origin").c_str());
+        if (!c.station.empty())
+            Origins({StationOrigin(c.place, c.station)});
+        std::vector<std::string> files;
+        THourlyRecords records;
+        for (const auto& [year, warmer] : c.years) {
+            const std::string text = HoursYear(year, warmer);
+            files.push_back(Table("hours/y" + std::to_string(year) + ".epw", text));
+            ReadEpwHours(text, records);
+        }
+        const TPercentiles asked{c.heating.empty() ? "99.6" : c.heating,
+                                 c.cooling.empty() ? "0.4" : c.cooling};
+        const THoursDesign d = DesignFromHours(records, 120, 50, HoursChoiceOf(asked));
+
+        const TFolderSnapshot before = SnapshotFolder(FFolder);
+        const TUpdateResult dry = Update(files, false, c.heating, c.cooling, true);
+        EXPECT_EQ(SnapshotFolder(FFolder), before) << c.what << ": a dry run writes nothing";
+        EXPECT_EQ(dry.Updated, 1) << c.what;
+        EXPECT_EQ(
+            dry.Changes.rfind("~ 3,1," + c.place + ": cooling-dry-bulb 30.0 \xE2\x86\x92 ", 0), 0u)
+            << c.what << ": " << dry.Changes;
+        const std::string joined = files.size() == 1 ? files[0] : files[0] + ", " + files[1];
+        EXPECT_NE(std::find_if(dry.Notes.begin(), dry.Notes.end(),
+                               [&](const std::string& n) {
+                                   return n.rfind(joined + ": computed from ", 0) == 0;
+                               }),
+                  dry.Notes.end())
+            << c.what;
+
+        const TUpdateResult applied = Update(files, true, c.heating, c.cooling, true);
+        EXPECT_TRUE(applied.Written) << c.what;
+        EXPECT_EQ(applied.Changes, dry.Changes) << c.what;
+        const std::vector<std::string> f = LineFields(Source());
+        ASSERT_EQ(f.size(), 14u) << c.what;
+        EXPECT_EQ(f[2], c.place) << c.what;
+        EXPECT_EQ(f[3] + "," + f[4] + "," + f[5] + "," + f[6], kept)
+            << c.what << ": where the place is stays";
+        const double expected[] = {d.Cooling,    d.CoolingWetBulb, d.Heating, d.HeatingWind,
+                                   d.MaxDryBulb, d.MinDryBulb,     d.Range};
+        for (size_t i = 0; i < std::size(expected); ++i)
+            EXPECT_NEAR(std::stod(f[7 + i]), expected[i], 0.05) << c.what << ": field " << 8 + i;
+
+        const TOriginTable origins =
+            TOriginTable::Parse(TempHome::Read(FFolder + "Norvanta.origin"), "o");
+        const TPlaceOrigin* o = OriginOf(origins, c.place);
+        ASSERT_NE(o, nullptr) << c.what;
+        EXPECT_EQ((*o)[ofSource], "hours") << c.what;
+        EXPECT_EQ(HoursOriginText(*o), c.originText) << c.what;
+        EXPECT_EQ((*o)[ofStation], "123450") << c.what;
+        EXPECT_EQ((*o)[ofEdition], "") << c.what;
+        EXPECT_EQ((*o)[ofClimateZone], d.ClimateZone) << c.what;
+        EXPECT_FALSE(d.ClimateZone.empty()) << c.what;
+        EXPECT_EQ((*o)[ofHeatingPercentile], asked.Heating) << c.what;
+        EXPECT_EQ((*o)[ofCoolingPercentile], asked.Cooling) << c.what;
+        EXPECT_EQ(o->Line + "\r\n", Source()) << c.what;
+
+        // The same update again finds the place by its station and changes nothing.
+        const TFolderSnapshot updated = SnapshotFolder(FFolder);
+        const TUpdateResult again = Update(files, true, c.heating, c.cooling, true);
+        EXPECT_EQ(again.Updated, 0) << c.what;
+        EXPECT_EQ(again.Unchanged, 1) << c.what;
+        EXPECT_FALSE(again.Written) << c.what;
+        EXPECT_EQ(SnapshotFolder(FFolder), updated) << c.what;
+    }
+}
+
+// Hours that cannot be read, or a file without hours, change nothing and name the fault.
+TEST_F(PlaceUpdate, FromHoursThatCannotBeReadChangesNothing) {
+    Source("3,1,Testville,50.00,10.00,1.0,120,30.0,20.0,-20.0,9.0,35.0,-25.0,12.0\r\n");
+    const std::string good = Table("hours/good.epw", HoursYear(2001, 0));
+    std::string garbage = HoursYear(2002, 0);
+    garbage.replace(garbage.find("2002,1,1,5,60,A7"), 30, "2002,1,1,5,60,A7,warm,x,y,z,a");
+    const std::string ddy = std::string(NORVANTA_FIXTURES) + "/weather/tromso.ddy";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string message;
+    };
+    const std::string bad = Table("hours/bad.epw", garbage);
+    const std::vector<Case> cases = {
+        {"a garbage hour in the station's second file",
+         {good, bad},
+         bad + ": line 13: the dry bulb (field 7) is no number: 'warm'"},
+        {"a file without hours",
+         {good, ddy},
+         ddy + ": holds no hourly records; --from-hours reads .epw files"},
+    };
+    for (const Case& c : cases) {
+        const TFolderSnapshot before = SnapshotFolder(FFolder);
+        try {
+            Update(c.files, true, "", "", true);
+            ADD_FAILURE() << c.what;
+        } catch (const EUpdateError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.what;
+        }
+        EXPECT_EQ(SnapshotFolder(FFolder), before) << c.what;
+    }
 }
 
 } // namespace
