@@ -535,10 +535,8 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
             line += (f ? "," : "") + fields[f];
         // The new origin: this station's, with what the place kept from before.
         TPlaceOrigin origin = before ? *before : TPlaceOrigin{};
-        // What names the source is the station's own, and so are the years and hours of values
-        // computed from hours.
         for (int f = 0; f < ofCount; ++f)
-            if (!station.Origin.Fields[f].empty() || f <= ofPeriod || f == ofYears || f == ofHours)
+            if (!station.Origin.Fields[f].empty() || f <= ofPeriod)
                 origin.Fields[f] = station.Origin.Fields[f];
         origin.Region = r.RegionNumber;
         origin.SubRegion = r.SubRegionNumber;

@@ -1,5 +1,5 @@
-// norvanta-db import --from-hours as a user runs it: the place, the origin file and the note, the
-// percentile options, and the failures with their exit status.
+// norvanta-db import --from-hours (and update --from-hours) as a user runs it: the place, the
+// origin file and the note, the percentile options, and the failures with their exit status.
 #include "RunProgram.h"
 #include "TempHome.h"
 #include "tests/common/HourlyFixture.h"
@@ -95,6 +95,61 @@ TEST_F(HoursCommand, GarbageHoursAddNothing) {
         << run.Err;
     EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"), "");
     EXPECT_FALSE(fs::exists(FProgram + "/Norvanta.origin"));
+}
+
+// update --from-hours as a maintainer runs it on a place imported from one year's hours, given a
+// second year of the station: the dry run, --apply, the origin, and a second run.
+TEST_F(HoursCommand, UpdateFromTheHoursOfTwoYears) {
+    ASSERT_EQ(Import({"--from-hours"}).Status, 0);
+    FHome.Write("weather/testville-2002.epw",
+                EpwHeader() + EpwRecords(2002, 1, [](const TFixtureHour& h) {
+                    TFixtureValues v;
+                    v.DryBulb = Decimal(h.Month * 2 - 6 + 0.1 * h.Hour, 1);
+                    v.DewPoint = Decimal(h.Month * 2 - 10.0, 1);
+                    return v;
+                }));
+    auto update = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"update", "--program-folder", FProgram, "--from-hours"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(FHome.Path("weather/testville.epw"));
+        args.push_back(FHome.Path("weather/testville-2002.epw"));
+        return RunProgram(FHome, NORVANTA_DB, args);
+    };
+    const std::string imported = TempHome::Read(FProgram + "/Norvanta.csv");
+    const TRun dry = update({});
+    EXPECT_EQ(dry.Status, 1) << dry.Err;
+    EXPECT_EQ(dry.Out.rfind("~ 1,1,Testville: cooling-dry-bulb ", 0), 0u) << dry.Out;
+    EXPECT_NE(dry.Out.find("\n1 place updated, 0 added, 0 unchanged, 0 not in the sources "
+                           "(nothing written: --apply writes it)\n"),
+              std::string::npos)
+        << dry.Out;
+    EXPECT_NE(dry.Err.find("testville.epw, " + FHome.Path("weather/testville-2002.epw") +
+                           ": computed from 17,520 hours (2 years)"),
+              std::string::npos)
+        << dry.Err;
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"), imported);
+
+    const TRun applied = update({"--apply"});
+    EXPECT_EQ(applied.Status, 0) << applied.Err;
+    EXPECT_NE(applied.Out.find("1 place updated, 0 added, 0 unchanged, 0 not in the sources; the "
+                               "previous files are kept as NAME.before-update\n"),
+              std::string::npos)
+        << applied.Out;
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv.before-update"), imported);
+    EXPECT_NE(TempHome::Read(FProgram + "/Norvanta.csv"), imported);
+    const TRun origin =
+        RunProgram(FHome, NORVANTA_DB, {"origin", "--program-folder", FProgram, "testville"});
+    EXPECT_EQ(origin.Status, 0) << origin.Err;
+    EXPECT_NE(origin.Out.find("  source: computed from the hours of testville.epw, "
+                              "testville-2002.epw (2 years, 17520 hours)\n  station: 123450\n"),
+              std::string::npos)
+        << origin.Out;
+
+    const TRun again = update({});
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_NE(again.Out.find("0 places updated, 0 added, 1 unchanged, 0 not in the sources\n"),
+              std::string::npos)
+        << again.Out;
 }
 
 } // namespace
