@@ -21,13 +21,17 @@ protected:
     void SetUp() override {
         FHome.Write("Quorvane/Norvanta/Norvanta.csv", "");
         FHome.Write("Quorvane/Norvanta/Regions.idx", "[+All]\r\nNorway=1\r\n[Norway]\r\nAll=1\r\n");
-        FHome.Write("weather/testville.epw",
-                    EpwHeader() + EpwRecords(2001, 1, [](const TFixtureHour& h) {
-                        TFixtureValues v;
-                        v.DryBulb = Decimal(h.Month * 2 - 10 + 0.1 * h.Hour, 1);
-                        v.DewPoint = Decimal(h.Month * 2 - 14.0, 1);
-                        return v;
-                    }));
+        FHome.Write("weather/testville.epw", Year(2001, 0));
+    }
+    // A year of the station's hours, each month 2 K warmer than the one before and the whole
+    // year `warmer` K warmer.
+    static std::string Year(int year, double warmer) {
+        return EpwHeader() + EpwRecords(year, 1, [warmer](const TFixtureHour& h) {
+                   TFixtureValues v;
+                   v.DryBulb = Decimal(h.Month * 2 - 10 + warmer + 0.1 * h.Hour, 1);
+                   v.DewPoint = Decimal(h.Month * 2 - 14.0 + warmer, 1);
+                   return v;
+               });
     }
     TRun Import(std::vector<std::string> options) {
         std::vector<std::string> args = {"import", "--program-folder", FProgram, "--region",
@@ -101,13 +105,7 @@ TEST_F(HoursCommand, GarbageHoursAddNothing) {
 // second year of the station: the dry run, --apply, the origin, and a second run.
 TEST_F(HoursCommand, UpdateFromTheHoursOfTwoYears) {
     ASSERT_EQ(Import({"--from-hours"}).Status, 0);
-    FHome.Write("weather/testville-2002.epw",
-                EpwHeader() + EpwRecords(2002, 1, [](const TFixtureHour& h) {
-                    TFixtureValues v;
-                    v.DryBulb = Decimal(h.Month * 2 - 6 + 0.1 * h.Hour, 1);
-                    v.DewPoint = Decimal(h.Month * 2 - 10.0, 1);
-                    return v;
-                }));
+    FHome.Write("weather/testville-2002.epw", Year(2002, 4));
     auto update = [&](std::vector<std::string> options) {
         std::vector<std::string> args = {"update", "--program-folder", FProgram, "--from-hours"};
         args.insert(args.end(), options.begin(), options.end());
