@@ -316,7 +316,7 @@ constexpr const char* kHoursDistance =
     "over 63 files of one year)";
 
 // Puts the design values computed from a station's hours into its place and its origin.
-void MakeHoursPlace(THoursPlace& h, const THoursChoice& choice, const std::string& station) {
+void MakeHoursPlace(THoursPlace& h, const THoursChoice& choice) {
     const THoursDesign& d = h.Design;
     TWeatherPlace& place = h.Place;
     place.Values[wvCoolingDryBulb] = Decimal(d.Cooling);
@@ -334,7 +334,6 @@ void MakeHoursPlace(THoursPlace& h, const THoursChoice& choice, const std::strin
     TPlaceOrigin& origin = h.Origin;
     origin[ofSource] = "hours";
     origin[ofFile] = names;
-    origin[ofStation] = station;
     origin[ofHeatingPercentile] = choice.Heating == 990 ? "99" : "99.6";
     origin[ofCoolingPercentile] = choice.Cooling == 20 ? "2" : choice.Cooling == 10 ? "1" : "0.4";
     origin[ofColdestMonth] = std::to_string(d.ColdestMonth);
@@ -362,8 +361,7 @@ void MakeHoursPlace(THoursPlace& h, const THoursChoice& choice, const std::strin
 // Reads the hours of each station's files and computes its design values, the stations shared
 // out between the processor's cores: a year of hours is 1.6 MB of text to read, and each
 // station's work is its own. Only one station's records per thread are in memory at a time.
-void ComputeHoursPlaces(std::vector<THoursPlace>& places, const std::vector<std::string>& stations,
-                        const THoursChoice& choice) {
+void ComputeHoursPlaces(std::vector<THoursPlace>& places, const THoursChoice& choice) {
     std::atomic<size_t> next{0};
     auto work = [&] {
         std::string buffer;
@@ -382,7 +380,7 @@ void ComputeHoursPlaces(std::vector<THoursPlace>& places, const std::vector<std:
                 place.Design =
                     DesignFromHours(records, std::atof(place.Place.Values[wvAltitude].c_str()),
                                     std::atof(place.Place.Values[wvLatitude].c_str()), choice);
-                MakeHoursPlace(place, choice, stations[i]);
+                MakeHoursPlace(place, choice);
             } catch (const Exception& e) {
                 place.Error = at + ": " + e.Message();
             } catch (const std::exception& e) {
@@ -411,7 +409,6 @@ THoursPlaces ReadHoursPlaces(const std::vector<std::string>& files, const THours
                              const std::function<THoursRead(std::string_view header)>& read) {
     THoursPlaces out;
     out.PlaceOfFile.assign(files.size(), -1);
-    std::vector<std::string> stations; // each place's station number, as its file gives it
     std::unordered_map<std::string, size_t> placeOf; // by station, or by file for a zone
     for (size_t i = 0; i < files.size(); ++i) {
         try {
@@ -426,9 +423,9 @@ THoursPlaces ReadHoursPlaces(const std::vector<std::string>& files, const THours
             const auto [it, added] = placeOf.emplace(
                 zone ? "file " + files[i] : HoursStationKey(header), out.Places.size());
             if (added) {
-                stations.push_back(
-                    WeatherFileOrigin(TWeatherFileKind::Epw, header, location)[ofStation]);
                 THoursPlace& place = out.Places.emplace_back();
+                place.Origin[ofStation] =
+                    WeatherFileOrigin(TWeatherFileKind::Epw, header, location)[ofStation];
                 place.Place = std::move(location);
                 place.ZoneOnly = zone;
             }
@@ -440,7 +437,7 @@ THoursPlaces ReadHoursPlaces(const std::vector<std::string>& files, const THours
             // Reading the file again names what is wrong with it.
         }
     }
-    ComputeHoursPlaces(out.Places, stations, choice);
+    ComputeHoursPlaces(out.Places, choice);
     return out;
 }
 
@@ -616,11 +613,15 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         }
         const std::string& path = h.Paths.front();
         result.Notes.insert(result.Notes.end(), h.Notes.begin(), h.Notes.end());
-        std::string why;
-        if (!addPlace(path, h.Place, h.Origin, why))
-            errors += path + ": " + why + "\n";
-        else
-            result.Notes.push_back(h.Computed);
+        try {
+            std::string why;
+            if (!addPlace(path, h.Place, h.Origin, why))
+                errors += path + ": " + why + "\n";
+            else
+                result.Notes.push_back(h.Computed);
+        } catch (const Exception& e) {
+            errors += path + ": " + e.Message() + "\n";
+        }
     };
 
     for (const std::string& path : files) {
