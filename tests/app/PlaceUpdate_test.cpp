@@ -381,56 +381,39 @@ TEST_F(PlaceUpdate, FromTheHoursOfItsStationsFiles) {
     const std::string old = ",30.0,20.0,-20.0,9.0,35.0,-25.0,12.0";
     struct Case {
         const char* what;
-        std::string place;                         // the place's name in the database
-        std::string station;                       // its origin's station; empty: no origin
-        std::vector<std::pair<int, double>> years; // the files: year, how much warmer
-        std::string heating, cooling;              // asked for
-        std::string originText;
+        std::string place;   // the place's name in the database
+        std::string station; // its origin's station; empty: no origin
+        std::string originCooling;
+        std::string heating, cooling; // asked for
+        int firstYear, years;         // a file of each year, each 2 K warmer than the one before
+        std::string computed;         // the files, years and hours as recorded
     };
+    const std::string oneYear = "y2001.epw (1 year, 8760 hours)";
     const std::vector<Case> cases = {
-        {"one file, found by name",
-         "Testville",
-         "",
-         {{2001, 0}},
-         "",
-         "",
-         "computed from the hours of y2001.epw (1 year, 8760 hours)"},
-        {"the files of one station joined, a leap year among them",
-         "Testville",
-         "",
-         {{2001, 0}, {2004, 2}},
-         "",
-         "",
-         "computed from the hours of y2001.epw, y2004.epw (2 years, 17544 hours)"},
-        {"found by its origin's station number, whatever its name",
-         "Old Name",
-         "123450",
-         {{2001, 0}},
-         "",
-         "",
-         "computed from the hours of y2001.epw (1 year, 8760 hours)"},
-        {"at the percentiles asked for",
-         "Testville",
-         "",
-         {{2001, 1}},
-         "99",
-         "2",
-         "computed from the hours of y2001.epw (1 year, 8760 hours)"},
+        {"one file, found by name", "Testville", "", "", "", "", 2001, 1, oneYear},
+        {"the files of one station joined, a leap year among them", "Testville", "", "", "", "",
+         2003, 2, "y2003.epw, y2004.epw (2 years, 17544 hours)"},
+        {"found by its origin's station number, whatever its name", "Old Name", "123450", "0.4", "",
+         "", 2001, 1, oneYear},
+        {"at the place's own percentiles", "Testville", "123450", "1", "", "", 2001, 1, oneYear},
+        {"at the percentiles asked for", "Testville", "", "", "99", "2", 2001, 1, oneYear},
     };
     for (const Case& c : cases) {
         Source("3,1," + c.place + "," + kept + old + "\r\n");
         ::unlink((FFolder + "Norvanta.origin").c_str());
         if (!c.station.empty())
-            Origins({StationOrigin(c.place, c.station)});
+            Origins({StationOrigin(c.place, c.station, c.originCooling)});
         std::vector<std::string> files;
         THourlyRecords records;
-        for (const auto& [year, warmer] : c.years) {
-            const std::string text = HoursYear(year, warmer);
+        for (int year = c.firstYear; year < c.firstYear + c.years; ++year) {
+            const std::string text = HoursYear(year, 2.0 * (year - c.firstYear));
             files.push_back(Table("hours/y" + std::to_string(year) + ".epw", text));
             ReadEpwHours(text, records);
         }
         const TPercentiles asked{c.heating.empty() ? "99.6" : c.heating,
-                                 c.cooling.empty() ? "0.4" : c.cooling};
+                                 !c.cooling.empty()         ? c.cooling
+                                 : !c.originCooling.empty() ? c.originCooling
+                                                            : "0.4"};
         const THoursDesign d = DesignFromHours(records, 120, 50, HoursChoiceOf(asked));
 
         const TFolderSnapshot before = SnapshotFolder(FFolder);
@@ -466,7 +449,7 @@ TEST_F(PlaceUpdate, FromTheHoursOfItsStationsFiles) {
         const TPlaceOrigin* o = OriginOf(origins, c.place);
         ASSERT_NE(o, nullptr) << c.what;
         EXPECT_EQ((*o)[ofSource], "hours") << c.what;
-        EXPECT_EQ(HoursOriginText(*o), c.originText) << c.what;
+        EXPECT_EQ(HoursOriginText(*o), "computed from the hours of " + c.computed) << c.what;
         EXPECT_EQ((*o)[ofStation], "123450") << c.what;
         EXPECT_EQ((*o)[ofEdition], "") << c.what;
         EXPECT_EQ((*o)[ofClimateZone], d.ClimateZone) << c.what;
