@@ -775,6 +775,7 @@ void TLocationDlg::ActionTestExecute() {
         // The map marks what the status line counts after a build: the source's doubted places.
         FSelectLocationForm->SetPlaceWarningSource(
             [folder = FProgramFolder] { return PlaceWarnings(folder); });
+        FSelectLocationForm->SetProgramFolder(FProgramFolder);
         FSelectLocationForm->SetLocationText(StatusText());
         if (FSelectLocationForm->exec() == QDialog::Accepted)
             SetStatusText(FSelectLocationForm->LocationText());
