@@ -2,7 +2,10 @@
 
 #include "data/Errors.h"
 #include "data/OriginText.h"
+#include "data/PlaceSet.h"
 #include "platform/SaveFile.h"
+
+#include <unordered_map>
 
 namespace norvanta {
 
@@ -42,6 +45,33 @@ std::string TPlaceOrigins::Summary(int32_t region, int32_t subRegion,
     // A place the source no longer holds as it did has no line of its own: edited since.
     return OriginSummary(origin,
                          place < 0 ? std::string_view() : FSource->SourceLine(size_t(place)));
+}
+
+std::vector<std::string> PlaceEditions(const TPath& programFolder,
+                                       const std::vector<TLocationRecord>& records) {
+    std::vector<std::string> editions(records.size());
+    const TPath originPath = OriginFileName(programFolder + "Norvanta.csv");
+    std::string bytes;
+    if (ReadWholeFile(originPath, bytes) != 0 || bytes.empty())
+        return editions;
+    const TOriginTable origins = TOriginTable::Parse(std::move(bytes), FileNameOf(originPath));
+    std::unordered_map<std::string, std::string> byPlace;
+    byPlace.reserve(origins.Size());
+    std::string key;
+    origins.ForEachField(ofEdition, [&](int32_t region, int32_t subRegion, const std::string& name,
+                                        const std::string& value) {
+        if (value.empty())
+            return;
+        PlaceKey(region, subRegion, name, key);
+        byPlace[key] = value;
+    });
+    for (size_t i = 0; i < records.size() && !byPlace.empty(); ++i) {
+        const TLocationRecord& r = records[i];
+        PlaceKey(r.RegionNumber, r.SubRegionNumber, r.PlaceName, key);
+        if (const auto it = byPlace.find(key); it != byPlace.end())
+            editions[i] = it->second;
+    }
+    return editions;
 }
 
 } // namespace norvanta

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvanta {
 
@@ -36,5 +37,11 @@ private:
     TOriginTable FOrigins;
     std::optional<TPlaceTable> FSource;
 };
+
+// The edition each record's origin names, in the order of `records`: empty for a record of no
+// known origin or whose origin names none. Reads only the edition of each line of `programFolder`'s
+// Norvanta.origin; all empty when there is no such file or it cannot be read.
+std::vector<std::string> PlaceEditions(const TPath& programFolder,
+                                       const std::vector<TLocationRecord>& records);
 
 } // namespace norvanta

@@ -323,6 +323,10 @@ TPath TSelectLocationForm::SharedDataFolder() const {
                                      : AddBackslash(FSharedDataFolder);
 }
 
+TPath TSelectLocationForm::ProgramFolder() const {
+    return FProgramFolder.empty() ? StdFolders().ProgramFolder : AddBackslash(FProgramFolder);
+}
+
 TCustomIniFile& TSelectLocationForm::RegionIndex() {
     if (!FRegionIndex)
         FRegionIndex = TMemIniFile::FromBytes({}, {});

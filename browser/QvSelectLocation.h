@@ -73,6 +73,7 @@ public:
     // from: empty means StdFolders().ProgramFolder. The origins are read once per showing, off
     // the window's thread; the line under the figures shows them for the place shown.
     void SetProgramFolder(TPath folder) { FProgramFolder = std::move(folder); }
+    TPath ProgramFolder() const;
     // Receives a text to show. The error report gets ErrorReportText(message), UTF-8 as messages
     // are, and defaults to a critical message box; the info box gets the "not installed" text
     // (Windows-1252, it names a database) and defaults to a plain message box with one OK button.
