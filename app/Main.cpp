@@ -883,6 +883,15 @@ bool AnyWeatherFile(const std::vector<std::string>& files) {
 // The first item of the region list for a drop that may hold several countries.
 const char* const kByCountry = "by country (add missing regions)";
 
+// A writer's wait for the folder's lock on the status line, the files it has read on the bar.
+template <class TSettings> void ReportTo(TBackgroundTask::TControl& control, TSettings& settings) {
+    settings.Waiting = [&control](const std::string& message) { control.Progress(message); };
+    settings.Progress = [&control](size_t done, size_t total) {
+        control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
+                    static_cast<int>(std::min<size_t>(total, INT_MAX)));
+    };
+}
+
 // What a drop may do with its files.
 const char* const kDropPrompt = "What to do with the dropped files";
 const char* const kAddPlaces = "Add the places they hold";
@@ -1027,13 +1036,7 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files, boo
         "A stopped import adds nothing.",
         [settings, files, result](TBackgroundTask::TControl& control) {
             TImportSettings reported = settings;
-            reported.Waiting = [&control](const std::string& message) {
-                control.Progress(message);
-            };
-            reported.Progress = [&control](size_t done, size_t total) {
-                control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
-                            static_cast<int>(std::min<size_t>(total, INT_MAX)));
-            };
+            ReportTo(control, reported);
             // The source is replaced in one step at the end: a stop asked for before then
             // leaves it as it was.
             if (!control.StopRequested())
@@ -1058,11 +1061,7 @@ void TLocationDlg::UpdateFromDroppedFiles(const std::vector<std::string>& files)
                                 bool apply) {
         TUpdateSettings reported = settings;
         reported.Apply = apply;
-        reported.Waiting = [&control](const std::string& message) { control.Progress(message); };
-        reported.Progress = [&control](size_t done, size_t total) {
-            control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
-                        static_cast<int>(std::min<size_t>(total, INT_MAX)));
-        };
+        ReportTo(control, reported);
         if (!control.StopRequested())
             result = UpdatePlaces(reported);
     };
