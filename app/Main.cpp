@@ -2,6 +2,7 @@
 
 #include "app/DatabaseBuild.h"
 #include "app/DesktopServices.h"
+#include "app/PlaceUpdate.h"
 #include "app/PlaceWarnings.h"
 #include "app/Revisions.h"
 #include "app/SourceCheck.h"
@@ -775,6 +776,7 @@ void TLocationDlg::ActionTestExecute() {
         // The map marks what the status line counts after a build: the source's doubted places.
         FSelectLocationForm->SetPlaceWarningSource(
             [folder = FProgramFolder] { return PlaceWarnings(folder); });
+        FSelectLocationForm->SetProgramFolder(FProgramFolder);
         FSelectLocationForm->SetLocationText(StatusText());
         if (FSelectLocationForm->exec() == QDialog::Accepted)
             SetStatusText(FSelectLocationForm->LocationText());
@@ -881,6 +883,37 @@ bool AnyWeatherFile(const std::vector<std::string>& files) {
 // The first item of the region list for a drop that may hold several countries.
 const char* const kByCountry = "by country (add missing regions)";
 
+// A writer's wait for the folder's lock on the status line, the files it has read on the bar.
+template <class TSettings> void ReportTo(TBackgroundTask::TControl& control, TSettings& settings) {
+    settings.Waiting = [&control](const std::string& message) { control.Progress(message); };
+    settings.Progress = [&control](size_t done, size_t total) {
+        control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
+                    static_cast<int>(std::min<size_t>(total, INT_MAX)));
+    };
+}
+
+// What a drop may do with its files.
+const char* const kDropPrompt = "What to do with the dropped files";
+const char* const kAddPlaces = "Add the places they hold";
+const char* const kUpdatePlaces = "Update the places they hold";
+
+// The changes of an update as the dry run of `norvanta-db update` prints them, in UTF-8: the
+// lines of added places are Windows-1252 source lines.
+std::string UpdateChangesText(const std::string& changes) {
+    std::string text;
+    size_t begin = 0;
+    while (begin < changes.size()) {
+        size_t end = changes.find('\n', begin);
+        if (end == std::string::npos)
+            end = changes.size();
+        const std::string line = changes.substr(begin, end - begin);
+        text += line.rfind("+ ", 0) == 0 ? "+ " + AnsiToUtf8(line.substr(2)) : line;
+        text += '\n';
+        begin = end + 1;
+    }
+    return text;
+}
+
 } // namespace
 
 void TLocationDlg::dragEnterEvent(QDragEnterEvent* event) {
@@ -898,6 +931,13 @@ void TLocationDlg::dropEvent(QDropEvent* event) {
 }
 
 void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
+    std::string choice = kAddPlaces;
+    if (!SelectFromList(kDropPrompt, {kAddPlaces, kUpdatePlaces}, choice) || choice.empty())
+        return;
+    if (choice == kUpdatePlaces) {
+        UpdateFromDroppedFiles(files);
+        return;
+    }
     // Every file is read before anything is asked, so that no choice is made for files that
     // cannot be added.
     auto faults = std::make_shared<TStrings>();
@@ -996,13 +1036,7 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files, boo
         "A stopped import adds nothing.",
         [settings, files, result](TBackgroundTask::TControl& control) {
             TImportSettings reported = settings;
-            reported.Waiting = [&control](const std::string& message) {
-                control.Progress(message);
-            };
-            reported.Progress = [&control](size_t done, size_t total) {
-                control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
-                            static_cast<int>(std::min<size_t>(total, INT_MAX)));
-            };
+            ReportTo(control, reported);
             // The source is replaced in one step at the end: a stop asked for before then
             // leaves it as it was.
             if (!control.StopRequested())
@@ -1014,6 +1048,63 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files, boo
                 std::rethrow_exception(failure);
             }
             ShowImportResult(*result);
+        });
+}
+
+void TLocationDlg::UpdateFromDroppedFiles(const std::vector<std::string>& files) {
+    TUpdateSettings settings;
+    settings.ProgramFolder = FProgramFolder;
+    settings.Sources = files;
+    // First what would change, shown before anything is written.
+    auto dryRun = std::make_shared<TUpdateResult>();
+    const auto run = [settings](TBackgroundTask::TControl& control, TUpdateResult& result,
+                                bool apply) {
+        TUpdateSettings reported = settings;
+        reported.Apply = apply;
+        ReportTo(control, reported);
+        if (!control.StopRequested())
+            result = UpdatePlaces(reported);
+    };
+    RunInBackground(
+        QStringLiteral("Reading the dropped files..."), {},
+        [run, dryRun](TBackgroundTask::TControl& control) { run(control, *dryRun, false); },
+        [this, run, dryRun](std::exception_ptr failure, bool stopped) {
+            if (failure) {
+                SetStatusText("No places updated...");
+                std::rethrow_exception(failure);
+            }
+            if (stopped) {
+                SetStatusText("No places updated...");
+                return;
+            }
+            for (const std::string& note : dryRun->Notes)
+                std::fprintf(stderr, "%s\n", note.c_str());
+            for (const std::string& lacking : dryRun->Lacking)
+                std::fprintf(stderr, "%s\n", lacking.c_str());
+            if (dryRun->Updated == 0 && dryRun->Added == 0) {
+                SetStatusText("Nothing to update: " + Utf8ToAnsi(UpdateSummary(*dryRun)) + "...");
+                return;
+            }
+            if (!Confirm(UpdateSummary(*dryRun) + ". Make these changes?",
+                         UpdateChangesText(dryRun->Changes))) {
+                SetStatusText("No places updated...");
+                return;
+            }
+            auto applied = std::make_shared<TUpdateResult>();
+            RunInBackground(
+                QStringLiteral("Updating..."),
+                "Places of Norvanta.csv are being updated. Finish and close the window then, or "
+                "stop? A stopped update changes nothing.",
+                [run, applied](TBackgroundTask::TControl& control) {
+                    run(control, *applied, true);
+                },
+                [this, applied](std::exception_ptr failure, bool) {
+                    if (failure) {
+                        SetStatusText("No places updated...");
+                        std::rethrow_exception(failure);
+                    }
+                    SetStatusText(Utf8ToAnsi(UpdateSummary(*applied)) + "...");
+                });
         });
 }
 
@@ -1042,11 +1133,14 @@ void TLocationDlg::ShowImportResult(const TImportResult& result) {
     SetStatusText(text + "...");
 }
 
-bool TLocationDlg::Confirm(const std::string& question) {
+bool TLocationDlg::Confirm(const std::string& question, const std::string& details) {
     if (FServices.Confirm)
-        return FServices.Confirm(question);
+        return FServices.Confirm(details.empty() ? question : question + "\n\n" + details);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Norvanta"), Utf8ToQString(question),
                     QMessageBox::Yes | QMessageBox::No, this);
+    // A long list of changes scrolls in the box's details.
+    if (!details.empty())
+        box.setDetailedText(Utf8ToQString(details));
     box.setDefaultButton(QMessageBox::Yes);
     KeepCaptionReadable(box);
     return box.exec() == QMessageBox::Yes;

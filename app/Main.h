@@ -143,11 +143,12 @@ public:
     void ActionPostExecute();
     void ActionUndoExecute();
     void MapiControl1MapiError(TMapiControl& sender, int32_t errCode);
-    // Weather files dropped on the window (paths as the system names them): reads every file
-    // first and, when some cannot be imported, lists them and asks whether to add the others;
-    // then asks for the region and the sub-region in the selection list, imports the files and
-    // says on the status line how many places were added. Nothing happens when a question or
-    // either choice is cancelled.
+    // Weather files dropped on the window (paths as the system names them): asks whether to add
+    // the places they hold or to update the places of the source from them (see
+    // UpdateFromDroppedFiles). To add, reads every file first and, when some cannot be imported,
+    // lists them and asks whether to add the others; then asks for the region and the sub-region in
+    // the selection list, imports the files and says on the status line how many places were added.
+    // Nothing happens when a question or either choice is cancelled.
     void FormDragDrop(const std::vector<std::string>& files);
     // ImportWeatherFiles beside the window, with the progress bar after a second.
     void ShowImportResult(const TImportResult& result);
@@ -210,10 +211,14 @@ private:
     void SetBusy(bool busy);
     // Shows the progress bar at `position` of `maximum`; a negative maximum hides it.
     void ShowProgressBar(int position, int maximum);
-    bool Confirm(const std::string& question);
+    // `details` (UTF-8), when given, shows under the question in a box of its own that scrolls.
+    bool Confirm(const std::string& question, const std::string& details = {});
     // The second half of a drop, once its files are known to be readable: the region and
     // sub-region from the selection list, then the import off the window's thread.
     void ImportDroppedFiles(const std::vector<std::string>& files, bool fromHours = false);
+    // The other choice of a drop: UpdatePlaces from the files, its changes shown first (the lines
+    // of `norvanta-db update`'s dry run) and written only on a yes, off the window's thread.
+    void UpdateFromDroppedFiles(const std::vector<std::string>& files);
     TCloseChoice AskCloseWhileBusy(const std::string& text);
 
     TLocationDlgServices FServices;

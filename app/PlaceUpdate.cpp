@@ -661,4 +661,21 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
     return result;
 }
 
+std::string UpdateSummary(const TUpdateResult& result) {
+    std::string text = std::to_string(result.Updated) +
+                       (result.Updated == 1 ? " place updated, " : " places updated, ") +
+                       std::to_string(result.Added) + " added, " +
+                       std::to_string(result.Unchanged) + " unchanged, " +
+                       std::to_string(result.NotInSources) + " not in the sources";
+    if (!result.Lacking.empty())
+        text += "; " + std::to_string(result.Lacking.size()) +
+                (result.Lacking.size() == 1 ? " station" : " stations") +
+                " not added: they lack values";
+    if (result.AddedRegions > 0)
+        text += "; " + std::to_string(result.AddedRegions) +
+                (result.AddedRegions == 1 ? " region or sub-region" : " regions and sub-regions") +
+                " added";
+    return text;
+}
+
 } // namespace norvanta

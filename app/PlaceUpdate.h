@@ -76,4 +76,9 @@ struct TUpdateResult {
 // Norvanta.origin changed during the update.
 TUpdateResult UpdatePlaces(const TUpdateSettings& settings);
 
+// What an update did or would do, in one line (UTF-8): "N places updated, M added, K unchanged,
+// J not in the sources", then "; L stations not added: they lack values" and "; R regions and
+// sub-regions added" where there are any.
+std::string UpdateSummary(const TUpdateResult& result);
+
 } // namespace norvanta

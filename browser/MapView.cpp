@@ -16,7 +16,7 @@ namespace {
 const QColor kSea(203, 224, 240);
 const QColor kLand(238, 233, 216);
 const QColor kBorder(170, 160, 140);
-const QRgb kDot = qRgb(30, 80, 160);
+const QRgb kDot = TMapView::DotColour;
 const QRgb kFlaggedDot = qRgb(220, 40, 30);
 
 bool OnGlobe(const std::pair<double, double>& p) {
@@ -97,6 +97,7 @@ void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
     FIndex = TSpatialIndex();
     FNextIndex = {};
     FFlagged.clear();
+    FColours.clear();
     FCurrent = -1;
     FHovered = -1;
     Invalidate();
@@ -108,6 +109,15 @@ void TMapView::SetFlagged(std::vector<bool> flagged) {
     FFlagged = std::move(flagged);
     // The marks come when the check is done, often while the map is in use: the layer without
     // them is shown until the one with them has been drawn off the GUI thread.
+    if (FLayer.isNull())
+        update();
+    else
+        StartLayer();
+}
+
+void TMapView::SetColours(std::vector<QRgb> colours) {
+    WaitForLayer();
+    FColours = std::move(colours);
     if (FLayer.isNull())
         update();
     else
@@ -306,11 +316,13 @@ TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSiz
     auto* pixels = reinterpret_cast<QRgb*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     for (const bool flagged : {false, true}) {
-        const QRgb colour = flagged ? kFlaggedDot : kDot;
         for (size_t i = 0; i < FPoints.size(); ++i) {
             const bool isFlagged = i < FFlagged.size() && FFlagged[i];
             if (isFlagged != flagged || !OnGlobe(FPoints[i]))
                 continue;
+            const QRgb colour = flagged                                   ? kFlaggedDot
+                                : i < FColours.size() && FColours[i] != 0 ? FColours[i]
+                                                                          : kDot;
             const QPointF p = layerView.ToPixel(FPoints[i].first, FPoints[i].second);
             if (p.y() < -1 || p.y() > size.height())
                 continue;

@@ -37,6 +37,11 @@ public:
     // Marks the places with warnings; `flagged` has one entry per place (shorter: the rest
     // unmarked).
     void SetFlagged(std::vector<bool> flagged);
+    // Gives places their own colours: one entry per place (shorter: the rest), 0 for the usual
+    // colour. The places with warnings keep theirs. SetPlaces clears them.
+    void SetColours(std::vector<QRgb> colours);
+    // The usual colour of a dot.
+    static constexpr QRgb DotColour = 0xff1e50a0;
     // The place marked as the current one; -1 for none.
     void SetCurrent(int index);
     int Current() const { return FCurrent; }
@@ -94,8 +99,8 @@ private:
         QImage Image;
         TMapProjection View; // the projection the layer was drawn with
     };
-    // The layer for `view` (the widget's projection, of `size`); reads FPoints, FFlagged and
-    // FBaseMap, which change only once a layer being drawn off the GUI thread is done.
+    // The layer for `view` (the widget's projection, of `size`); reads FPoints, FFlagged,
+    // FColours and FBaseMap, which change only once a layer being drawn off the GUI thread is done.
     TLayer DrawLayer(const TMapProjection& view, QSize size) const;
     // Draws the layer for the view as it is now off the GUI thread; LayerDrawn takes it.
     void StartLayer();
@@ -106,6 +111,7 @@ private:
 
     std::vector<std::pair<double, double>> FPoints;
     std::vector<bool> FFlagged;
+    std::vector<QRgb> FColours;
     TSpatialIndex FIndex;
     QFuture<TSpatialIndex> FNextIndex; // FIndex being made off the GUI thread
     const TWorldMap* FBaseMap = nullptr;

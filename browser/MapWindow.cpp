@@ -1,5 +1,6 @@
 #include "browser/MapWindow.h"
 
+#include "app/PlaceOrigins.h"
 #include "browser/MapView.h"
 #include "browser/QvSelectLocation.h"
 #include "browser/WorldMap.h"
@@ -12,9 +13,11 @@
 #include "suite/widgets/QtText.h"
 #include "suite/widgets/ScreenFit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -27,6 +30,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <unordered_map>
 
 namespace norvanta {
@@ -86,6 +90,17 @@ TPlaceMapWindow::TMarks MatchWarnings(const std::vector<TLocationRecord>& record
     return marks;
 }
 
+// The colours of the editions, oldest first; none is the usual blue, the check's red or the green
+// of the dialog's place. More editions than colours take them again from the first.
+const QRgb kEditionColours[] = {qRgb(230, 140, 0),  qRgb(140, 60, 170), qRgb(0, 150, 150),
+                                qRgb(150, 100, 40), qRgb(200, 0, 140),  qRgb(110, 130, 0),
+                                qRgb(90, 90, 90)};
+
+QString LegendEntry(QRgb colour, const QString& text, const char* mark = "&#9632;") {
+    return QStringLiteral("<span style='color:%1'>%2</span> %3 &nbsp; ")
+        .arg(QColor(colour).name(), QString::fromLatin1(mark), text);
+}
+
 } // namespace
 
 TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -106,11 +121,13 @@ TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     FLegend = new QLabel(this);
     FLegend->setObjectName(QStringLiteral("MapLegend"));
     FLegend->setTextFormat(Qt::RichText);
-    FLegend->setText(QStringLiteral(
-        "<span style='color:#1e50a0'>&#9632;</span> a place &nbsp; "
-        "<span style='color:#dc281e'>&#9632;</span> red: a place the check doubts &nbsp; "
-        "<span style='color:#00963c'>&#9675;</span> the dialog's place"));
     FLegend->setAccessibleName(QStringLiteral("Legend"));
+    FByEdition = new QCheckBox(QStringLiteral("Colour by &edition"), this);
+    FByEdition->setObjectName(QStringLiteral("ColourByEdition"));
+    FByEdition->setToolTip(
+        QStringLiteral("Give the places of each handbook edition their own colour, as their "
+                       "origins name them"));
+    ShowLegend();
     // The legend never widens the window: on a narrow screen its end is cut.
     FLegend->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // The doubted places with their source lines and reasons, under the map; a click shows one.
@@ -124,13 +141,20 @@ TPlaceMapWindow::TPlaceMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     FSplit->addWidget(FFlaggedList);
     FSplit->setChildrenCollapsible(false);
     layout->addWidget(FSplit, 1);
-    layout->addWidget(FLegend);
+    auto* legendRow = new QHBoxLayout;
+    legendRow->setContentsMargins(4, 0, 0, 0);
+    legendRow->addWidget(FByEdition);
+    legendRow->addWidget(FLegend, 1);
+    layout->addLayout(legendRow);
     layout->addWidget(FStatus);
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
     connect(FView, &TMapView::PlaceHovered, this, &TPlaceMapWindow::ShowHovered);
     connect(FView, &TMapView::PlaceClicked, this, &TPlaceMapWindow::RecordClicked);
     connect(&FCheck, &QFutureWatcher<TMarks>::finished, this, &TPlaceMapWindow::ShowMarks);
+    connect(&FEditionRead, &QFutureWatcher<std::vector<std::string>>::finished, this,
+            &TPlaceMapWindow::ShowEditions);
+    connect(FByEdition, &QCheckBox::toggled, this, &TPlaceMapWindow::ColourByEdition);
     // A click, or Return on the row the arrows reached; the list taking the focus shows nothing.
     const auto show = [this](QListWidgetItem* item) {
         const int row = FFlaggedList->row(item);
@@ -190,12 +214,85 @@ void TPlaceMapWindow::ShowMarks() {
 
 TPlaceMapWindow::~TPlaceMapWindow() {
     FCheck.waitForFinished();
+    FEditionRead.waitForFinished();
+}
+
+void TPlaceMapWindow::ColourByEdition(bool on) {
+    if (FByEdition->isChecked() != on) {
+        FByEdition->setChecked(on); // comes back here through toggled
+        return;
+    }
+    if (!on) {
+        FView->SetColours({});
+        ShowLegend();
+        return;
+    }
+    if (FEditionsRead) {
+        ShowEditions();
+        return;
+    }
+    if (FEditionRead.isRunning())
+        return;
+    // The records by reference, as for the check: they change only after the reading is done.
+    const TEditionSource source = FEditionSource;
+    FEditionRead.setFuture(QtConcurrent::run(
+        [this, source] { return source ? source(FRecords) : std::vector<std::string>(); }));
+}
+
+void TPlaceMapWindow::WaitForEditions() {
+    FEditionRead.waitForFinished();
+    QCoreApplication::sendPostedEvents(&FEditionRead);
+}
+
+void TPlaceMapWindow::ShowEditions() {
+    if (!FEditionsRead && FEditionRead.isFinished() && FEditionRead.future().resultCount() > 0) {
+        FEditions = FEditionRead.result();
+        FEditions.resize(FRecords.size());
+        FEditionsRead = true;
+    }
+    if (!FEditionsRead || !FByEdition->isChecked())
+        return;
+    std::map<std::string, QRgb> colours;
+    for (const std::string& edition : FEditions)
+        if (!edition.empty())
+            colours.emplace(edition, 0);
+    FEditionColours.clear();
+    for (auto& [edition, colour] : colours) {
+        colour = kEditionColours[FEditionColours.size() % std::size(kEditionColours)];
+        FEditionColours.emplace_back(edition, colour);
+    }
+    std::vector<QRgb> dots(FEditions.size());
+    for (size_t i = 0; i < FEditions.size(); ++i)
+        if (!FEditions[i].empty())
+            dots[i] = colours[FEditions[i]];
+    FView->SetColours(std::move(dots));
+    ShowLegend();
+}
+
+void TPlaceMapWindow::ShowLegend() {
+    QString text;
+    if (FByEdition->isChecked() && FEditionsRead) {
+        for (const auto& [edition, colour] : FEditionColours)
+            text += LegendEntry(colour, Utf8ToQString(edition).toHtmlEscaped());
+        text += LegendEntry(TMapView::DotColour, QStringLiteral("no known edition"));
+    } else {
+        text += LegendEntry(TMapView::DotColour, QStringLiteral("a place"));
+    }
+    text += LegendEntry(qRgb(220, 40, 30), QStringLiteral("red: a place the check doubts"));
+    text += LegendEntry(qRgb(0, 150, 60), QStringLiteral("the dialog's place"), "&#9675;");
+    FLegend->setText(text);
 }
 
 void TPlaceMapWindow::SetRecords(std::vector<TLocationRecord> records, int current,
                                  TWarningSource warnings) {
     FCheck.waitForFinished();
+    FEditionRead.waitForFinished();
+    // The editions of the records before are not taken for these (an empty future drops them).
+    FEditionRead.setFuture({});
     FRecords = std::move(records);
+    FEditions.clear();
+    FEditionsRead = false;
+    FEditionColours.clear();
     FMarks = {};
     FFlaggedRecords.clear();
     FFlaggedList->clear();
@@ -207,6 +304,9 @@ void TPlaceMapWindow::SetRecords(std::vector<TLocationRecord> records, int curre
     FView->SetPlaces(std::move(points));
     FView->SetCurrent(current);
     FStatus->setText(Summary());
+    ShowLegend();
+    if (FByEdition->isChecked())
+        ColourByEdition(true);
     // The records by reference, not a second copy of a million of them on the GUI thread: they
     // change only here, after the check has finished, and the window waits for it as it closes.
     if (warnings)
@@ -291,6 +391,10 @@ void AttachPlaceMap(TSelectLocationForm* form) {
     auto open = [form, map] {
         try {
             TLocationFile file = TLocationFile::Open(form->DatabaseFile());
+            map->SetEditionSource(
+                [folder = form->ProgramFolder()](const std::vector<TLocationRecord>& records) {
+                    return PlaceEditions(folder, records);
+                });
             map->SetRecords(file.ReadAll(), form->CurrentRecordIndex(), form->PlaceWarningSource());
         } catch (const Exception& e) {
             form->ShowError(e.Message());

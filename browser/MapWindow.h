@@ -6,6 +6,10 @@
 // The records are read when the window opens or the dialog's database changes; the neighbour
 // check that colours the dots runs off the GUI thread, so a large database opens at once and its
 // warnings follow.
+//
+// "Colour by edition" (off until chosen) gives the places of each handbook edition their own
+// colour, as the places' origins name them, read off the GUI thread; places of no known edition
+// keep the usual colour and the check's red stays on top. The legend names the colours.
 #pragma once
 
 #include "data/LocationRecord.h"
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QScreen;
@@ -48,6 +53,15 @@ public:
     // source on its record), or without it the neighbour rules over the records themselves.
     void SetRecords(std::vector<TLocationRecord> records, int current,
                     TWarningSource warnings = {});
+    // The edition of each record (empty: none known), asked for off the GUI thread when the
+    // places are coloured by edition; without it, no edition is known.
+    using TEditionSource =
+        std::function<std::vector<std::string>(const std::vector<TLocationRecord>&)>;
+    void SetEditionSource(TEditionSource source) { FEditionSource = std::move(source); }
+    // Colours the places by edition, or as usual; the window's own choice does the same.
+    void ColourByEdition(bool on);
+    // Waits for the editions being read (tests).
+    void WaitForEditions();
     // Marks record `index` (-1: none) and brings it into view when it is not in view.
     void SetCurrent(int index);
     // Sizes the window to PreferredWidth x PreferredHeight, or less to fit, frame and all, the
@@ -76,6 +90,15 @@ private:
     QLabel* FStatus;
     std::vector<TLocationRecord> FRecords;
     void ShowMarks();
+    void ShowEditions();
+    void ShowLegend();
+
+    QCheckBox* FByEdition;
+    TEditionSource FEditionSource;
+    QFutureWatcher<std::vector<std::string>> FEditionRead;
+    std::vector<std::string> FEditions; // of each record, once read
+    bool FEditionsRead = false;
+    std::vector<std::pair<std::string, QRgb>> FEditionColours; // the legend's, oldest first
 
     TMarks FMarks;
     std::vector<int> FFlaggedRecords; // the record of each row of FFlaggedList

@@ -3,6 +3,7 @@
 #include "browser/DesignDayExportButton.h"
 #include "browser/MapWindow.h"
 
+#include "app/PlaceOrigins.h"
 #include "browser/ListCollation.h"
 #include "browser/PlaceFinder.h"
 #include "browser/QtFormPlacement.h"
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -35,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -223,6 +226,16 @@ void TSelectLocationForm::SetUpGrid() {
         for (int col = 0; col < 3; ++col)
             StringGrid1->setItem(row, col, new QTableWidgetItem);
     StringGrid1->setEnabled(false);
+    // The origin of the place, one line under the figures, dark on the grid's colour as they are.
+    FOriginLine = new TElidedLabel(StringGrid1);
+    FOriginLine->setObjectName(QStringLiteral("OriginLine"));
+    FOriginLine->setAccessibleName(QStringLiteral("Origin of the place"));
+    FOriginLine->setGeometry(4, 10 * 18 + 6, StringGrid1->width() - 8, 18);
+    QPalette linePalette = FOriginLine->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        linePalette.setColor(group, QPalette::WindowText, Qt::black);
+    FOriginLine->setPalette(linePalette);
+    FOriginLine->hide();
 }
 
 void TSelectLocationForm::SetUpStatusBar() {
@@ -310,6 +323,10 @@ TPath TSelectLocationForm::SharedDataFolder() const {
                                      : AddBackslash(FSharedDataFolder);
 }
 
+TPath TSelectLocationForm::ProgramFolder() const {
+    return FProgramFolder.empty() ? StdFolders().ProgramFolder : AddBackslash(FProgramFolder);
+}
+
 TCustomIniFile& TSelectLocationForm::RegionIndex() {
     if (!FRegionIndex)
         FRegionIndex = TMemIniFile::FromBytes({}, {});
@@ -378,8 +395,40 @@ void TSelectLocationForm::FormActivate() {
     else
         ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     FSelectedDatabase = ComboBox1Text();
+    ReadOrigins();
     OpenDatabase();
     ShowSelectedPlace();
+}
+
+void TSelectLocationForm::ReadOrigins() {
+    FOrigins.reset();
+    using TResult = std::shared_ptr<const TPlaceOrigins>;
+    auto* watcher = new QFutureWatcher<TResult>(this);
+    FOriginReading = watcher;
+    connect(watcher, &QFutureWatcher<TResult>::finished, this, [this, watcher] {
+        // Of two readings (a second showing before the first was read), the latest counts.
+        if (watcher == FOriginReading) {
+            FOrigins = watcher->result();
+            FOriginReading = nullptr;
+            ShowOrigin();
+        }
+        watcher->deleteLater();
+    });
+    const TPath folder =
+        FProgramFolder.empty() ? StdFolders().ProgramFolder : AddBackslash(FProgramFolder);
+    watcher->setFuture(QtConcurrent::run(
+        [folder] { return std::make_shared<const TPlaceOrigins>(TPlaceOrigins::Load(folder)); }));
+}
+
+void TSelectLocationForm::ShowOrigin() {
+    if (!FOrigins || !FOrigins->HasOriginFile() || FRecordPosition == 0) {
+        FOriginLine->hide();
+        return;
+    }
+    const TLocationRecord& r = FCurrentRecord;
+    FOriginLine->setText(
+        Utf8ToQString(FOrigins->Summary(r.RegionNumber, r.SubRegionNumber, r.PlaceName)));
+    FOriginLine->show();
 }
 
 void TSelectLocationForm::OpenDatabase() {
@@ -522,6 +571,7 @@ void TSelectLocationForm::ShowRecord() {
                            .arg(FRecordPosition)
                            .arg(static_cast<qlonglong>(LocationFile().Count())));
     FPanel[1]->setText(AnsiToQString(FLocationText));
+    ShowOrigin();
 }
 
 std::string TSelectLocationForm::RegionName(int32_t regionNumber) {

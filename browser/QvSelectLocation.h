@@ -44,6 +44,7 @@ class QWidget;
 namespace norvanta {
 
 class TPlaceFinder;
+class TPlaceOrigins;
 
 // The application title, caption of the dialog's message boxes.
 inline constexpr const char* ApplicationTitle = "Norvanta";
@@ -68,6 +69,11 @@ public:
     // means StdFolders().SharedDataFolder, read at each use.
     void SetSharedDataFolder(TPath folder) { FSharedDataFolder = std::move(folder); }
     TPath SharedDataFolder() const;
+    // The program folder whose Norvanta.csv and origin file beside it tell where the places came
+    // from: empty means StdFolders().ProgramFolder. The origins are read once per showing, off
+    // the window's thread; the line under the figures shows them for the place shown.
+    void SetProgramFolder(TPath folder) { FProgramFolder = std::move(folder); }
+    TPath ProgramFolder() const;
     // Receives a text to show. The error report gets ErrorReportText(message), UTF-8 as messages
     // are, and defaults to a critical message box; the info box gets the "not installed" text
     // (Windows-1252, it names a database) and defaults to a plain message box with one OK button.
@@ -105,6 +111,9 @@ public:
     void FillPlaces();
     void ShowSelectedPlace();
     void ShowRecord();
+    // The origin line under the figures for CurrentRecord: hidden while the origins are read
+    // and for a program folder without an origin file.
+    void ShowOrigin();
     std::string RegionName(int32_t regionNumber);
     std::string SubRegionName(const std::string& regionName, int32_t subRegionNumber);
 
@@ -222,6 +231,11 @@ private:
 
     std::string FLocationText;
     TPath FSharedDataFolder;
+    TPath FProgramFolder;
+    QLabel* FOriginLine = nullptr;
+    std::shared_ptr<const TPlaceOrigins> FOrigins; // null until read
+    QObject* FOriginReading = nullptr;             // the watcher of the latest reading
+    void ReadOrigins();
     TShowText FErrorReport;
     TShowText FInfoBox;
     TWarningSource FPlaceWarnings;

@@ -214,6 +214,11 @@ std::string ManyPlaces(int region, int count) {
     return source;
 }
 
+// The choice a drop offers first.
+const QString kDropPrompt = QStringLiteral("What to do with the dropped files");
+const QString kAdd = QStringLiteral("Add the places they hold");
+const QString kUpdate = QStringLiteral("Update the places they hold");
+
 std::string WeatherFixture(const char* name) {
     return std::string(NORVANTA_FIXTURES) + "/weather/" + name;
 }
@@ -1050,9 +1055,9 @@ private slots:
         const std::string file = fixture.Program + "testville.epw";
         // Declined: the file is one that cannot be imported.
         {
-            TListAnswers answers(window, {"Norway", "Western"});
+            TListAnswers answers(window, {kAdd, "Norway", "Western"});
             DropFiles(window, {file});
-            QVERIFY(answers.Prompts.isEmpty());
+            QCOMPARE(answers.Prompts, QStringList{kDropPrompt});
         }
         QCOMPARE(fixture.Questions.size(), size_t(1));
         QVERIFY(fixture.Questions[0].rfind("1 of the dropped files carry no design conditions. "
@@ -1064,7 +1069,7 @@ private slots:
         fixture.Errors.clear();
         fixture.ConfirmAnswer = true;
         {
-            TListAnswers answers(window, {"Norway", "Western"});
+            TListAnswers answers(window, {kAdd, "Norway", "Western"});
             DropFiles(window, {file});
         }
         QVERIFY(fixture.Errors.empty());
@@ -1080,13 +1085,14 @@ private slots:
         const std::vector<std::string> files = {WeatherFixture("oslo-2009.epw"),
                                                 WeatherFixture("bergen-2013.epw")};
         {
-            TListAnswers answers(window, {"Norway", "Western"});
+            TListAnswers answers(window, {kAdd, "Norway", "Western"});
             DropFiles(window, files);
             QCOMPARE(answers.Items,
-                     (QList<QStringList>{{"by country (add missing regions)", "Norway", "Sweden"},
+                     (QList<QStringList>{{kAdd, kUpdate},
+                                         {"by country (add missing regions)", "Norway", "Sweden"},
                                          {"+All", "Eastern", "Western"}}));
-            QCOMPARE(answers.Prompts,
-                     (QStringList{"Region of the dropped places", "Sub-region in Norway"}));
+            QCOMPARE(answers.Prompts, (QStringList{kDropPrompt, "Region of the dropped places",
+                                                   "Sub-region in Norway"}));
         }
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("2 places added..."));
         const std::string after = TempHome::Read(fixture.Program + "Norvanta.csv");
@@ -1095,7 +1101,7 @@ private slots:
                             "9.5\r\n1,2,Bergen Flesland,60.29,5.22,1,50,26.5,18.2,-19.8,4.6,"
                             "30.5,-24,9.5\r\n");
         {
-            TListAnswers answers(window, {"Norway", "Western"});
+            TListAnswers answers(window, {kAdd, "Norway", "Western"});
             DropFiles(window, {files[0]});
         }
         QCOMPARE(window.StatusLabel->text(),
@@ -1103,9 +1109,9 @@ private slots:
         // Closing the sub-region list leaves everything as it was.
         window.SetStatusText("Ready...");
         {
-            TListAnswers answers(window, {"Sweden", ""});
+            TListAnswers answers(window, {kAdd, "Sweden", ""});
             DropFiles(window, {WeatherFixture("stavanger.stat")});
-            QCOMPARE(answers.Prompts.size(), 2);
+            QCOMPARE(answers.Prompts.size(), 3);
         }
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
@@ -1113,9 +1119,9 @@ private slots:
 
         // A file that fails is named before anything is chosen; declining the others adds none.
         {
-            TListAnswers answers(window, {"Sweden", "Svealand"});
+            TListAnswers answers(window, {kAdd, "Sweden", "Svealand"});
             DropFiles(window, {WeatherFixture("stavanger.stat"), WeatherFixture("tromso.ddy")});
-            QVERIFY(answers.Prompts.isEmpty());
+            QCOMPARE(answers.Prompts, QStringList{kDropPrompt});
         }
         QCOMPARE(fixture.Questions,
                  std::vector<std::string>{
@@ -1129,9 +1135,9 @@ private slots:
         // None readable: reported as an error, nothing asked.
         fixture.Questions.clear();
         {
-            TListAnswers answers(window, {"Sweden", "Svealand"});
+            TListAnswers answers(window, {kAdd, "Sweden", "Svealand"});
             DropFiles(window, {WeatherFixture("tromso.ddy")});
-            QVERIFY(answers.Prompts.isEmpty());
+            QCOMPARE(answers.Prompts, QStringList{kDropPrompt});
         }
         QVERIFY(fixture.Questions.empty());
         QCOMPARE(fixture.Errors.size(), size_t(1));
@@ -1146,9 +1152,9 @@ private slots:
         fixture.Write("Regions.idx",
                       "[+All]\r\nNorway=1\r\nIceland=6\r\n[Norway]\r\nEastern=1\r\n");
         {
-            TListAnswers answers(window, {"Iceland"});
+            TListAnswers answers(window, {kAdd, "Iceland"});
             DropFiles(window, {WeatherFixture("stavanger.stat")});
-            QCOMPARE(answers.Prompts.size(), 1);
+            QCOMPARE(answers.Prompts.size(), 2);
         }
         QCOMPARE(fixture.Errors.size(), size_t(2));
         QCOMPARE(fixture.Errors[1], std::string("Regions.idx names no sub-region of Iceland."));
@@ -1162,9 +1168,9 @@ private slots:
         // A table goes by country: the regions and sub-regions missing are added, no sub-region
         // is asked for, and the status line counts them.
         {
-            TListAnswers answers(window, {"by country (add missing regions)"});
+            TListAnswers answers(window, {kAdd, "by country (add missing regions)"});
             DropFiles(window, {WeatherFixture("table-2013.csv")});
-            QCOMPARE(answers.Prompts, QStringList{"Region of the dropped places"});
+            QCOMPARE(answers.Prompts, (QStringList{kDropPrompt, "Region of the dropped places"}));
         }
         QCOMPARE(
             window.StatusLabel->text(),
@@ -1180,7 +1186,7 @@ private slots:
             epw.replace(epw.find("Oslo Fornebu"), 12,
                         "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0");
             const std::string file = FHome.Write("moskva.epw", epw);
-            TListAnswers answers(window, {"Norway", "Eastern"});
+            TListAnswers answers(window, {kAdd, "Norway", "Eastern"});
             DropFiles(window, {file});
         }
         QVERIFY2(fixture.Errors.size() == errors, fixture.Errors.back().c_str());
@@ -1188,6 +1194,101 @@ private slots:
                  QString::fromUtf8(
                      "1 place added: the name '\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0' "
                      "holds letters that Windows-1252 lacks; written as 'Moskva'"));
+    }
+
+    // The other choice of a drop: the places the files hold are updated from them. The changes
+    // are listed as the dry run of `norvanta-db update` lists them and written only on a yes; a
+    // second update changes nothing; a file that cannot be read changes nothing.
+    void DroppedFilesUpdateThePlacesTheyHold() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        const std::string epw = WeatherFixture("oslo-2009.epw");
+        {
+            TListAnswers answers(window, {kAdd, "Norway", "Western"});
+            DropFiles(window, {epw});
+        }
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("1 place added..."));
+        // The place edited by hand since: the file's heating brings it back.
+        std::string edited = TempHome::Read(fixture.Program + "Norvanta.csv");
+        const size_t line = edited.find("1,2,Oslo Fornebu,");
+        QVERIFY(line != std::string::npos);
+        edited.replace(edited.find(",-19.8,", line), 7, ",-25.0,");
+        fixture.Write("Norvanta.csv", edited);
+        const std::string change = "~ 1,2,Oslo Fornebu: heating -25.0 \u2192 -19.8\n";
+
+        // Declined: nothing written.
+        {
+            TListAnswers answers(window, {kUpdate});
+            DropFiles(window, {epw});
+            QCOMPARE(answers.Items, (QList<QStringList>{{kAdd, kUpdate}}));
+        }
+        QCOMPARE(fixture.Questions.size(), size_t(1));
+        const std::string& question = fixture.Questions[0];
+        QVERIFY2(question.rfind("1 place updated, 0 added, 0 unchanged, ", 0) == 0 &&
+                     question.ends_with(" not in the sources. Make these changes?\n\n" + change),
+                 question.c_str());
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places updated..."));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), edited);
+        QVERIFY(!std::filesystem::exists(fixture.Program + "Norvanta.csv.before-update"));
+
+        // Agreed: written, the previous source kept.
+        fixture.ConfirmAnswer = true;
+        {
+            TListAnswers answers(window, {kUpdate});
+            DropFiles(window, {epw});
+        }
+        QVERIFY(fixture.Errors.empty());
+        QVERIFY(window.StatusLabel->text().startsWith("1 place updated, 0 added, 0 unchanged, "));
+        std::string updated = edited;
+        updated.replace(updated.find(",-25.0,", line), 7, ",-19.8,");
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), updated);
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv.before-update"), edited);
+
+        // Again: nothing to change, nothing asked.
+        fixture.Questions.clear();
+        {
+            TListAnswers answers(window, {kUpdate});
+            DropFiles(window, {epw});
+        }
+        QVERIFY(fixture.Questions.empty());
+        QVERIFY2(window.StatusLabel->text().startsWith(
+                     "Nothing to update: 0 places updated, 0 added, 1 unchanged, "),
+                 qPrintable(window.StatusLabel->text()));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), updated);
+
+        // A file that cannot be read: the error, nothing asked or written.
+        {
+            TListAnswers answers(window, {kUpdate});
+            DropFiles(window, {epw, fixture.Program + "gone.epw"});
+        }
+        QVERIFY(fixture.Questions.empty());
+        QCOMPARE(fixture.Errors.size(), size_t(1));
+        QVERIFY2(fixture.Errors[0].find("gone.epw") != std::string::npos,
+                 fixture.Errors[0].c_str());
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places updated..."));
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), updated);
+
+        // A station new to the source is added; its line, Windows-1252 in the source, is listed
+        // in UTF-8.
+        std::string tromso = TempHome::Read(epw);
+        tromso.replace(0, tromso.find('\n'),
+                       "LOCATION,Troms\xC3\xB8 Skatt\xC3\xB8ra,Western,NOR,Test Data,010250,69.68,"
+                       "18.92,1.0,9.0");
+        const std::string tromsoFile = FHome.Write("tromso.epw", tromso);
+        fixture.Questions.clear();
+        fixture.Errors.clear();
+        {
+            TListAnswers answers(window, {kUpdate});
+            DropFiles(window, {tromsoFile});
+        }
+        QVERIFY(fixture.Errors.empty());
+        QCOMPARE(fixture.Questions.size(), size_t(1));
+        QVERIFY2(fixture.Questions[0].find("\n+ 1,") != std::string::npos &&
+                     fixture.Questions[0].find(",Troms\xC3\xB8 Skatt\xC3\xB8ra,69.68,") !=
+                         std::string::npos,
+                 fixture.Questions[0].c_str());
+        QVERIFY(TempHome::Read(fixture.Program + "Norvanta.csv")
+                    .find(",Troms\xF8 Skatt\xF8ra,69.68,") != std::string::npos);
     }
 
     // Five files dropped, two of which cannot be read: they are named before any choice, and
@@ -1199,11 +1300,11 @@ private slots:
         const std::string before = TempHome::Read(fixture.Program + "Norvanta.csv");
         const std::string missing = fixture.Program + "gone.epw";
         {
-            TListAnswers answers(window, {"Norway", "Western"});
+            TListAnswers answers(window, {kAdd, "Norway", "Western"});
             DropFiles(window,
                       {WeatherFixture("oslo-2009.epw"), missing, WeatherFixture("bergen-2013.epw"),
                        WeatherFixture("tromso.ddy"), WeatherFixture("stavanger.stat")});
-            QCOMPARE(answers.Prompts.size(), 2);
+            QCOMPARE(answers.Prompts.size(), 3);
         }
         QCOMPARE(fixture.Questions.size(), size_t(1));
         const std::string& question = fixture.Questions[0];

@@ -1,12 +1,17 @@
 // The map: projection and its inverse, panning and zooming about the pointer, the place under a
 // pixel (across the date line too), a click at a dot's pixel reporting that place, and the world
 // map's reader on damaged bytes.
+#include "TempHome.h"
+#include "app/PlaceOrigins.h"
 #include "browser/MapProjection.h"
 #include "browser/MapView.h"
 #include "browser/MapWindow.h"
 #include "browser/WorldMap.h"
 #include "controls/ElidedLabel.h"
 #include "data/LocationRecord.h"
+#include "data/OriginFile.h"
+
+#include <QCheckBox>
 
 #include <QLabel>
 #include <QListWidget>
@@ -422,6 +427,87 @@ private slots:
     // With the source's doubted places, the map marks and lists exactly those of its records,
     // each with its source line and reason; a place of the source it does not show is left out,
     // and a click on a row shows that place.
+    // Coloured by edition, the places of each edition take its colour (oldest first), those of no
+    // known edition and of no origin the usual one, and the doubted place stays red; the legend
+    // names them. Off again, or for other records, the colours follow.
+    void TheWindowColoursThePlacesByEdition() {
+        TempHome home;
+        std::vector<TLocationRecord> records = SixPlaces();
+        records[3].HeatingTemperature = -3; // the one the check doubts
+        TLocationRecord elsewhere = records[2];
+        elsewhere.RegionNumber = 2; // the same name in another region: no origin of its own
+        elsewhere.Longitude = 11.0f;
+        records.push_back(elsewhere);
+        // Places 0 and 1 from the 2021 table, 2 from 2013, 3 from 2021, 4 computed from hours.
+        const char* editions[] = {"2021", "2021", "2013", "2021", ""};
+        std::string text = OriginHeaderLine();
+        for (int k = 0; k < 5; ++k) {
+            TPlaceOrigin o;
+            o.Region = 1;
+            o.SubRegion = 1;
+            o.Name = k == 1 ? "PLACE 1" : "Place " + std::to_string(k); // case is no matter
+            o[ofSource] = k == 4 ? "hours" : "table";
+            o[ofEdition] = editions[k];
+            AppendOriginLine(text, o);
+        }
+        home.Write("program/Norvanta.origin", text);
+        const std::string folder = home.Path("program/");
+
+        TPlaceMapWindow window;
+        window.SetEditionSource([folder](const std::vector<TLocationRecord>& places) {
+            return PlaceEditions(folder, places);
+        });
+        window.SetRecords(records, -1);
+        window.WaitForCheck();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TMapView* view = window.View();
+        // Close enough for the dots to lie 10 pixels apart, the layer of that scale drawn.
+        view->SetProjection(TMapProjection(view->size(), 60.15, 10.85, 100));
+        view->Invalidate();
+        auto dots = [&] {
+            view->WaitForLayer();
+            QCoreApplication::processEvents();
+            QImage image(view->size(), QImage::Format_RGB32);
+            view->render(&image);
+            QList<QRgb> colours;
+            for (const TLocationRecord& r : window.Records())
+                colours << image.pixel(
+                    view->Projection().ToPixel(r.Latitude, r.Longitude).toPoint());
+            return colours;
+        };
+        auto* legend = window.findChild<QLabel*>(QStringLiteral("MapLegend"));
+        auto* choice = window.findChild<QCheckBox*>(QStringLiteral("ColourByEdition"));
+        QVERIFY(legend && choice && !choice->isChecked());
+        const QRgb first = qRgb(230, 140, 0), second = qRgb(140, 60, 170);
+        const QList<QRgb> usual = {dot, dot, dot, flagged, dot, dot, dot};
+        QCOMPARE(dots(), usual);
+        QVERIFY(!legend->text().contains("2013"));
+
+        QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(4, choice->height() / 2));
+        QVERIFY(choice->isChecked());
+        window.WaitForEditions();
+        QTRY_COMPARE(dots(), (QList<QRgb>{second, second, first, flagged, dot, dot, dot}));
+        const QString shown = legend->text();
+        QVERIFY(shown.indexOf("2013") >= 0 && shown.indexOf("2013") < shown.indexOf("2021"));
+        QVERIFY(shown.contains(QColor(first).name()) && shown.contains(QColor(second).name()));
+        QVERIFY(shown.contains("no known edition"));
+
+        choice->click();
+        QTRY_COMPARE(dots(), usual);
+        QVERIFY(!legend->text().contains("2013"));
+
+        // Other records while the choice is on: coloured by their own editions, never by those
+        // read for the records before.
+        choice->click();
+        window.WaitForEditions();
+        std::vector<TLocationRecord> reversed(records.rbegin(), records.rend());
+        window.SetRecords(reversed, -1);
+        window.WaitForEditions();
+        window.WaitForCheck();
+        QTRY_COMPARE(dots(), (QList<QRgb>{dot, dot, dot, flagged, first, second, second}));
+    }
+
     void TheWindowListsTheDoubtedPlacesOfTheSource() {
         TPlaceMapWindow window;
         std::vector<TLocationRecord> records = SixPlaces();

@@ -6,7 +6,9 @@
 #include "browser/QvSelectLocation.h"
 
 #include "TempHome.h"
+#include "controls/ElidedLabel.h"
 #include "data/LocationFile.h"
+#include "data/OriginFile.h"
 #include "suite/ProgramKey.h"
 #include "suite/QvIniFiles.h"
 
@@ -68,6 +70,37 @@ const std::vector<TLocationRecord> kNorway = {
 const std::vector<TLocationRecord> kSweden = {Rec("Kiruna", 4, 1), Rec("Lule\xE5", 4, 2),
                                               Rec("Arvidsjaur", 4, 2), Rec("Bod\xF8", 4, 2)};
 
+// The program folder's lines of three places of the standard fixture, and an origin of each as
+// the origin file writes it.
+const std::string kBergenLine = "3,2,Bergen,60.39,5.32,1,12,25.0,17.0,-10.0,4.0,28.0,-15.0,8.0";
+const std::string kTromsoLine = "3,1,Troms\xF8,69.65,18.96,1,10,22.0,15.0,-18.0,5.0,26.0,-24.0,7.0";
+const std::string kOsloLine = "3,0,Oslo,59.91,10.75,1,94,27.0,18.0,-19.0,3.0,30.0,-22.0,9.0";
+
+TPlaceOrigin Origin(const std::string& line, const std::string& station, const std::string& zone) {
+    TPlaceOrigin o;
+    const size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
+    o.Region = std::stoi(line.substr(0, a));
+    o.SubRegion = std::stoi(line.substr(a + 1, b - a - 1));
+    o.Name = line.substr(b + 1, c - b - 1);
+    o[ofSource] = "table";
+    o[ofFile] = "design-2021.csv";
+    o[ofEdition] = "2021";
+    o[ofStation] = station;
+    o[ofHeatingPercentile] = "99.6";
+    o[ofCoolingPercentile] = "0.4";
+    o[ofClimateZone] = zone;
+    o[ofDate] = "2027-01-04";
+    o.Line = line;
+    return o;
+}
+
+std::string OriginFileText(const std::vector<TPlaceOrigin>& origins) {
+    std::string text = OriginHeaderLine();
+    for (const TPlaceOrigin& o : origins)
+        AppendOriginLine(text, o);
+    return text;
+}
+
 QString Ui(const std::string& ansi) {
     return QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
 }
@@ -97,6 +130,7 @@ class SelectLocationTest : public QObject {
     std::unique_ptr<TSelectLocationForm> MakeForm() {
         auto form = std::make_unique<TSelectLocationForm>();
         form->SetSharedDataFolder(FShared);
+        form->SetProgramFolder(FHome->Path("program/"));
         form->SetInfoBox([this](const std::string& text) { FInfos.push_back(text); });
         form->SetErrorReport([this](const std::string& text) { FErrors.push_back(text); });
         return form;
@@ -845,6 +879,102 @@ private slots:
     // The region index as users edit it: a region's section without keys, and a sub-region
     // whose value is no number (or none). The dialog still lists every place of the region, also
     // under that sub-region, and names a place's sub-region only where the index numbers it.
+    // The origin of the place shown, one line under the figures: as imported, edited since, none
+    // known, and no line at all for a folder without an origin file.
+    void OriginLine_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("origins");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("shown"); // empty: no line
+        const std::string source = kBergenLine + "\r\n" + kTromsoLine + "\r\n" + kOsloLine + "\r\n";
+        const std::string both = OriginFileText(
+            {Origin(kBergenLine, "013110", "5C"), Origin(kTromsoLine, "010250", "")});
+        auto row = [](const char* name, const std::string& source, const std::string& origins,
+                      const char* place, const char* shown) {
+            QTest::newRow(name) << QString::fromLatin1(source) << QString::fromLatin1(origins)
+                                << QString::fromLatin1(place) << QString::fromUtf8(shown);
+        };
+        row("as imported", source, both, "Bergen",
+            "From table design-2021.csv, edition 2021, station 013110, 99.6 %/0.4 %, zone 5C, "
+            "2027-01-04; as imported");
+        row("a name in Windows-1252, no zone", source, both, "Troms\xF8",
+            "From table design-2021.csv, edition 2021, station 010250, 99.6 %/0.4 %, "
+            "2027-01-04; as imported");
+        std::string edited = source;
+        edited.replace(edited.find("-10.0"), 5, "-11.0");
+        row("edited by hand", edited, both, "Bergen",
+            "From table design-2021.csv, edition 2021, station 013110, 99.6 %/0.4 %, zone 5C, "
+            "2027-01-04; edited by hand since");
+        row("no origin of its own", source, both, "Oslo", "No known origin");
+        row("an origin file naming no key columns", source,
+            "what\tever\n" + both.substr(both.find('\n') + 1), "Bergen", "No known origin");
+        row("an origin file but no Norvanta.csv", "", both, "Bergen", "");
+        row("no origin file", source, "", "Bergen", "");
+    }
+
+    void OriginLine() {
+        QFETCH(QString, source);
+        QFETCH(QString, origins);
+        QFETCH(QString, place);
+        QFETCH(QString, shown);
+        InstallStandard();
+        if (!source.isEmpty())
+            FHome->Write("program/Norvanta.csv", source.toLatin1().toStdString());
+        if (!origins.isEmpty())
+            FHome->Write("program/Norvanta.origin", origins.toLatin1().toStdString());
+        std::filesystem::create_directories(FHome->Path("program"));
+        auto form = MakeForm();
+        form->SetSelectedDatabase("Norway");
+        form->SetSelectedRegion("+All");
+        form->show();
+        auto* line = form->findChild<TElidedLabel*>(QStringLiteral("OriginLine"));
+        QVERIFY(line);
+        ClickPlace(*form, place);
+        if (shown.isEmpty()) {
+            // Give the reading time to finish: the line must stay hidden after it.
+            QTest::qWait(200);
+            QVERIFY(!line->isVisible());
+        } else {
+            QTRY_VERIFY(line->isVisible());
+            QCOMPARE(line->text(), shown);
+        }
+        // Under the figures, inside the grid.
+        QVERIFY(line->parentWidget() == StringGrid1Of(*form));
+        QVERIFY(line->geometry().top() > StringGrid1Of(*form)->rowViewportPosition(9) + 17);
+        QVERIFY(StringGrid1Of(*form)->rect().contains(line->geometry()));
+        QVERIFY(FErrors.empty());
+        form->reject();
+    }
+
+    // The origins are read once per showing, not at each place shown; the next showing reads them
+    // anew.
+    void OriginsReadOncePerShowing() {
+        InstallStandard();
+        FHome->Write("program/Norvanta.csv", kBergenLine + "\r\n" + kTromsoLine + "\r\n");
+        FHome->Write("program/Norvanta.origin",
+                     OriginFileText({Origin(kBergenLine, "013110", "5C")}));
+        auto form = MakeForm();
+        form->SetSelectedDatabase("Norway");
+        form->SetSelectedRegion("+All");
+        form->show();
+        auto* line = form->findChild<TElidedLabel*>(QStringLiteral("OriginLine"));
+        ClickPlace(*form, "Bergen");
+        QTRY_VERIFY(line->isVisible());
+        QVERIFY(line->text().contains("013110"));
+        FHome->Write("program/Norvanta.origin",
+                     OriginFileText(
+                         {Origin(kBergenLine, "099999", "5C"), Origin(kTromsoLine, "010250", "")}));
+        ClickPlace(*form, Ui("Troms\xF8"));
+        QCOMPARE(line->text(), QStringLiteral("No known origin"));
+        ClickPlace(*form, "Bergen");
+        QVERIFY(line->text().contains("013110"));
+        form->reject();
+        form->show();
+        ClickPlace(*form, "Bergen");
+        QTRY_VERIFY(line->text().contains("099999"));
+        form->reject();
+    }
+
     void IndexWithoutKeysOrNumbers_data() {
         QTest::addColumn<QString>("norwaySection");
         QTest::addColumn<QStringList>("subRegions");

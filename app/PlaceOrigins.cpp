@@ -1,0 +1,77 @@
+#include "app/PlaceOrigins.h"
+
+#include "data/Errors.h"
+#include "data/OriginText.h"
+#include "data/PlaceSet.h"
+#include "platform/SaveFile.h"
+
+#include <unordered_map>
+
+namespace norvanta {
+
+TPlaceOrigins TPlaceOrigins::Load(const TPath& programFolder) {
+    TPlaceOrigins result;
+    const TPath sourcePath = programFolder + "Norvanta.csv";
+    const TPath originPath = OriginFileName(sourcePath);
+    std::string bytes;
+    if (ReadWholeFile(originPath, bytes) != 0 || bytes.empty())
+        return result;
+    std::string source;
+    if (ReadWholeFile(sourcePath, source) != 0)
+        return result;
+    try {
+        result.FSource =
+            TPlaceTable::FromSource(std::move(source), "Norvanta.csv", TSourceRead::Keys);
+        // Built here, off the window's thread, and never again.
+        result.FSource->BuildIndex();
+    } catch (const Exception&) {
+        return result;
+    }
+    result.FOrigins = TOriginTable::Parse(std::move(bytes), FileNameOf(originPath));
+    result.FHasOriginFile = true;
+    return result;
+}
+
+std::string TPlaceOrigins::Summary(int32_t region, int32_t subRegion,
+                                   const std::string& name) const {
+    const TPlaceOrigin* origin = FOrigins.Find(region, subRegion, name);
+    if (!origin)
+        return OriginSummary(nullptr, {});
+    TLocationRecord key;
+    key.RegionNumber = region;
+    key.SubRegionNumber = subRegion;
+    key.PlaceName = name;
+    const int64_t place = FSource->Find(key);
+    // A place the source no longer holds as it did has no line of its own: edited since.
+    return OriginSummary(origin,
+                         place < 0 ? std::string_view() : FSource->SourceLine(size_t(place)));
+}
+
+std::vector<std::string> PlaceEditions(const TPath& programFolder,
+                                       const std::vector<TLocationRecord>& records) {
+    std::vector<std::string> editions(records.size());
+    const TPath originPath = OriginFileName(programFolder + "Norvanta.csv");
+    std::string bytes;
+    if (ReadWholeFile(originPath, bytes) != 0 || bytes.empty())
+        return editions;
+    const TOriginTable origins = TOriginTable::Parse(std::move(bytes), FileNameOf(originPath));
+    std::unordered_map<std::string, std::string> byPlace;
+    byPlace.reserve(origins.Size());
+    std::string key;
+    origins.ForEachField(ofEdition, [&](int32_t region, int32_t subRegion, const std::string& name,
+                                        const std::string& value) {
+        if (value.empty())
+            return;
+        PlaceKey(region, subRegion, name, key);
+        byPlace[key] = value;
+    });
+    for (size_t i = 0; i < records.size() && !byPlace.empty(); ++i) {
+        const TLocationRecord& r = records[i];
+        PlaceKey(r.RegionNumber, r.SubRegionNumber, r.PlaceName, key);
+        if (const auto it = byPlace.find(key); it != byPlace.end())
+            editions[i] = it->second;
+    }
+    return editions;
+}
+
+} // namespace norvanta
