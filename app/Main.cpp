@@ -979,15 +979,28 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files) {
                 control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
                             static_cast<int>(std::min<size_t>(total, INT_MAX)));
             };
-            // The source is replaced in one step at the end: a stop asked for before then
-            // leaves it as it was.
-            if (!control.StopRequested())
-                *result = ImportWeatherFiles(reported, files);
+            // The source is replaced in one step at the end, which waits while the close
+            // question is open: a stop asked for before then leaves it as it was.
+            reported.BeforeCommit = [&control] {
+                control.WaitWhileHeld();
+                return !control.StopRequested();
+            };
+            if (control.StopRequested())
+                throw EImportStopped();
+            *result = ImportWeatherFiles(reported, files);
         },
         [this, result](std::exception_ptr failure, bool) {
             if (failure) {
-                SetStatusText("No places added...");
-                std::rethrow_exception(failure);
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const EImportStopped&) {
+                    // Asked for: no error to report.
+                    SetStatusText("Import stopped, nothing added...");
+                    return;
+                } catch (...) {
+                    SetStatusText("No places added...");
+                    throw;
+                }
             }
             ShowImportResult(*result);
         });

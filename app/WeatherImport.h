@@ -26,6 +26,12 @@ class ESourceChanged : public Exception {
     using Exception::Exception;
 };
 
+// The import was stopped through TImportSettings::BeforeCommit; nothing was added.
+class EImportStopped : public Exception {
+public:
+    EImportStopped() : Exception("The import was stopped; nothing was added") {}
+};
+
 struct TImportSettings {
     TPath ProgramFolder; // ends in "/": holds Norvanta.csv and Regions.idx
     // A region of Regions.idx by name (case ignored) or number; empty: the region named as the
@@ -43,6 +49,10 @@ struct TImportSettings {
     // Called after each file with the files done and the files in all (folders expanded);
     // may be empty.
     std::function<void(size_t done, size_t total)> Progress = {};
+    // Called on the import's thread when every file is read, just before the new set is written;
+    // may block (a window holding the write while it asks whether to stop). False: nothing is
+    // written and EImportStopped is raised. May be empty.
+    std::function<bool()> BeforeCommit = {};
 };
 
 struct TImportResult {
