@@ -128,7 +128,8 @@ public:
 
     // A folder or a read-only file in the place of `name` fails here, before it is written.
     TLocationFile Create(const TPath& name) {
-        return TLocationFile::Create(FRewrite.StageFile(name).Path());
+        // Its errors name the file the user knows, not the staged copy that is then gone.
+        return TLocationFile::Create(FRewrite.StageFile(name).Path(), FRewrite.Folder() + name);
     }
 
     void Put(size_t count = SIZE_MAX) { FRewrite.Commit(count); }

@@ -593,8 +593,9 @@ TEST(TwoWriters, AKilledWriterLeavesTheOldPairOrTheNewOne) {
     }
 }
 
-// On a full disk a writer fails with "Disk full" and leaves the pair, and the backup an earlier
-// merge or Undo kept, as they were: a backup is replaced only once the whole new set is staged.
+// On a full disk a writer fails with "Disk full" naming the file it could not write, and leaves
+// the pair, and the backup an earlier merge or Undo kept, as they were: a backup is replaced only
+// once the whole new set is staged.
 TEST(TwoWriters, AFailedWriteOnAFullDiskLeavesTheBackupAsItWas) {
     struct TCase {
         const char* Name;
@@ -618,6 +619,7 @@ TEST(TwoWriters, AFailedWriteOnAFullDiskLeavesTheBackupAsItWas) {
                      std::string(NORVANTA_FIXTURES) + "/weather/denver-2017.epw"};
          },
          nullptr},
+        {"build", [](const TFolders& f) { return f.BuildArgs(); }, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -644,6 +646,8 @@ TEST(TwoWriters, AFailedWriteOnAFullDiskLeavesTheBackupAsItWas) {
         const TRun run = RunProgram(f.Home, NORVANTA_DB, args);
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Err.rfind("Disk full.\n", 0), 0u) << run.Err;
+        // The file named is the one the user knows, never a staged copy that is gone.
+        EXPECT_EQ(run.Err.find(".norvanta-"), std::string::npos) << run.Err;
         EXPECT_EQ(SnapshotFolder(f.Program), before);
         ::umount2(f.Program.c_str(), MNT_DETACH);
     }
