@@ -71,11 +71,12 @@ struct TChild {
         int status = 0;
         return ::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status);
     }
-    // Lets it go on and waits for its end; its exit status, -1 when killed.
+    // Lets it go on, also past later stops, and waits for its end; its exit status, -1 when
+    // killed.
     int Finish() const {
         ::kill(Pid, SIGCONT);
         int status = 0;
-        while (::waitpid(Pid, &status, 0) == Pid && WIFSTOPPED(status))
+        while (::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status))
             ::kill(Pid, SIGCONT);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -313,6 +314,37 @@ TEST(TwoWriters, AnEditorsSaveDuringAReadChangeWriteIsKept) {
                 EXPECT_EQ(TempHome::Read(child.Out), "");
                 EXPECT_EQ(SnapshotFolder(f.Program), afterSave);
             }
+        }
+    }
+}
+
+// A build installs the index beside the databases made from it: a save of the index made while
+// the build runs, during the conversion or once the program folder's databases are placed, in
+// each of the four ways of saving, stops the build before it installs, so the installed index
+// always names the databases installed with it.
+TEST(TwoWriters, AnEditorsSaveDuringABuildIsNeverInstalled) {
+    const std::pair<TSave, const char*> saves[] = {
+        {TSave::Rename, "renamed over"},
+        {TSave::InPlaceLonger, "in place, longer"},
+        {TSave::InPlaceSameSize, "in place, same size"},
+        {TSave::SameSizeTimePutBack, "same size, time put back"},
+    };
+    for (const char* stop : {"build-read", "between-renames"}) {
+        for (const auto& [save, saveName] : saves) {
+            SCOPED_TRACE(std::string(stop) + ": Regions.idx saved " + saveName);
+            TFolders f;
+            f.Source(Places(10, 1));
+            ASSERT_EQ(RunProgram(f.Home, NORVANTA_DB, f.BuildArgs()).Status, 0);
+            f.Source(Places(12, 2));
+            const TFolderSnapshot installed = SnapshotFolder(f.Shared);
+            TChild child = f.Start(f.BuildArgs(), stop);
+            ASSERT_TRUE(child.WaitForStop());
+            EditorSave(f.Program + "Regions.idx", save);
+            EXPECT_EQ(child.Finish(), 1);
+            EXPECT_EQ(TempHome::Read(child.Err),
+                      "Regions.idx was changed while building; nothing was installed: build "
+                      "again.\n");
+            EXPECT_EQ(SnapshotFolder(f.Shared), installed);
         }
     }
 }
