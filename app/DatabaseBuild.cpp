@@ -450,6 +450,9 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     // An editor takes no lock: the index is installed beside the databases made from it, so a
     // save of it made while the build runs must stop the build before anything is placed.
     program.Watch("Regions.idx");
+    TBuildSettings locked = settings;
+    if (settings.SectionsOfIndex)
+        locked.RegionSections = ReadRegionSections(regionIndex);
     try {
         // The source opens before any file of the build is made.
         auto source = TSourceReader::OpenFile(sourcePath, TSourceReader::TPipes::Allowed);
@@ -461,8 +464,8 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
         std::vector<int32_t> regionOf;
         ConvertSource(std::move(source), sourcePath, files, encoded, regionOf, progress);
         const long long records = static_cast<long long>(regionOf.size());
-        WriteRegions(settings, regionIndex, encoded, regionOf, files);
-        return InstallDatabases(settings, records, progress, program);
+        WriteRegions(locked, regionIndex, encoded, regionOf, files);
+        return InstallDatabases(locked, records, progress, program);
     } catch (const EFileChanged& e) {
         throw EFileChanged(e.File(), FileNameOf(e.File()) +
                                          " was changed while building; nothing was installed: "

@@ -709,7 +709,8 @@ void TLocationDlg::ActionBuildExecute() {
         // (an import, norvanta-db, an editor opened by Index): the build installs this index, so
         // it builds every region the index names, and counts them.
         FRegionSections = ReadRegionSections(*FRegionIndex);
-        const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
+        TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
+        settings.SectionsOfIndex = true;
         // The region index is the window's; no other action runs while the build has it.
         TCustomIniFile* regionIndex = FRegionIndex.get();
         auto status = std::make_shared<std::string>();

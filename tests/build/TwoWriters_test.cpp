@@ -121,10 +121,13 @@ struct TFolders {
         return child;
     }
 
-    // The installed set as a plain build of `csv` in a fresh pair of folders gives it.
-    static TFolderSnapshot BuildOf(const std::string& csv) {
+    // The installed set as a plain build of `csv` (and `index`, when given) in a fresh pair of
+    // folders gives it.
+    static TFolderSnapshot BuildOf(const std::string& csv, const std::string& index = {}) {
         TFolders clean;
         clean.Source(csv);
+        if (!index.empty())
+            clean.Home.Write("Quorvane/Norvanta/Regions.idx", index);
         const TRun run = RunProgram(clean.Home, NORVANTA_DB, clean.BuildArgs());
         EXPECT_EQ(run.Status, 0) << run.Err;
         return SnapshotFolder(clean.Shared);
@@ -202,21 +205,48 @@ TEST(TwoWriters, AWriterThatKeepsTheFolderMakesTheOtherGiveUpTouchingNothing) {
     ::close(held);
 }
 
+// A build started while an import holds the folder waits for it and builds what the import
+// wrote: the imported place, and a region the import added, counted and installed with the index
+// that names it.
 TEST(TwoWriters, ABuildDuringAnImportWaitsAndBuildsTheImportedPlace) {
-    TFolders f;
-    f.Source(Places(10, 1));
-    TChild import = f.Start({"import", "--program-folder", f.Program,
-                             std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"},
-                            "import-read");
-    ASSERT_TRUE(import.WaitForStop());
-    TChild build = f.Start(f.BuildArgs());
-    ::usleep(200000);
-    EXPECT_EQ(import.Finish(), 0) << TempHome::Read(import.Err);
-    EXPECT_EQ(build.Finish(), 0) << TempHome::Read(build.Err);
-    EXPECT_EQ(TempHome::Read(import.Out), "1 place added to Norvanta.csv\n");
-    EXPECT_EQ(TempHome::Read(build.Out), "11 records, 2 regions processed...\n");
-    EXPECT_EQ(SnapshotFolder(f.Shared),
-              TFolders::BuildOf(TempHome::Read(f.Program + "Norvanta.csv")));
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Options;
+        const char* File;
+        const char* Imported;
+        const char* Built;
+    };
+    const TCase cases[] = {
+        {"a place",
+         {},
+         "oslo-2009.epw",
+         "1 place added to Norvanta.csv\n",
+         "11 records, 2 regions processed...\n"},
+        {"a new region",
+         {"--add-regions"},
+         "munich-2021.epw",
+         "1 place added to Norvanta.csv; 2 regions and sub-regions added to Regions.idx\n",
+         "11 records, 3 regions processed...\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFolders f;
+        f.Source(Places(10, 1));
+        std::vector<std::string> args = {"import", "--program-folder", f.Program};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.push_back(std::string(NORVANTA_FIXTURES) + "/weather/" + c.File);
+        TChild import = f.Start(args, "import-read");
+        ASSERT_TRUE(import.WaitForStop());
+        TChild build = f.Start(f.BuildArgs());
+        ::usleep(200000);
+        EXPECT_EQ(import.Finish(), 0) << TempHome::Read(import.Err);
+        EXPECT_EQ(build.Finish(), 0) << TempHome::Read(build.Err);
+        EXPECT_EQ(TempHome::Read(import.Out), c.Imported);
+        EXPECT_EQ(TempHome::Read(build.Out), c.Built);
+        EXPECT_EQ(SnapshotFolder(f.Shared),
+                  TFolders::BuildOf(TempHome::Read(f.Program + "Norvanta.csv"),
+                                    TempHome::Read(f.Program + "Regions.idx")));
+    }
 }
 
 // The four ways an editor saves a file.
