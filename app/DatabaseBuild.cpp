@@ -11,6 +11,7 @@
 #include "platform/FileCopy.h"
 #include "platform/FolderLock.h"
 #include "platform/FolderRewrite.h"
+#include "platform/TestStop.h"
 #include "suite/RegionIndex.h"
 
 #include <algorithm>
@@ -128,7 +129,8 @@ public:
 
     // A folder or a read-only file in the place of `name` fails here, before it is written.
     TLocationFile Create(const TPath& name) {
-        return TLocationFile::Create(FRewrite.StageFile(name).Path());
+        // Its errors name the file the user knows, not the staged copy that is then gone.
+        return TLocationFile::Create(FRewrite.StageFile(name).Path(), FRewrite.Folder() + name);
     }
 
     void Put(size_t count = SIZE_MAX) { FRewrite.Commit(count); }
@@ -384,9 +386,10 @@ void WriteRegions(const TBuildSettings& settings, TCustomIniFile& regionIndex,
 }
 
 // Copies the program folder's databases and region index into the shared data folder, as one
-// set; gives the status text of a build of `records` records.
+// set, once the source and the index are checked to be still what `program` watched; gives the
+// status text of a build of `records` records.
 std::string InstallDatabases(const TBuildSettings& settings, long long records,
-                             const TBuildProgress& progress) {
+                             const TBuildProgress& progress, const TFolderRewrite& program) {
     const TPath& folder = settings.ProgramFolder;
     const TPath& shared = settings.SharedDataFolder;
     // On a file system that heeds case, "+all" names the same database as "+All", as it did where
@@ -419,7 +422,8 @@ std::string InstallDatabases(const TBuildSettings& settings, long long records,
     StopIfAsked(progress);
     if (progress.Installing)
         progress.Installing();
-    const TCopyOutcome outcome = CopyFilesReplace(copies);
+    // The index installed is the one the databases were built from.
+    const TCopyOutcome outcome = CopyFilesReplace(copies, [&program] { program.CheckReads(); });
     if (!outcome.Ok()) {
         char notInstalled[96];
         std::snprintf(notInstalled, sizeof notInstalled,
@@ -443,17 +447,30 @@ std::string BuildDatabase(const TBuildSettings& settings, TCustomIniFile& region
     // folder is finished or removed first.
     TFolderRewrite program(settings.ProgramFolder, settings.Waiting);
     const std::optional<TFolderLock> sharedLock = LockSharedFolder(settings);
-    // The source opens before any file of the build is made.
-    auto source = TSourceReader::OpenFile(sourcePath, TSourceReader::TPipes::Allowed);
-    TBuildFiles files(program);
-    // The encoded records are kept for the regions, which are filled from them by one grouping
-    // pass instead of one pass over the whole database per region.
-    TRecordBuffer encoded(source->Size());
-    std::vector<int32_t> regionOf;
-    ConvertSource(std::move(source), sourcePath, files, encoded, regionOf, progress);
-    const long long records = static_cast<long long>(regionOf.size());
-    WriteRegions(settings, regionIndex, encoded, regionOf, files);
-    return InstallDatabases(settings, records, progress);
+    // An editor takes no lock: the index is installed beside the databases made from it, so a
+    // save of it made while the build runs must stop the build before anything is placed.
+    program.Watch("Regions.idx");
+    TBuildSettings locked = settings;
+    if (settings.SectionsOfIndex)
+        locked.RegionSections = ReadRegionSections(regionIndex);
+    try {
+        // The source opens before any file of the build is made.
+        auto source = TSourceReader::OpenFile(sourcePath, TSourceReader::TPipes::Allowed);
+        TestStop("build-read");
+        TBuildFiles files(program);
+        // The encoded records are kept for the regions, which are filled from them by one
+        // grouping pass instead of one pass over the whole database per region.
+        TRecordBuffer encoded(source->Size());
+        std::vector<int32_t> regionOf;
+        ConvertSource(std::move(source), sourcePath, files, encoded, regionOf, progress);
+        const long long records = static_cast<long long>(regionOf.size());
+        WriteRegions(locked, regionIndex, encoded, regionOf, files);
+        return InstallDatabases(locked, records, progress, program);
+    } catch (const EFileChanged& e) {
+        throw EFileChanged(e.File(), FileNameOf(e.File()) +
+                                         " was changed while building; nothing was installed: "
+                                         "build again");
+    }
 }
 
 } // namespace norvanta

@@ -20,6 +20,10 @@ struct TBuildSettings {
     TPath ProgramFolder;     // holds Norvanta.csv, Regions.idx, the .wdb files
     TPath SharedDataFolder;  // receives the copies
     TStrings RegionSections; // every section of Regions.idx in file order, read once at start
+    // RegionSections are those of the region index the build is given: they are read from it
+    // again once the folder is locked, so that regions another writer (an import the build
+    // waited for) added meanwhile are built and counted with the index installed.
+    bool SectionsOfIndex = false;
     // Told, with the message to show, when another program is writing either folder and the
     // build waits for it (at most a few seconds, then EFolderBusy); may be empty.
     std::function<void(const std::string& message)> Waiting = {};

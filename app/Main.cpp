@@ -710,7 +710,8 @@ void TLocationDlg::ActionBuildExecute() {
         // (an import, norvanta-db, an editor opened by Index): the build installs this index, so
         // it builds every region the index names, and counts them.
         FRegionSections = ReadRegionSections(*FRegionIndex);
-        const TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
+        TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
+        settings.SectionsOfIndex = true;
         // The region index is the window's; no other action runs while the build has it.
         TCustomIniFile* regionIndex = FRegionIndex.get();
         auto status = std::make_shared<std::string>();
@@ -1037,15 +1038,28 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files, boo
         [settings, files, result](TBackgroundTask::TControl& control) {
             TImportSettings reported = settings;
             ReportTo(control, reported);
-            // The source is replaced in one step at the end: a stop asked for before then
-            // leaves it as it was.
-            if (!control.StopRequested())
-                *result = ImportWeatherFiles(reported, files);
+            // The source is replaced in one step at the end, which waits while the close
+            // question is open: a stop asked for before then leaves it as it was.
+            reported.BeforeCommit = [&control] {
+                control.WaitWhileHeld();
+                return !control.StopRequested();
+            };
+            if (control.StopRequested())
+                throw EImportStopped();
+            *result = ImportWeatherFiles(reported, files);
         },
         [this, result](std::exception_ptr failure, bool) {
             if (failure) {
-                SetStatusText("No places added...");
-                std::rethrow_exception(failure);
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const EImportStopped&) {
+                    // Asked for: no error to report.
+                    SetStatusText("Import stopped, nothing added...");
+                    return;
+                } catch (...) {
+                    SetStatusText("No places added...");
+                    throw;
+                }
             }
             ShowImportResult(*result);
         });

@@ -228,20 +228,21 @@ int BuildRevisionsFile(const TPath& programFolder, const TRevisionsProgress& pro
     if (const int err = rewrite.TryStage("MyLocations.csv", revisions))
         throw EFCreateError("Cannot create file \"" + revisionsPath + "\". " +
                             SysErrorMessage(err));
-    // The copy of the region index that goes with the revisions. When it cannot be made, the
-    // revisions file is written alone and no MyRegions.idx stays: the file of an earlier Post is
-    // not this one's and must not be mailed as if it were.
+    // The copy of the region index that goes with the revisions. When the index cannot be read,
+    // the revisions file is written alone and no MyRegions.idx stays: the file of an earlier Post
+    // is not this one's and must not be mailed as if it were. A MyRegions.idx that cannot be
+    // replaced (read-only, a folder) stops the pair before either is written.
     const TPath regions = programFolder + "Regions.idx";
     const TPath mine = programFolder + "MyRegions.idx";
     std::string index;
     const int readError = ReadWholeFile(regions, index);
-    const int copyError = readError ? readError : rewrite.TryStage("MyRegions.idx", index);
+    if (!readError)
+        if (const int err = rewrite.TryStage("MyRegions.idx", index))
+            throw EFCreateError("Cannot create file \"" + mine + "\". " + SysErrorMessage(err));
     rewrite.Commit();
-    if (copyError) {
+    if (readError) {
         ::unlink(mine.c_str());
-        if (readError)
-            throw EInOutError::FromErrno(readError, regions);
-        throw EFCreateError("Cannot create file \"" + mine + "\". " + SysErrorMessage(copyError));
+        throw EInOutError::FromErrno(readError, regions);
     }
     if (progress.ProcessEvents)
         progress.ProcessEvents();

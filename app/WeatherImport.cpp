@@ -712,6 +712,8 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
             return e.Name != AllRegionsSection;
         }));
     if (rewrite && (!result.Lines.empty() || !added.empty())) {
+        if (settings.BeforeCommit && !settings.BeforeCommit())
+            throw EImportStopped();
         // Both files or neither, in one set; the index first.
         if (!added.empty())
             rewrite->Stage("Regions.idx", IndexWithEntries(indexBytes, added));

@@ -32,6 +32,12 @@ class ESourceChanged : public Exception {
     using Exception::Exception;
 };
 
+// The import was stopped through TImportSettings::BeforeCommit; nothing was added.
+class EImportStopped : public Exception {
+public:
+    EImportStopped() : Exception("The import was stopped; nothing was added") {}
+};
+
 // When an .epw's place is made from its hourly records (data/HoursDesign.h) instead of its
 // DESIGN CONDITIONS line.
 enum class THoursUse {
@@ -64,6 +70,10 @@ struct TImportSettings {
     // Also read the hours of .epw files imported with their design conditions, for their climate
     // zone; without it only their header lines are read.
     bool Zone = false;
+    // Called on the import's thread when every file is read, just before the new set is written;
+    // may block (a window holding the write while it asks whether to stop). False: nothing is
+    // written and EImportStopped is raised. May be empty.
+    std::function<bool()> BeforeCommit = {};
 };
 
 struct TImportResult {

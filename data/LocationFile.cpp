@@ -61,7 +61,8 @@ void WriteAt(int fd, const std::string& path, const unsigned char* data, size_t 
 TLocationFile::TLocationFile(TUniqueFd fd, std::string fileName, bool readOnly)
     : FFd(std::move(fd)), FFileName(std::move(fileName)), FReadOnly(readOnly) {}
 
-TLocationFile TLocationFile::Create(const std::string& path) {
+TLocationFile TLocationFile::Create(const std::string& path, const std::string& shownName) {
+    const std::string& named = shownName.empty() ? path : shownName;
     // Only a file of our own is cut and written: a symbolic link, or a file that has other names
     // too (hard links), is removed from this name and the file made anew, so that nothing
     // elsewhere is ever written through this name (which is why the open does not cut the file
@@ -74,35 +75,35 @@ TLocationFile TLocationFile::Create(const std::string& path) {
         const int err = fd.Valid() ? 0 : errno;
         struct stat st {};
         if (fd.Valid() && ::fstat(fd.Get(), &st) != 0)
-            throw EInOutError::FromErrno(errno, path);
+            throw EInOutError::FromErrno(errno, named);
         if (fd.Valid() && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
             throw EInOutError(kAccessDenied);
         const bool linked = fd.Valid() && S_ISREG(st.st_mode) && st.st_nlink > 1;
         if (fd.Valid() && !linked) {
             // A regular file of ours, or a device (the tests write to /dev/full).
             if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd.Get(), 0) != 0)
-                throw EInOutError::FromErrno(errno, path);
-            TLocationFile file(std::move(fd), path, false);
+                throw EInOutError::FromErrno(errno, named);
+            TLocationFile file(std::move(fd), named, false);
             file.FAppendRecord = 0;
             return file;
         }
         fd.Reset();
         if (err != 0 && err != ELOOP && err != EEXIST)
-            throw EInOutError::FromErrno(err, path);
+            throw EInOutError::FromErrno(err, named);
         if (attempt >= 3)
-            throw EInOutError::FromErrno(err ? err : EEXIST, path);
+            throw EInOutError::FromErrno(err ? err : EEXIST, named);
         struct stat there {};
         if (::lstat(path.c_str(), &there) != 0) {
             if (errno == ENOENT)
                 continue;
-            throw EInOutError::FromErrno(errno, path);
+            throw EInOutError::FromErrno(errno, named);
         }
         const bool removable =
             S_ISLNK(there.st_mode) || (S_ISREG(there.st_mode) && there.st_nlink > 1);
         if (!removable)
             throw EInOutError(kAccessDenied);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            throw EInOutError::FromErrno(errno, path);
+            throw EInOutError::FromErrno(errno, named);
     }
 }
 

@@ -20,8 +20,9 @@ class TLocationFile {
 public:
     // Creates the file anew, open for reading and writing: an existing file is cut to nothing. A
     // symbolic link or a hard-linked file in its place is removed from this name and a new file
-    // made, never cut or written through; a folder, FIFO or socket raises EInOutError 5.
-    static TLocationFile Create(const std::string& path);
+    // made, never cut or written through; a folder, FIFO or socket raises EInOutError 5. Errors
+    // name `shownName` when one is given (the target of a staged file), else `path`.
+    static TLocationFile Create(const std::string& path, const std::string& shownName = {});
     // Opens an existing file for reading and writing, or for reading only when writing is refused
     // (appending then raises EInOutError 5). A folder raises EInOutError 5, anything else that is
     // no regular file (a FIFO, a device such as /dev/zero) EInOutError 3 "Invalid filename", both

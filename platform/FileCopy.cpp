@@ -176,7 +176,8 @@ void RemoveStaleCopies(const std::string& folder) {
     ::closedir(dir);
 }
 
-TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::string>>& copies) {
+TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::string>>& copies,
+                              const std::function<void()>& beforeRenames) {
     std::vector<std::string> folders;
     for (const auto& copy : copies) {
         std::string folder = FolderOf(copy.second);
@@ -217,6 +218,15 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
             for (size_t g = 0; g <= f; ++g)
                 ForgetRenameSet(folders[g]);
             return {err, index[f].front()};
+        }
+    }
+    if (beforeRenames) {
+        try {
+            beforeRenames();
+        } catch (...) {
+            for (const auto& folder : folders)
+                ForgetRenameSet(folder);
+            throw;
         }
     }
     TCopyOutcome outcome;

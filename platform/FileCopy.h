@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,7 +37,11 @@ bool CopyFileReplace(const std::string& source, const std::string& target, int* 
 // crash cannot leave half made for longer than until the folder is next tidied (RenameSet).
 // Before staging, what an interrupted copy left in the target folders is finished or removed
 // (RemoveStaleCopies). The caller holds the target folders' locks (TFolderLock).
-TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::string>>& copies);
+// `beforeRenames`, when given, is called once every copy is staged and flushed, just before the
+// first target is replaced; what it raises ends the copy with no target touched, and is the only
+// thing that leaves this function by an exception.
+TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::string>>& copies,
+                              const std::function<void()>& beforeRenames = {});
 
 // The file a failed copy is to be reported on: `source` when it cannot be opened for reading as a
 // regular file (missing, a folder, unreadable), otherwise `target`.

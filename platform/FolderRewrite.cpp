@@ -118,6 +118,19 @@ std::string TFolderRewrite::Read(const std::string& name) {
     return bytes;
 }
 
+void TFolderRewrite::Watch(const std::string& name) {
+    TRead read{name};
+    struct stat st {};
+    read.Exists = ::stat((FFolder + name).c_str(), &st) == 0;
+    read.Device = st.st_dev;
+    read.Inode = st.st_ino;
+    read.Size = st.st_size;
+    read.Modified = Nanoseconds(st.st_mtim);
+    read.Changed = Nanoseconds(st.st_ctim);
+    read.Hashed = false;
+    FReads.push_back(std::move(read));
+}
+
 bool TFolderRewrite::Existed(const std::string& name) const {
     for (const TRead& r : FReads)
         if (r.Name == name)
@@ -140,10 +153,18 @@ bool TFolderRewrite::Changed(const TRead& read) const {
     // change time with each of them, and no program can set it back.
     if (Nanoseconds(st.st_ctim) == read.Changed)
         return false;
+    if (!read.Hashed)
+        return true;
     // Size and time agree, but something happened to the file, such as a save in place whose
     // modification time was put back (cp -p): the bytes tell.
     std::string bytes;
     return ReadWholeFile(path, bytes) != 0 || HashOf(bytes) != read.Hash;
+}
+
+void TFolderRewrite::CheckReads() const {
+    for (const TRead& read : FReads)
+        if (Changed(read))
+            throw EFileChanged(FFolder + read.Name);
 }
 
 const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
@@ -223,9 +244,7 @@ void TFolderRewrite::Commit(size_t count) {
     } dropOnFailure{*this, pending};
 
     const int dir = FDir.Get();
-    for (const TRead& read : FReads)
-        if (Changed(read))
-            throw EFileChanged(FFolder + read.Name);
+    CheckReads();
     if (pending.empty())
         return;
     for (TPending& p : pending)

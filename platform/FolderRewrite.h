@@ -55,6 +55,10 @@ public:
     std::string Read(const std::string& name);
     // Whether `name`, read with Read, was there.
     bool Existed(const std::string& name) const;
+    // Remembers the file `name` as it is now without reading it, for a caller that reads it as a
+    // stream of its own: Commit refuses to go on once anything has happened to it (its status
+    // change time moved), there being no bytes to compare.
+    void Watch(const std::string& name);
 
     // Stages `bytes` as the new file `name`, written now beside it under a staged name with the
     // old file's permission bits. Raises EInOutError naming `name` when it cannot be written.
@@ -76,6 +80,9 @@ public:
     // files that are rebuilt whenever lost, as the program folder's databases, need not be).
     void SetFlush(bool flush) { FFlush = flush; }
 
+    // Raises EFileChanged for the first file read (or watched) that has changed since.
+    void CheckReads() const;
+
     // Renames the first `count` staged files over their targets as one set and drops the rest.
     // First checks every file read (EFileChanged), then every target (EInOutError for a folder or
     // a read-only file in its place), with nothing changed when one fails. A set of two or more
@@ -93,6 +100,7 @@ private:
         int64_t Modified = 0; // nanoseconds
         int64_t Changed = 0;  // the status change time, nanoseconds
         uint64_t Hash = 0;
+        bool Hashed = true; // false: watched, not read
     };
     struct TPending {
         std::string Target;

@@ -547,6 +547,7 @@ int Build(const TArguments& args) {
                                     : SharedDataFolderFor(settings.ProgramFolder);
     TIniFile regionIndex(settings.ProgramFolder + "Regions.idx");
     settings.RegionSections = ReadRegionSections(regionIndex);
+    settings.SectionsOfIndex = true;
     settings.Waiting = ShowWaiting;
     try {
         std::cout << BuildDatabase(settings, regionIndex) << '\n';

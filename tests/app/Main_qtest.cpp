@@ -182,7 +182,8 @@ void WaitUntilIdle(const TLocationDlg& window) {
 }
 
 // Drops local files on the window as a file manager does, and waits for what the drop starts.
-void DropFiles(TLocationDlg& window, const std::vector<std::string>& files) {
+// Drops `files` on the window and, unless told not to, waits for the import to end.
+void DropFiles(TLocationDlg& window, const std::vector<std::string>& files, bool wait = true) {
     QMimeData data;
     QList<QUrl> urls;
     for (const auto& file : files)
@@ -196,7 +197,8 @@ void DropFiles(TLocationDlg& window, const std::vector<std::string>& files) {
     QApplication::sendEvent(&window, &drop);
     // The import runs once the drop is over.
     QCoreApplication::processEvents();
-    WaitUntilIdle(window);
+    if (wait)
+        WaitUntilIdle(window);
 }
 
 // A source of `count` places in one region: large enough that a build takes a while.
@@ -1426,6 +1428,41 @@ private slots:
         QCOMPARE(TempHome::Read(fixture.Shared + "+All.wdb"), oldAll);
         QVERIFY(!fs::exists(fixture.Shared + "Sweden.wdb"));
         QCOMPARE(window.StatusLabel->text(), QStringLiteral("Build stopped, nothing installed..."));
+        QVERIFY(fixture.Errors.empty());
+    }
+
+    // The same for an import: while the question is open the import reads on but does not
+    // write, so "Stop and close" adds nothing, however long the user took to answer.
+    void CloseQuestionHoldsTheImport() {
+        TFixture fixture(FHome, ManyPlaces(1, 2000000));
+        const std::string before = TempHome::Read(fixture.Program + "Norvanta.csv");
+        fixture.Customize = [&](TLocationDlgServices& services) {
+            services.AskCloseWhileBusy = [&](const std::string& text) {
+                fixture.Questions.push_back(text);
+                // Long enough for the import to read everything and reach its write.
+                const auto start = std::chrono::steady_clock::now();
+                while (TempHome::Read(fixture.Program + "Norvanta.csv") == before &&
+                       std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return TCloseChoice::StopAndClose;
+            };
+        };
+        TLocationDlg& window = fixture.ActiveWindow();
+        TListAnswers answers(window, {kAdd, "Norway", "Western"});
+        DropFiles(window, {WeatherFixture("oslo-2009.epw"), WeatherFixture("bergen-2013.epw")},
+                  false);
+        // The files are read first; the import starts once the three lists are answered. Its
+        // source is large enough that the import is still reading when the window is closed.
+        QTRY_COMPARE(answers.Prompts.size(), 3);
+        QVERIFY(window.Busy());
+        window.close();
+        QCOMPARE(answers.Prompts.size(), 3);
+        WaitUntilIdle(window);
+        QCOMPARE(fixture.Questions.size(), size_t(1));
+        QVERIFY(fixture.Questions[0].rfind("Places are being added", 0) == 0);
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), before);
+        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Import stopped, nothing added..."));
         QVERIFY(fixture.Errors.empty());
     }
 

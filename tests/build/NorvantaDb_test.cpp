@@ -1,5 +1,6 @@
 // norvanta-db as a maintainer runs it: its output, its exit status and the files it leaves.
 #include "FolderNames.h"
+#include "FolderSnapshot.h"
 #include "RunProgram.h"
 #include "TempHome.h"
 
@@ -269,6 +270,28 @@ TEST_F(NorvantaDb, RevisionsWritesWhatPostWouldMailAndMailsNothing) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "File not found.\n" + FProgram + "/Regions.idx\n");
     EXPECT_FALSE(fs::exists(FProgram + "/MyRegions.idx"));
+
+    // A MyRegions.idx that cannot be replaced (made read-only, or a folder in its place) stops
+    // the pair before either file is written: the earlier pair stays together, as it was.
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "read-only");
+        sources("a\r\nnew\r\n", "a\r\n");
+        run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        if (folder) {
+            fs::remove(FProgram + "/MyRegions.idx");
+            fs::create_directory(FProgram + "/MyRegions.idx");
+        } else {
+            fs::permissions(FProgram + "/MyRegions.idx", fs::perms::owner_read);
+        }
+        FHome.Write("Quorvane/Norvanta/Norvanta.csv", "a\r\nnewer\r\n");
+        const TFolderSnapshot before = SnapshotFolder(FProgram);
+        run = RunDb(FHome, {"revisions", "--program-folder", FProgram});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find(FProgram + "/MyRegions.idx"), std::string::npos) << run.Err;
+        EXPECT_EQ(SnapshotFolder(FProgram), before);
+        fs::remove_all(FProgram + "/MyRegions.idx");
+    }
 }
 
 // Folder names from the command line are used as the bytes they came as, whatever script they are

@@ -71,11 +71,12 @@ struct TChild {
         int status = 0;
         return ::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status);
     }
-    // Lets it go on and waits for its end; its exit status, -1 when killed.
+    // Lets it go on, also past later stops, and waits for its end; its exit status, -1 when
+    // killed.
     int Finish() const {
         ::kill(Pid, SIGCONT);
         int status = 0;
-        while (::waitpid(Pid, &status, 0) == Pid && WIFSTOPPED(status))
+        while (::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status))
             ::kill(Pid, SIGCONT);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -120,10 +121,13 @@ struct TFolders {
         return child;
     }
 
-    // The installed set as a plain build of `csv` in a fresh pair of folders gives it.
-    static TFolderSnapshot BuildOf(const std::string& csv) {
+    // The installed set as a plain build of `csv` (and `index`, when given) in a fresh pair of
+    // folders gives it.
+    static TFolderSnapshot BuildOf(const std::string& csv, const std::string& index = {}) {
         TFolders clean;
         clean.Source(csv);
+        if (!index.empty())
+            clean.Home.Write("Quorvane/Norvanta/Regions.idx", index);
         const TRun run = RunProgram(clean.Home, NORVANTA_DB, clean.BuildArgs());
         EXPECT_EQ(run.Status, 0) << run.Err;
         return SnapshotFolder(clean.Shared);
@@ -201,21 +205,48 @@ TEST(TwoWriters, AWriterThatKeepsTheFolderMakesTheOtherGiveUpTouchingNothing) {
     ::close(held);
 }
 
+// A build started while an import holds the folder waits for it and builds what the import
+// wrote: the imported place, and a region the import added, counted and installed with the index
+// that names it.
 TEST(TwoWriters, ABuildDuringAnImportWaitsAndBuildsTheImportedPlace) {
-    TFolders f;
-    f.Source(Places(10, 1));
-    TChild import = f.Start({"import", "--program-folder", f.Program,
-                             std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"},
-                            "import-read");
-    ASSERT_TRUE(import.WaitForStop());
-    TChild build = f.Start(f.BuildArgs());
-    ::usleep(200000);
-    EXPECT_EQ(import.Finish(), 0) << TempHome::Read(import.Err);
-    EXPECT_EQ(build.Finish(), 0) << TempHome::Read(build.Err);
-    EXPECT_EQ(TempHome::Read(import.Out), "1 place added to Norvanta.csv\n");
-    EXPECT_EQ(TempHome::Read(build.Out), "11 records, 2 regions processed...\n");
-    EXPECT_EQ(SnapshotFolder(f.Shared),
-              TFolders::BuildOf(TempHome::Read(f.Program + "Norvanta.csv")));
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Options;
+        const char* File;
+        const char* Imported;
+        const char* Built;
+    };
+    const TCase cases[] = {
+        {"a place",
+         {},
+         "oslo-2009.epw",
+         "1 place added to Norvanta.csv\n",
+         "11 records, 2 regions processed...\n"},
+        {"a new region",
+         {"--add-regions"},
+         "munich-2021.epw",
+         "1 place added to Norvanta.csv; 2 regions and sub-regions added to Regions.idx\n",
+         "11 records, 3 regions processed...\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFolders f;
+        f.Source(Places(10, 1));
+        std::vector<std::string> args = {"import", "--program-folder", f.Program};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.push_back(std::string(NORVANTA_FIXTURES) + "/weather/" + c.File);
+        TChild import = f.Start(args, "import-read");
+        ASSERT_TRUE(import.WaitForStop());
+        TChild build = f.Start(f.BuildArgs());
+        ::usleep(200000);
+        EXPECT_EQ(import.Finish(), 0) << TempHome::Read(import.Err);
+        EXPECT_EQ(build.Finish(), 0) << TempHome::Read(build.Err);
+        EXPECT_EQ(TempHome::Read(import.Out), c.Imported);
+        EXPECT_EQ(TempHome::Read(build.Out), c.Built);
+        EXPECT_EQ(SnapshotFolder(f.Shared),
+                  TFolders::BuildOf(TempHome::Read(f.Program + "Norvanta.csv"),
+                                    TempHome::Read(f.Program + "Regions.idx")));
+    }
 }
 
 // The four ways an editor saves a file.
@@ -313,6 +344,37 @@ TEST(TwoWriters, AnEditorsSaveDuringAReadChangeWriteIsKept) {
                 EXPECT_EQ(TempHome::Read(child.Out), "");
                 EXPECT_EQ(SnapshotFolder(f.Program), afterSave);
             }
+        }
+    }
+}
+
+// A build installs the index beside the databases made from it: a save of the index made while
+// the build runs, during the conversion or once the program folder's databases are placed, in
+// each of the four ways of saving, stops the build before it installs, so the installed index
+// always names the databases installed with it.
+TEST(TwoWriters, AnEditorsSaveDuringABuildIsNeverInstalled) {
+    const std::pair<TSave, const char*> saves[] = {
+        {TSave::Rename, "renamed over"},
+        {TSave::InPlaceLonger, "in place, longer"},
+        {TSave::InPlaceSameSize, "in place, same size"},
+        {TSave::SameSizeTimePutBack, "same size, time put back"},
+    };
+    for (const char* stop : {"build-read", "between-renames"}) {
+        for (const auto& [save, saveName] : saves) {
+            SCOPED_TRACE(std::string(stop) + ": Regions.idx saved " + saveName);
+            TFolders f;
+            f.Source(Places(10, 1));
+            ASSERT_EQ(RunProgram(f.Home, NORVANTA_DB, f.BuildArgs()).Status, 0);
+            f.Source(Places(12, 2));
+            const TFolderSnapshot installed = SnapshotFolder(f.Shared);
+            TChild child = f.Start(f.BuildArgs(), stop);
+            ASSERT_TRUE(child.WaitForStop());
+            EditorSave(f.Program + "Regions.idx", save);
+            EXPECT_EQ(child.Finish(), 1);
+            EXPECT_EQ(TempHome::Read(child.Err),
+                      "Regions.idx was changed while building; nothing was installed: build "
+                      "again.\n");
+            EXPECT_EQ(SnapshotFolder(f.Shared), installed);
         }
     }
 }
@@ -593,8 +655,9 @@ TEST(TwoWriters, AKilledWriterLeavesTheOldPairOrTheNewOne) {
     }
 }
 
-// On a full disk a writer fails with "Disk full" and leaves the pair, and the backup an earlier
-// merge or Undo kept, as they were: a backup is replaced only once the whole new set is staged.
+// On a full disk a writer fails with "Disk full" naming the file it could not write, and leaves
+// the pair, and the backup an earlier merge or Undo kept, as they were: a backup is replaced only
+// once the whole new set is staged.
 TEST(TwoWriters, AFailedWriteOnAFullDiskLeavesTheBackupAsItWas) {
     struct TCase {
         const char* Name;
@@ -618,6 +681,7 @@ TEST(TwoWriters, AFailedWriteOnAFullDiskLeavesTheBackupAsItWas) {
                      std::string(NORVANTA_FIXTURES) + "/weather/denver-2017.epw"};
          },
          nullptr},
+        {"build", [](const TFolders& f) { return f.BuildArgs(); }, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -644,6 +708,8 @@ TEST(TwoWriters, AFailedWriteOnAFullDiskLeavesTheBackupAsItWas) {
         const TRun run = RunProgram(f.Home, NORVANTA_DB, args);
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Err.rfind("Disk full.\n", 0), 0u) << run.Err;
+        // The file named is the one the user knows, never a staged copy that is gone.
+        EXPECT_EQ(run.Err.find(".norvanta-"), std::string::npos) << run.Err;
         EXPECT_EQ(SnapshotFolder(f.Program), before);
         ::umount2(f.Program.c_str(), MNT_DETACH);
     }
