@@ -1076,6 +1076,12 @@ void TLocationDlg::UpdateFromDroppedFiles(const std::vector<std::string>& files)
         TUpdateSettings reported = settings;
         reported.Apply = apply;
         ReportTo(control, reported);
+        // The set is written in one step at the end, which waits while the close question is
+        // open: a stop asked for before then changes nothing.
+        reported.BeforeCommit = [&control] {
+            control.WaitWhileHeld();
+            return !control.StopRequested();
+        };
         if (!control.StopRequested())
             result = UpdatePlaces(reported);
     };
@@ -1112,10 +1118,22 @@ void TLocationDlg::UpdateFromDroppedFiles(const std::vector<std::string>& files)
                 [run, applied](TBackgroundTask::TControl& control) {
                     run(control, *applied, true);
                 },
-                [this, applied](std::exception_ptr failure, bool) {
+                [this, applied](std::exception_ptr failure, bool stopped) {
                     if (failure) {
-                        SetStatusText("No places updated...");
-                        std::rethrow_exception(failure);
+                        try {
+                            std::rethrow_exception(failure);
+                        } catch (const EUpdateStopped&) {
+                            // Asked for: no error to report.
+                            SetStatusText("Update stopped, nothing changed...");
+                            return;
+                        } catch (...) {
+                            SetStatusText("No places updated...");
+                            throw;
+                        }
+                    }
+                    if (stopped && !applied->Written) {
+                        SetStatusText("Update stopped, nothing changed...");
+                        return;
                     }
                     SetStatusText(Utf8ToAnsi(UpdateSummary(*applied)) + "...");
                 });

@@ -651,6 +651,8 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
     if (set->Existed(originName))
         set->Keep(originName, originName + kKept, originBytes, true);
     TestStop("update-staged");
+    if (settings.BeforeCommit && !settings.BeforeCommit())
+        throw EUpdateStopped();
     try {
         set->Commit();
     } catch (const EFileChanged& e) {

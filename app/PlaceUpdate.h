@@ -21,6 +21,12 @@ class EUpdateError : public Exception {
     using Exception::Exception;
 };
 
+// The update was stopped through TUpdateSettings::BeforeCommit; nothing was written.
+class EUpdateStopped : public Exception {
+public:
+    EUpdateStopped() : Exception("The update was stopped; nothing was written") {}
+};
+
 struct TUpdateSettings {
     TPath ProgramFolder; // ends in "/"
     std::vector<std::string> Sources;
@@ -37,6 +43,10 @@ struct TUpdateSettings {
     TFolderLock::TWaiting Waiting = {};
     // Called after each source file with the files done and all; may be empty.
     std::function<void(size_t done, size_t total)> Progress = {};
+    // With Apply: called once the new set is staged, just before it is written; may block (a
+    // window holding the write while it asks whether to stop). False: nothing is written and
+    // EUpdateStopped is raised. May be empty.
+    std::function<bool()> BeforeCommit = {};
 };
 
 struct TUpdateResult {

@@ -167,6 +167,40 @@ TEST_F(PlaceUpdate, EachStationFindsItsPlaceByNumberNameOrDistance) {
 
 // From an import of the 2013 layout to the 2021 table: only the values the newer table carries
 // change, and only where it holds the station; a second run changes nothing; the origin follows.
+// The hook before the write decides: a stop there writes nothing, whatever was staged; going on
+// writes the set. It is called only by an update that writes.
+TEST_F(PlaceUpdate, TheHookBeforeTheWriteCanStopIt) {
+    Source("");
+    TImportSettings import{FFolder, "", "All", false};
+    ImportWeatherFiles(import,
+                       {Table("design-2013.csv", Table2013({Station2013("FJORD", "10010")}))});
+    const std::string table2021 = Table(
+        "design-2021.csv",
+        Table2021({Station2021("FJORD", "010010", "60.500N", "5.250E", "-11.9", "25.3", "17.1")}));
+    const TFolderSnapshot before = SnapshotFolder(FFolder);
+    const std::string source = Source();
+    for (const bool goOn : {false, true}) {
+        TUpdateSettings settings;
+        settings.ProgramFolder = FFolder;
+        settings.Sources = {table2021};
+        settings.Apply = true;
+        int calls = 0;
+        settings.BeforeCommit = [&] {
+            ++calls;
+            EXPECT_EQ(Source(), source) << "the set is staged, not yet written";
+            return goOn;
+        };
+        if (!goOn) {
+            EXPECT_THROW(UpdatePlaces(settings), EUpdateStopped);
+            EXPECT_EQ(SnapshotFolder(FFolder), before);
+        } else {
+            EXPECT_TRUE(UpdatePlaces(settings).Written);
+            EXPECT_NE(Source().find("-11.9"), std::string::npos) << Source();
+        }
+        EXPECT_EQ(calls, 1);
+    }
+}
+
 TEST_F(PlaceUpdate, FromOneEditionToTheNext) {
     Source("");
     TImportSettings import{FFolder, "", "All", false};
