@@ -58,17 +58,23 @@ class EFileFault : public Exception {
     throw EFileFault(InOutErrorMessage(InOutErrorCode(err, path)));
 }
 
+// Opens a weather file for reading, its status in `st`: non-blocking, so that a pipe named like a
+// weather file cannot hold the import up, and refused unless it is a regular file.
+TUniqueFd OpenWeatherFile(const std::string& path, struct stat& st) {
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid())
+        RaiseErrno(errno, path);
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFileFault("not a file that can be read");
+    return fd;
+}
+
 } // namespace
 
 // The start of a file: up to the end of its header lines for an .epw, else the whole file.
 std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind) {
-    // Non-blocking, so that a pipe named like a weather file cannot hold the import up.
-    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid())
-        RaiseErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EFileFault("not a file that can be read");
+    const TUniqueFd fd = OpenWeatherFile(path, st);
     std::string bytes;
     const size_t limit = kind == TWeatherFileKind::Epw ? kEpwHeaderMax : kTextFileMax;
     // A whole file is read in one go (as a rule one read); an .epw a chunk at a time, since its
@@ -106,12 +112,8 @@ namespace {
 // A whole .epw read into `buffer`, which keeps its room from one file to the next (a new 1.6 MB
 // buffer per file costs its pages once more each time, on every thread); the bytes read.
 std::string_view ReadWholeEpw(const std::string& path, std::string& buffer) {
-    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid())
-        RaiseErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EFileFault("not a file that can be read");
+    const TUniqueFd fd = OpenWeatherFile(path, st);
     // One byte more than the size tells in the same read whether the file ended there.
     const size_t wanted = std::min(static_cast<size_t>(st.st_size) + 1, kEpwMax);
     if (buffer.size() < wanted)
