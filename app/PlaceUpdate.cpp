@@ -441,13 +441,7 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
     if (settings.Apply)
         set.emplace(settings.ProgramFolder, settings.Waiting);
     auto readFile = [&](const std::string& name) {
-        if (set)
-            return set->Read(name);
-        std::string bytes;
-        if (int err = ReadWholeFile(settings.ProgramFolder + name, bytes);
-            err != 0 && err != ENOENT)
-            throw EInOutError::FromErrno(err, settings.ProgramFolder + name);
-        return bytes;
+        return set ? set->Read(name) : ReadWithoutLock(settings.ProgramFolder + name);
     };
     const TPlaceTable master = TPlaceTable::FromSource(readFile("Norvanta.csv"), sourcePath);
     const std::string indexBytes = readFile("Regions.idx");
@@ -637,12 +631,8 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
     if (!settings.Apply || (result.Updated == 0 && result.Added == 0 && added.empty()))
         return result;
     const std::string newSource = NewSource(master, replaced, appended);
-    if (!added.empty()) {
-        std::string newIndex = indexBytes;
-        for (const TIndexEntry& e : added)
-            newIndex = SetIniValue(newIndex, e.Section, e.Name, std::to_string(e.Number));
-        set->Stage("Regions.idx", newIndex);
-    }
+    if (!added.empty())
+        set->Stage("Regions.idx", IndexWithEntries(indexBytes, added));
     set->Stage("Norvanta.csv", newSource);
     set->Stage(originName, origins.Format(newSource));
     set->Keep("Norvanta.csv", std::string("Norvanta.csv") + kKept, master.Text(), true);

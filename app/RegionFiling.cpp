@@ -60,6 +60,12 @@ int32_t NextNumber(const std::vector<TEntry>& entries) {
 
 } // namespace
 
+std::string IndexWithEntries(std::string index, const std::vector<TIndexEntry>& added) {
+    for (const TIndexEntry& e : added)
+        index = SetIniValue(index, e.Section, e.Name, std::to_string(e.Number));
+    return index;
+}
+
 // Whether a program text holds a letter of Windows-1252.
 bool HasLetter(std::string_view ansi) {
     return std::any_of(ansi.begin(), ansi.end(), [](char ch) {

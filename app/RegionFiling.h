@@ -29,6 +29,10 @@ struct TIndexEntry {
     int32_t Number;
 };
 
+// The region index `index` with the entries `added`, written through the INI writer's rules:
+// every other byte kept.
+std::string IndexWithEntries(std::string index, const std::vector<TIndexEntry>& added);
+
 // Whether a program text holds a letter of Windows-1252.
 bool HasLetter(std::string_view ansi);
 

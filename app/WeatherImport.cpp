@@ -449,25 +449,12 @@ bool IsTableName(const std::string& path) {
            SameText(std::string_view(path).substr(dot + 1), "csv");
 }
 
-namespace {
-
-// The region index with its new entries, written through the INI writer's rules: every other
-// byte kept.
-std::string IndexWithEntries(std::string index, const std::vector<TIndexEntry>& added) {
-    for (const TIndexEntry& e : added)
-        index = SetIniValue(index, e.Section, e.Name, std::to_string(e.Number));
-    return index;
-}
-
-// A file of the program folder read by a dry run, which takes no lock and writes nothing.
 std::string ReadWithoutLock(const TPath& path) {
     std::string bytes;
     if (const int err = ReadWholeFile(path, bytes); err != 0 && err != ENOENT)
         throw EInOutError::FromErrno(err, path);
     return bytes;
 }
-
-} // namespace
 
 TStrings ImportRegionNames(const TPath& programFolder) {
     TMemIniFile index(programFolder + "Regions.idx");
@@ -600,11 +587,12 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     THoursPlaces hours;
     hours.PlaceOfFile.assign(files.size(), -1);
     if (settings.FromHours != THoursUse::Never || settings.Zone)
-        hours = ReadHoursPlaces(files, settings.Hours, [&](std::string_view header) {
-            return wantsHours(header) ? THoursRead::Place
-                   : settings.Zone    ? THoursRead::Zone
-                                      : THoursRead::No;
-        });
+        hours = ReadHoursPlaces(files, HoursChoiceOf(settings.Percentiles),
+                                [&](std::string_view header) {
+                                    return wantsHours(header) ? THoursRead::Place
+                                           : settings.Zone    ? THoursRead::Zone
+                                                              : THoursRead::No;
+                                });
     std::vector<bool> filed(hours.Places.size(), false);
     bool lackingShown = false;
     // Files the place of a station made from its hours.

@@ -66,7 +66,6 @@ struct TImportSettings {
     // The design percentiles each place takes (heating 99.6 or 99, cooling 0.4, 1 or 2).
     TPercentiles Percentiles = {};
     THoursUse FromHours = THoursUse::Never;
-    THoursChoice Hours = {}; // the same percentiles, for a place computed from hours
     // Also read the hours of .epw files imported with their design conditions, for their climate
     // zone; without it only their header lines are read.
     bool Zone = false;
@@ -177,6 +176,10 @@ bool IsTableName(const std::string& path);
 // as TWeatherFileKind::Stat). Raises an Exception whose message says what is wrong (the path not
 // included) for a file that cannot be read or is larger than its kind can be.
 std::string ReadWeatherBytes(const std::string& path, TWeatherFileKind kind);
+
+// A file of the program folder as a dry run reads it, without the lock (it writes nothing):
+// empty when there is none. Raises EInOutError for a file that cannot be read.
+std::string ReadWithoutLock(const TPath& path);
 
 // The .epw files among `files` that carry no design conditions but whose location and hours can
 // be read: the ones whose places FromHours = WhereLacking makes.

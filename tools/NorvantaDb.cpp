@@ -638,7 +638,6 @@ int Import(const TArguments& args) {
     settings.Percentiles = Percentiles(args);
     settings.FromHours = HasFlag(args, "from-hours") ? THoursUse::Always : THoursUse::Never;
     settings.Zone = HasFlag(args, "zone");
-    settings.Hours = HoursChoiceOf(settings.Percentiles);
     // Work of more than a second shows how far it has come, on a terminal only.
     const auto start = std::chrono::steady_clock::now();
     auto shown = start;
