@@ -606,22 +606,44 @@ TPercentiles Percentiles(const TArguments& args) {
     return p;
 }
 
-// Shows how far reading the files has come, on a terminal only, once the work takes a second.
-std::function<void(size_t, size_t)> TerminalProgress(bool& shown) {
-    if (::isatty(STDERR_FILENO) != 1)
-        return {};
-    const auto start = std::chrono::steady_clock::now();
-    auto last = std::make_shared<std::chrono::steady_clock::time_point>(start);
-    return [start, last, &shown](size_t done, size_t total) {
+// How far a long work has come, on standard error when it is a terminal, once the work has taken
+// a second and at most ten times a second; the line is rewritten in place and ended by End (or
+// when the object goes).
+class TTerminalProgress {
+public:
+    bool Terminal() const { return FTerminal; }
+    void Show(const std::string& text, bool last = false) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - start < std::chrono::seconds(1) ||
-            (now - *last < std::chrono::milliseconds(100) && done < total))
+        if (!FTerminal || now - FStart < std::chrono::seconds(1) ||
+            (now - FLast < std::chrono::milliseconds(100) && !last))
             return;
-        *last = now;
-        shown = true;
-        std::cerr << "\rReading weather files: " << done << " of " << total << std::flush;
-    };
-}
+        FLast = now;
+        FShown = true;
+        std::cerr << '\r' << text << std::flush;
+    }
+    void End() {
+        if (FShown)
+            std::cerr << '\n';
+        FShown = false;
+    }
+    ~TTerminalProgress() { End(); }
+
+    // The Progress of a work over files, as import and update report it.
+    std::function<void(size_t, size_t)> OfFiles() {
+        if (!FTerminal)
+            return {};
+        return [this](size_t done, size_t total) {
+            Show("Reading weather files: " + std::to_string(done) + " of " + std::to_string(total),
+                 done >= total);
+        };
+    }
+
+private:
+    bool FTerminal = ::isatty(STDERR_FILENO) == 1;
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point FLast = FStart;
+    bool FShown = false;
+};
 
 int Import(const TArguments& args) {
     if (args.Positional.empty())
@@ -638,19 +660,14 @@ int Import(const TArguments& args) {
     settings.Percentiles = Percentiles(args);
     settings.FromHours = HasFlag(args, "from-hours") ? THoursUse::Always : THoursUse::Never;
     settings.Zone = HasFlag(args, "zone");
-    // Work of more than a second shows how far it has come, on a terminal only.
-    const auto start = std::chrono::steady_clock::now();
-    auto shown = start;
-    bool progressShown = false;
-    settings.Progress = TerminalProgress(progressShown);
+    TTerminalProgress progress;
+    settings.Progress = progress.OfFiles();
     TImportResult result;
     try {
         result = ImportWeatherFiles(settings, args.Positional);
-        if (progressShown)
-            std::cerr << '\n';
+        progress.End();
     } catch (const EWeatherImportError& e) {
-        if (progressShown)
-            std::cerr << '\n';
+        progress.End();
         std::cerr << TerminalText(e.Message()) << "\nNothing was added.\n";
         return 1;
     }
@@ -689,23 +706,20 @@ int Update(const TArguments& args) {
     if (args.Options.count("cooling"))
         settings.Cooling = percentiles.Cooling;
     settings.Waiting = ShowWaiting;
-    bool progressShown = false;
-    settings.Progress = TerminalProgress(progressShown);
+    TTerminalProgress progress;
+    settings.Progress = progress.OfFiles();
     TUpdateResult result;
     try {
         result = UpdatePlaces(settings);
-        if (progressShown)
-            std::cerr << '\n';
+        progress.End();
     } catch (const EUpdateError& e) {
-        if (progressShown)
-            std::cerr << '\n';
+        progress.End();
         std::cerr << TerminalText(e.Message()) << "\nNothing was changed.\n";
         return 2;
     } catch (const Exception& e) {
         // Trouble of any other kind (a folder that cannot be written, another program that
         // keeps it) is trouble too, as for diff: 1 says that something would change.
-        if (progressShown)
-            std::cerr << '\n';
+        progress.End();
         std::cerr << TerminalReport(e) << '\n';
         return 2;
     }
@@ -1082,27 +1096,15 @@ int Export(const TArguments& given) {
     TDesignDayExporter exporter(origins, percentiles,
                                 [&](std::string_view text) { sink.Write(text); });
     if (all) {
-        // Work of more than a second shows how far it has come, on a terminal only.
-        const bool terminal = ::isatty(STDERR_FILENO) == 1;
-        const auto start = std::chrono::steady_clock::now();
-        auto shown = start;
+        TTerminalProgress progress;
         size_t read = 0;
-        bool progressShown = false;
         ReadPlaces(file, [&](const TLocationRecord& record) {
             if (region == args.Options.end() || record.RegionNumber == regionNumber)
                 exporter.Add(record);
-            if (!terminal || ++read % 4096 != 0)
-                return;
-            const auto now = std::chrono::steady_clock::now();
-            if (now - start < std::chrono::seconds(1) ||
-                now - shown < std::chrono::milliseconds(100))
-                return;
-            shown = now;
-            progressShown = true;
-            std::cerr << "\rExporting design days: " << read << " places read" << std::flush;
+            if (progress.Terminal() && ++read % 4096 == 0)
+                progress.Show("Exporting design days: " + std::to_string(read) + " places read");
         });
-        if (progressShown)
-            std::cerr << '\n';
+        progress.End();
     } else {
         std::vector<TPlaceQuery> queries;
         for (const std::string& argument : args.Positional)
