@@ -300,10 +300,6 @@ std::string Decimal(double value) {
     return std::string(text, end);
 }
 
-std::string BaseName(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
-}
-
 std::string Thousands(size_t n) {
     std::string digits = std::to_string(n);
     for (size_t at = digits.size(); at > 3; at -= 3)
@@ -330,7 +326,7 @@ void MakeHoursPlace(THoursPlace& h, const THoursChoice& choice) {
     place.Values[wvDryBulbRange] = Decimal(d.Range);
     std::string names, given;
     for (const std::string& p : h.Paths) {
-        names += (names.empty() ? "" : ", ") + BaseName(p);
+        names += (names.empty() ? "" : ", ") + FileNameOf(p);
         given += (given.empty() ? "" : ", ") + p;
     }
     TPlaceOrigin& origin = h.Origin;
