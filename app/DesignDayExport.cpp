@@ -84,17 +84,8 @@ std::string WhyMissing(const TPlaceOrigin* origin, const std::string& what) {
 
 } // namespace
 
-bool KnownHeatingPercentile(const std::string& text) {
-    return text == "99.6" || text == "99";
-}
-
-bool KnownCoolingPercentile(const std::string& text) {
-    return text == "0.4" || text == "1" || text == "2";
-}
-
 bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
-                      const TDesignPercentiles& percentiles, TDesignDayPlace& place,
-                      std::string& why) {
+                      const TPercentiles& percentiles, TDesignDayPlace& place, std::string& why) {
     place = TDesignDayPlace{};
     place.Name = record.PlaceName;
     place.Latitude = record.Latitude;
@@ -147,7 +138,7 @@ bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
     return true;
 }
 
-TDesignDayExporter::TDesignDayExporter(const TOriginTable& origins, TDesignPercentiles percentiles,
+TDesignDayExporter::TDesignDayExporter(const TOriginTable& origins, TPercentiles percentiles,
                                        std::function<void(std::string_view)> write)
     : FOrigins(origins), FPercentiles(std::move(percentiles)), FWrite(std::move(write)) {}
 
