@@ -33,19 +33,6 @@ std::optional<int> Month(const std::string& text) {
     return month;
 }
 
-TOriginField HeatingColumn(const std::string& percentile) {
-    return percentile == "99" ? ofHeating990 : ofHeating996;
-}
-
-// The dry-bulb and wet-bulb columns of a cooling percentile.
-std::pair<TOriginField, TOriginField> CoolingColumns(const std::string& percentile) {
-    if (percentile == "1")
-        return {ofCooling010, ofCoolingWetBulb010};
-    if (percentile == "2")
-        return {ofCooling020, ofCoolingWetBulb020};
-    return {ofCooling004, ofCoolingWetBulb004};
-}
-
 // The percentile the origin gives for the place's own values ("99.0" reads as "99"), or the usual
 // one.
 std::string OwnPercentile(const TPlaceOrigin* origin, TOriginField field, const char* usual) {
@@ -97,11 +84,11 @@ bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
     place.MaxDryBulb = record.MaxDryBulb;
     place.MinDryBulb = record.MinDryBulb;
 
+    const auto [heatingColumn, dryColumn, wetColumn] = PercentileFields(percentiles);
     place.HeatingPercentile = percentiles.Heating;
     if (percentiles.Heating == OwnPercentile(origin, ofHeatingPercentile, "99.6")) {
         place.HeatingDryBulb = record.HeatingTemperature;
-    } else if (auto value =
-                   origin ? Number((*origin)[HeatingColumn(percentiles.Heating)]) : std::nullopt) {
+    } else if (auto value = origin ? Number((*origin)[heatingColumn]) : std::nullopt) {
         place.HeatingDryBulb = *value;
     } else {
         why = WhyMissing(origin, "heating " + percentiles.Heating + " % value");
@@ -113,7 +100,6 @@ bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
         place.CoolingDryBulb = record.CoolingDryBulb;
         place.CoolingWetBulb = record.CoolingWetBulb;
     } else {
-        const auto [dryColumn, wetColumn] = CoolingColumns(percentiles.Cooling);
         std::optional<double> dry = origin ? Number((*origin)[dryColumn]) : std::nullopt;
         std::optional<double> wet = origin ? Number((*origin)[wetColumn]) : std::nullopt;
         if (!dry || !wet) {
