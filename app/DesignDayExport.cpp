@@ -49,8 +49,13 @@ std::string OwnPercentile(const TPlaceOrigin* origin, TOriginField field, const 
     return (*origin)[field];
 }
 
+// The source's file name, or its kind when the origin names no file.
+const std::string& SourceName(const TPlaceOrigin& origin) {
+    return origin[ofFile].empty() ? origin[ofSource] : origin[ofFile];
+}
+
 std::string SourceText(const TPlaceOrigin& origin) {
-    std::string text = origin[ofFile].empty() ? origin[ofSource] : origin[ofFile];
+    std::string text = SourceName(origin);
     std::string details;
     if (!origin[ofEdition].empty())
         details = origin[ofEdition] + " edition";
@@ -64,9 +69,7 @@ std::string SourceText(const TPlaceOrigin& origin) {
 std::string WhyMissing(const TPlaceOrigin* origin, const std::string& what) {
     if (origin == nullptr)
         return "no " + what + ": the place has no known origin to take it from";
-    return "no " + what + ": its source " +
-           (origin->Fields[ofFile].empty() ? origin->Fields[ofSource] : origin->Fields[ofFile]) +
-           " does not carry it";
+    return "no " + what + ": its source " + SourceName(*origin) + " does not carry it";
 }
 
 } // namespace
