@@ -33,19 +33,6 @@ std::optional<int> Month(const std::string& text) {
     return month;
 }
 
-TOriginField HeatingColumn(const std::string& percentile) {
-    return percentile == "99" ? ofHeating990 : ofHeating996;
-}
-
-// The dry-bulb and wet-bulb columns of a cooling percentile.
-std::pair<TOriginField, TOriginField> CoolingColumns(const std::string& percentile) {
-    if (percentile == "1")
-        return {ofCooling010, ofCoolingWetBulb010};
-    if (percentile == "2")
-        return {ofCooling020, ofCoolingWetBulb020};
-    return {ofCooling004, ofCoolingWetBulb004};
-}
-
 // The percentile the origin gives for the place's own values ("99.0" reads as "99"), or the usual
 // one.
 std::string OwnPercentile(const TPlaceOrigin* origin, TOriginField field, const char* usual) {
@@ -62,8 +49,13 @@ std::string OwnPercentile(const TPlaceOrigin* origin, TOriginField field, const 
     return (*origin)[field];
 }
 
+// The source's file name, or its kind when the origin names no file.
+const std::string& SourceName(const TPlaceOrigin& origin) {
+    return origin[ofFile].empty() ? origin[ofSource] : origin[ofFile];
+}
+
 std::string SourceText(const TPlaceOrigin& origin) {
-    std::string text = origin[ofFile].empty() ? origin[ofSource] : origin[ofFile];
+    std::string text = SourceName(origin);
     std::string details;
     if (!origin[ofEdition].empty())
         details = origin[ofEdition] + " edition";
@@ -77,24 +69,13 @@ std::string SourceText(const TPlaceOrigin& origin) {
 std::string WhyMissing(const TPlaceOrigin* origin, const std::string& what) {
     if (origin == nullptr)
         return "no " + what + ": the place has no known origin to take it from";
-    return "no " + what + ": its source " +
-           (origin->Fields[ofFile].empty() ? origin->Fields[ofSource] : origin->Fields[ofFile]) +
-           " does not carry it";
+    return "no " + what + ": its source " + SourceName(*origin) + " does not carry it";
 }
 
 } // namespace
 
-bool KnownHeatingPercentile(const std::string& text) {
-    return text == "99.6" || text == "99";
-}
-
-bool KnownCoolingPercentile(const std::string& text) {
-    return text == "0.4" || text == "1" || text == "2";
-}
-
 bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
-                      const TDesignPercentiles& percentiles, TDesignDayPlace& place,
-                      std::string& why) {
+                      const TPercentiles& percentiles, TDesignDayPlace& place, std::string& why) {
     place = TDesignDayPlace{};
     place.Name = record.PlaceName;
     place.Latitude = record.Latitude;
@@ -106,11 +87,11 @@ bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
     place.MaxDryBulb = record.MaxDryBulb;
     place.MinDryBulb = record.MinDryBulb;
 
+    const auto [heatingColumn, dryColumn, wetColumn] = PercentileFields(percentiles);
     place.HeatingPercentile = percentiles.Heating;
     if (percentiles.Heating == OwnPercentile(origin, ofHeatingPercentile, "99.6")) {
         place.HeatingDryBulb = record.HeatingTemperature;
-    } else if (auto value =
-                   origin ? Number((*origin)[HeatingColumn(percentiles.Heating)]) : std::nullopt) {
+    } else if (auto value = origin ? Number((*origin)[heatingColumn]) : std::nullopt) {
         place.HeatingDryBulb = *value;
     } else {
         why = WhyMissing(origin, "heating " + percentiles.Heating + " % value");
@@ -122,7 +103,6 @@ bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
         place.CoolingDryBulb = record.CoolingDryBulb;
         place.CoolingWetBulb = record.CoolingWetBulb;
     } else {
-        const auto [dryColumn, wetColumn] = CoolingColumns(percentiles.Cooling);
         std::optional<double> dry = origin ? Number((*origin)[dryColumn]) : std::nullopt;
         std::optional<double> wet = origin ? Number((*origin)[wetColumn]) : std::nullopt;
         if (!dry || !wet) {
@@ -147,7 +127,7 @@ bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
     return true;
 }
 
-TDesignDayExporter::TDesignDayExporter(const TOriginTable& origins, TDesignPercentiles percentiles,
+TDesignDayExporter::TDesignDayExporter(const TOriginTable& origins, TPercentiles percentiles,
                                        std::function<void(std::string_view)> write)
     : FOrigins(origins), FPercentiles(std::move(percentiles)), FWrite(std::move(write)) {}
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/DesignDays.h"
+#include "data/DesignTable.h"
 #include "data/LocationRecord.h"
 #include "data/OriginFile.h"
 #include "data/Path.h"
@@ -17,23 +18,12 @@
 
 namespace norvanta {
 
-// The percentiles asked for: heating "99.6" or "99", cooling "0.4", "1" or "2".
-struct TDesignPercentiles {
-    std::string Heating = "99.6";
-    std::string Cooling = "0.4";
-};
-
-// Whether the texts are percentiles the export knows.
-bool KnownHeatingPercentile(const std::string& text);
-bool KnownCoolingPercentile(const std::string& text);
-
 // The writer's place for `record` with its origin (nullptr: none known). The place's own values
 // stand for its own percentiles (the origin's heating and cooling percentile; 99.6 and 0.4 when it
 // names none); another percentile comes from the origin's column for it. Returns false, with
 // `why` (UTF-8) naming the value and the reason, when the origin does not carry it.
 bool DesignDayPlaceOf(const TLocationRecord& record, const TPlaceOrigin* origin,
-                      const TDesignPercentiles& percentiles, TDesignDayPlace& place,
-                      std::string& why);
+                      const TPercentiles& percentiles, TDesignDayPlace& place, std::string& why);
 
 // Writes the design days of places handed to it one by one, in the order given: the file's header
 // first, then each place that can be written. The origins are looked up as the places come, and
@@ -43,7 +33,7 @@ class TDesignDayExporter {
 public:
     // `write` receives the text in order, in pieces of up to a few megabytes; what it raises
     // leaves Add or Finish.
-    TDesignDayExporter(const TOriginTable& origins, TDesignPercentiles percentiles,
+    TDesignDayExporter(const TOriginTable& origins, TPercentiles percentiles,
                        std::function<void(std::string_view)> write);
     void Add(const TLocationRecord& record);
     // Writes what is still held; call once, after the last Add.
@@ -64,7 +54,7 @@ private:
     void Write(TRun& run);
 
     const TOriginTable& FOrigins;
-    TDesignPercentiles FPercentiles;
+    TPercentiles FPercentiles;
     std::function<void(std::string_view)> FWrite;
     size_t FExported = 0;
     std::vector<std::string> FRefused;

@@ -1,12 +1,12 @@
 #include "app/OriginReport.h"
 
 #include "app/PlaceLookup.h"
+#include "app/PlaceOrigins.h"
 #include "app/PlaceTable.h"
 #include "data/Ansi.h"
 #include "data/NumberText.h"
 #include "data/OriginFile.h"
 #include "data/OriginText.h"
-#include "platform/SaveFile.h"
 
 namespace norvanta {
 
@@ -34,10 +34,7 @@ std::string OriginReport(const TPath& programFolder, const std::vector<std::stri
                          bool& allFound) {
     const TPath sourcePath = programFolder + "Norvanta.csv";
     const TPlaceTable source = TPlaceTable::Load(sourcePath);
-    std::string originBytes;
-    ReadWholeFile(OriginFileName(sourcePath), originBytes);
-    const TOriginTable origins =
-        TOriginTable::Parse(originBytes, FileNameOf(OriginFileName(sourcePath)));
+    const TOriginTable origins = ReadOriginsIfAny(OriginFileName(sourcePath));
     std::string out;
     allFound = true;
     for (const std::string& name : names) {

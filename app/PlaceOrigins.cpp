@@ -12,9 +12,8 @@ namespace norvanta {
 TPlaceOrigins TPlaceOrigins::Load(const TPath& programFolder) {
     TPlaceOrigins result;
     const TPath sourcePath = programFolder + "Norvanta.csv";
-    const TPath originPath = OriginFileName(sourcePath);
-    std::string bytes;
-    if (ReadWholeFile(originPath, bytes) != 0 || bytes.empty())
+    TOriginTable origins = ReadOriginsIfAny(OriginFileName(sourcePath));
+    if (origins.Text().empty())
         return result;
     std::string source;
     if (ReadWholeFile(sourcePath, source) != 0)
@@ -27,7 +26,7 @@ TPlaceOrigins TPlaceOrigins::Load(const TPath& programFolder) {
     } catch (const Exception&) {
         return result;
     }
-    result.FOrigins = TOriginTable::Parse(std::move(bytes), FileNameOf(originPath));
+    result.FOrigins = std::move(origins);
     result.FHasOriginFile = true;
     return result;
 }
@@ -47,14 +46,17 @@ std::string TPlaceOrigins::Summary(int32_t region, int32_t subRegion,
                          place < 0 ? std::string_view() : FSource->SourceLine(size_t(place)));
 }
 
+TOriginTable ReadOriginsIfAny(const TPath& originFile) {
+    std::string bytes;
+    if (ReadWholeFile(originFile, bytes) != 0)
+        return {};
+    return TOriginTable::Parse(std::move(bytes), FileNameOf(originFile));
+}
+
 std::vector<std::string> PlaceEditions(const TPath& programFolder,
                                        const std::vector<TLocationRecord>& records) {
     std::vector<std::string> editions(records.size());
-    const TPath originPath = OriginFileName(programFolder + "Norvanta.csv");
-    std::string bytes;
-    if (ReadWholeFile(originPath, bytes) != 0 || bytes.empty())
-        return editions;
-    const TOriginTable origins = TOriginTable::Parse(std::move(bytes), FileNameOf(originPath));
+    const TOriginTable origins = ReadOriginsIfAny(OriginFileName(programFolder + "Norvanta.csv"));
     std::unordered_map<std::string, std::string> byPlace;
     byPlace.reserve(origins.Size());
     std::string key;

@@ -38,6 +38,9 @@ private:
     std::optional<TPlaceTable> FSource;
 };
 
+// The origins in `originFile` (Norvanta.origin); none when it is missing, empty or cannot be read.
+TOriginTable ReadOriginsIfAny(const TPath& originFile);
+
 // The edition each record's origin names, in the order of `records`: empty for a record of no
 // known origin or whose origin names none. Reads only the edition of each line of `programFolder`'s
 // Norvanta.origin; all empty when there is no such file or it cannot be read.

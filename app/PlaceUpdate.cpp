@@ -98,18 +98,6 @@ std::string StationName(const TStation& s) {
     return SourcePlaceName(WeatherTextToAnsi(s.Place.City).Ansi);
 }
 
-// The origin columns of the heating, cooling dry-bulb and wet-bulb values at `p`.
-std::array<TOriginField, 3> PercentileFields(const TPercentiles& p) {
-    const bool one = p.Cooling == "1", two = p.Cooling == "2";
-    return {p.Heating == "99" ? ofHeating990 : ofHeating996,
-            one   ? ofCooling010
-            : two ? ofCooling020
-                  : ofCooling004,
-            one   ? ofCoolingWetBulb010
-            : two ? ofCoolingWetBulb020
-                  : ofCoolingWetBulb004};
-}
-
 // Every station of the sources; "FILE: what is wrong" for each one that cannot be read.
 std::vector<TStation> ReadStations(const TUpdateSettings& settings, const TPercentiles& read,
                                    TStrings& notes) {

@@ -63,12 +63,12 @@ void TDesignDayExportButton::ExportTo(const TPath& file) {
         FOriginFile.empty() ? OriginFileName(StdFolders().ProgramFolder + "Norvanta.csv")
                             : FOriginFile);
     // The values shown are the place's own: exported at the percentiles they stand for.
-    TDesignPercentiles percentiles;
+    TPercentiles percentiles;
     if (const TPlaceOrigin* origin =
             origins.Find(record.RegionNumber, record.SubRegionNumber, record.PlaceName)) {
-        if (KnownHeatingPercentile((*origin)[ofHeatingPercentile]))
+        if (IsHeatingPercentile((*origin)[ofHeatingPercentile]))
             percentiles.Heating = (*origin)[ofHeatingPercentile];
-        if (KnownCoolingPercentile((*origin)[ofCoolingPercentile]))
+        if (IsCoolingPercentile((*origin)[ofCoolingPercentile]))
             percentiles.Cooling = (*origin)[ofCoolingPercentile];
     }
     std::string text;

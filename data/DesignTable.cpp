@@ -171,6 +171,17 @@ bool IsCoolingPercentile(std::string_view text) {
     return text == "0.4" || text == "1" || text == "2";
 }
 
+std::array<TOriginField, 3> PercentileFields(const TPercentiles& p) {
+    const bool one = p.Cooling == "1", two = p.Cooling == "2";
+    return {p.Heating == "99" ? ofHeating990 : ofHeating996,
+            one   ? ofCooling010
+            : two ? ofCooling020
+                  : ofCooling004,
+            one   ? ofCoolingWetBulb010
+            : two ? ofCoolingWetBulb020
+                  : ofCoolingWetBulb004};
+}
+
 bool IsDesignTable(std::string_view start) {
     int row = 0;
     bool is = false;

@@ -12,6 +12,7 @@
 #include "data/OriginFile.h"
 #include "data/WeatherFile.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ struct TPercentiles {
 // Whether the texts are percentiles the handbooks carry.
 bool IsHeatingPercentile(std::string_view text);
 bool IsCoolingPercentile(std::string_view text);
+
+// The origin columns of the heating, cooling dry-bulb and wet-bulb values at `p` (a percentile
+// not known reads as 99.6 or 0.4).
+std::array<TOriginField, 3> PercentileFields(const TPercentiles& p);
 
 enum class TTableRead {
     // Only stations that carry every value of a place; the others are left out with a note.

@@ -131,13 +131,7 @@ std::string NameWithStation(const std::string& name, const std::string& station)
 
 bool TakePercentiles(TWeatherPlace& place, TPlaceOrigin& origin, const TPercentiles& percentiles,
                      std::string& why) {
-    const TOriginField heating = percentiles.Heating == "99" ? ofHeating990 : ofHeating996;
-    const TOriginField dry = percentiles.Cooling == "1"   ? ofCooling010
-                             : percentiles.Cooling == "2" ? ofCooling020
-                                                          : ofCooling004;
-    const TOriginField wet = percentiles.Cooling == "1"   ? ofCoolingWetBulb010
-                             : percentiles.Cooling == "2" ? ofCoolingWetBulb020
-                                                          : ofCoolingWetBulb004;
+    const auto [heating, dry, wet] = PercentileFields(percentiles);
     std::string lacking;
     if (origin[heating].empty())
         lacking = percentiles.Heating + " % heating value";

@@ -1068,14 +1068,14 @@ int Export(const TArguments& given) {
     }
     if (!HasFlag(args, "ddy"))
         throw EUsage("export needs --ddy (EnergyPlus design days, the one format it writes)");
-    TDesignPercentiles percentiles;
+    TPercentiles percentiles;
     if (auto it = args.Options.find("heating"); it != args.Options.end())
         percentiles.Heating = it->second;
     if (auto it = args.Options.find("cooling"); it != args.Options.end())
         percentiles.Cooling = it->second;
-    if (!KnownHeatingPercentile(percentiles.Heating))
+    if (!IsHeatingPercentile(percentiles.Heating))
         throw EUsage("--heating takes 99.6 or 99, not '" + TerminalText(percentiles.Heating) + "'");
-    if (!KnownCoolingPercentile(percentiles.Cooling))
+    if (!IsCoolingPercentile(percentiles.Cooling))
         throw EUsage("--cooling takes 0.4, 1 or 2, not '" + TerminalText(percentiles.Cooling) +
                      "'");
     const bool all = HasFlag(args, "all");

@@ -64,7 +64,7 @@ struct TExport {
 };
 
 TExport Export(const std::vector<TLocationRecord>& records, const TOriginTable& origins,
-               TDesignPercentiles percentiles = {}) {
+               TPercentiles percentiles = {}) {
     TExport result;
     TDesignDayExporter exporter(origins, percentiles,
                                 [&](std::string_view text) { result.Text += text; });
@@ -108,7 +108,7 @@ TEST(DesignDayExport, PercentilesComeFromTheRecordOrTheOriginOrAreRefused) {
     struct TCase {
         const char* What;
         std::vector<TPlaceOrigin> Origins;
-        TDesignPercentiles Percentiles;
+        TPercentiles Percentiles;
         const char* Expected; // a line of the text, or the refusal
     } cases[] = {
         {"own heating",
