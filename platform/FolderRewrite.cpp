@@ -68,6 +68,14 @@ int Replaceable(int dirFd, const std::string& name) {
 
 } // namespace
 
+void TFolderRewrite::TRead::Stamp(const struct stat& st) {
+    Device = st.st_dev;
+    Inode = st.st_ino;
+    Size = st.st_size;
+    Modified = Nanoseconds(st.st_mtim);
+    Changed = Nanoseconds(st.st_ctim);
+}
+
 TFolderRewrite::TFolderRewrite(const std::string& folder, const TFolderLock::TWaiting& waiting)
     : FFolder(WithSlash(folder)), FLock(FFolder, waiting),
       FDir(::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -107,11 +115,7 @@ std::string TFolderRewrite::Read(const std::string& name) {
             break;
     }
     if (read.Exists) {
-        read.Device = st.st_dev;
-        read.Inode = st.st_ino;
-        read.Size = st.st_size;
-        read.Modified = Nanoseconds(st.st_mtim);
-        read.Changed = Nanoseconds(st.st_ctim);
+        read.Stamp(st);
         read.Hash = HashOf(bytes);
     }
     FReads.push_back(std::move(read));
@@ -122,11 +126,7 @@ void TFolderRewrite::Watch(const std::string& name) {
     TRead read{name};
     struct stat st {};
     read.Exists = ::stat((FFolder + name).c_str(), &st) == 0;
-    read.Device = st.st_dev;
-    read.Inode = st.st_ino;
-    read.Size = st.st_size;
-    read.Modified = Nanoseconds(st.st_mtim);
-    read.Changed = Nanoseconds(st.st_ctim);
+    read.Stamp(st);
     read.Hashed = false;
     FReads.push_back(std::move(read));
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -101,6 +102,9 @@ private:
         int64_t Changed = 0;  // the status change time, nanoseconds
         uint64_t Hash = 0;
         bool Hashed = true; // false: watched, not read
+
+        // Remembers the identity, size and times of `st`.
+        void Stamp(const struct stat& st);
     };
     struct TPending {
         std::string Target;
