@@ -167,29 +167,34 @@ void TFolderRewrite::CheckReads() const {
             throw EFileChanged(FFolder + read.Name);
 }
 
-const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
+int TFolderRewrite::AddStaged(const std::string& name) {
     if (const int err = Replaceable(FDir.Get(), name))
-        throw EInOutError::FromErrno(err, FFolder + name);
+        return err;
     auto file = std::make_unique<TStagedFile>(FFolder + name);
     if (const int err = file->Error())
-        throw EInOutError::FromErrno(err, FFolder + name);
+        return err;
     const std::string staged = FileNameOf(file->Path());
     FPending.push_back({name, std::move(file), staged});
+    return 0;
+}
+
+const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
+    if (const int err = AddStaged(name))
+        throw EInOutError::FromErrno(err, FFolder + name);
     return *FPending.back().File;
 }
 
 int TFolderRewrite::TryStage(const std::string& name, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::fstatat(FDir.Get(), name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    if (const int err = Replaceable(FDir.Get(), name))
+    if (const int err = AddStaged(name))
         return err;
-    auto file = std::make_unique<TStagedFile>(FFolder + name);
-    if (const int err = file->Error())
+    const int fd = FPending.back().File->Fd();
+    if (!WriteAll(fd, bytes) || (exists && ::fchmod(fd, old.st_mode & 07777) != 0)) {
+        const int err = errno ? errno : EIO;
+        FPending.pop_back(); // the staged file removes itself
         return err;
-    if (!WriteAll(file->Fd(), bytes) || (exists && ::fchmod(file->Fd(), old.st_mode & 07777) != 0))
-        return errno ? errno : EIO;
-    const std::string staged = FileNameOf(file->Path());
-    FPending.push_back({name, std::move(file), staged});
+    }
     return 0;
 }
 

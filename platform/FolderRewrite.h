@@ -113,6 +113,9 @@ private:
         std::string LinkOf;                // a kept file: the file it is a second name of
     };
 
+    // Adds a new, empty staged file for `name` once its target is checked (Replaceable): 0, or
+    // the errno with nothing staged.
+    int AddStaged(const std::string& name);
     bool Changed(const TRead& read) const;
     // Gives a kept file its second name (or, where the file system has none, a copy).
     void SecondName(TPending& pending);
