@@ -68,6 +68,14 @@ int Replaceable(int dirFd, const std::string& name) {
 
 } // namespace
 
+void TFolderRewrite::TRead::Stamp(const struct stat& st) {
+    Device = st.st_dev;
+    Inode = st.st_ino;
+    Size = st.st_size;
+    Modified = Nanoseconds(st.st_mtim);
+    Changed = Nanoseconds(st.st_ctim);
+}
+
 TFolderRewrite::TFolderRewrite(const std::string& folder, const TFolderLock::TWaiting& waiting)
     : FFolder(WithSlash(folder)), FLock(FFolder, waiting),
       FDir(::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -107,11 +115,7 @@ std::string TFolderRewrite::Read(const std::string& name) {
             break;
     }
     if (read.Exists) {
-        read.Device = st.st_dev;
-        read.Inode = st.st_ino;
-        read.Size = st.st_size;
-        read.Modified = Nanoseconds(st.st_mtim);
-        read.Changed = Nanoseconds(st.st_ctim);
+        read.Stamp(st);
         read.Hash = HashOf(bytes);
     }
     FReads.push_back(std::move(read));
@@ -122,11 +126,7 @@ void TFolderRewrite::Watch(const std::string& name) {
     TRead read{name};
     struct stat st {};
     read.Exists = ::stat((FFolder + name).c_str(), &st) == 0;
-    read.Device = st.st_dev;
-    read.Inode = st.st_ino;
-    read.Size = st.st_size;
-    read.Modified = Nanoseconds(st.st_mtim);
-    read.Changed = Nanoseconds(st.st_ctim);
+    read.Stamp(st);
     read.Hashed = false;
     FReads.push_back(std::move(read));
 }
@@ -167,29 +167,34 @@ void TFolderRewrite::CheckReads() const {
             throw EFileChanged(FFolder + read.Name);
 }
 
-const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
+int TFolderRewrite::AddStaged(const std::string& name) {
     if (const int err = Replaceable(FDir.Get(), name))
-        throw EInOutError::FromErrno(err, FFolder + name);
+        return err;
     auto file = std::make_unique<TStagedFile>(FFolder + name);
     if (const int err = file->Error())
-        throw EInOutError::FromErrno(err, FFolder + name);
+        return err;
     const std::string staged = FileNameOf(file->Path());
     FPending.push_back({name, std::move(file), staged});
+    return 0;
+}
+
+const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
+    if (const int err = AddStaged(name))
+        throw EInOutError::FromErrno(err, FFolder + name);
     return *FPending.back().File;
 }
 
 int TFolderRewrite::TryStage(const std::string& name, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::fstatat(FDir.Get(), name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    if (const int err = Replaceable(FDir.Get(), name))
+    if (const int err = AddStaged(name))
         return err;
-    auto file = std::make_unique<TStagedFile>(FFolder + name);
-    if (const int err = file->Error())
+    const int fd = FPending.back().File->Fd();
+    if (!WriteAll(fd, bytes) || (exists && ::fchmod(fd, old.st_mode & 07777) != 0)) {
+        const int err = errno ? errno : EIO;
+        FPending.pop_back(); // the staged file removes itself
         return err;
-    if (!WriteAll(file->Fd(), bytes) || (exists && ::fchmod(file->Fd(), old.st_mode & 07777) != 0))
-        return errno ? errno : EIO;
-    const std::string staged = FileNameOf(file->Path());
-    FPending.push_back({name, std::move(file), staged});
+    }
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -101,6 +102,9 @@ private:
         int64_t Changed = 0;  // the status change time, nanoseconds
         uint64_t Hash = 0;
         bool Hashed = true; // false: watched, not read
+
+        // Remembers the identity, size and times of `st`.
+        void Stamp(const struct stat& st);
     };
     struct TPending {
         std::string Target;
@@ -109,6 +113,9 @@ private:
         std::string LinkOf;                // a kept file: the file it is a second name of
     };
 
+    // Adds a new, empty staged file for `name` once its target is checked (Replaceable): 0, or
+    // the errno with nothing staged.
+    int AddStaged(const std::string& name);
     bool Changed(const TRead& read) const;
     // Gives a kept file its second name (or, where the file system has none, a copy).
     void SecondName(TPending& pending);

@@ -53,13 +53,17 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+// A new staged file's name, ".norvanta-copy-PID.XXXXXX" (IsStagedName).
+std::string StagedName() {
+    return kStagedPrefix + std::to_string(::getpid()) + "." + RandomSuffix();
+}
+
 } // namespace
 
 TStagedFile::TStagedFile(const std::string& target) {
     const std::string folder = FolderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path =
-            folder + "/" + kStagedPrefix + std::to_string(::getpid()) + "." + RandomSuffix();
+        std::string path = folder + "/" + StagedName();
         // 0666 less the umask, as a plain create gives; a copy sets the source's bits after.
         TUniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!fd.Valid() && errno == EEXIST)
@@ -94,7 +98,7 @@ TStagedFile::~TStagedFile() {
 
 int LinkAsStaged(int dirFd, const std::string& name, std::string& linkName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        linkName = std::string(kStagedPrefix) + std::to_string(::getpid()) + "." + RandomSuffix();
+        linkName = StagedName();
         if (::linkat(dirFd, name.c_str(), dirFd, linkName.c_str(), 0) == 0)
             return 0;
         if (errno != EEXIST) {
