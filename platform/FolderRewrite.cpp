@@ -174,7 +174,7 @@ int TFolderRewrite::AddStaged(const std::string& name) {
     if (const int err = file->Error())
         return err;
     const std::string staged = FileNameOf(file->Path());
-    FPending.push_back({name, std::move(file), staged});
+    FPending.push_back({name, std::move(file), staged, {}});
     return 0;
 }
 
