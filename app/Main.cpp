@@ -893,6 +893,11 @@ template <class TSettings> void ReportTo(TBackgroundTask::TControl& control, TSe
     };
 }
 
+// Whether `fault`, a line of UnreadableWeatherFiles, is about `file`.
+bool FaultOf(const std::string& fault, const std::string& file) {
+    return fault.rfind(file + ": ", 0) == 0;
+}
+
 // What a drop may do with its files.
 const char* const kDropPrompt = "What to do with the dropped files";
 const char* const kAddPlaces = "Add the places they hold";
@@ -950,9 +955,8 @@ void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
             *faults = UnreadableWeatherFiles(files);
             std::vector<std::string> faulty;
             for (const std::string& file : files)
-                if (std::any_of(faults->begin(), faults->end(), [&](const std::string& fault) {
-                        return fault.rfind(file + ": ", 0) == 0;
-                    }))
+                if (std::any_of(faults->begin(), faults->end(),
+                                [&](const std::string& fault) { return FaultOf(fault, file); }))
                     faulty.push_back(file);
             *forHours = FilesForHours(faulty);
         },
@@ -972,13 +976,12 @@ void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
                 std::erase_if(*faults, [&](const std::string& fault) {
                     return std::any_of(
                         forHours->begin(), forHours->end(),
-                        [&](const std::string& file) { return fault.rfind(file + ": ", 0) == 0; });
+                        [&](const std::string& file) { return FaultOf(fault, file); });
                 });
             std::vector<std::string> good;
             for (const std::string& file : files)
-                if (std::none_of(faults->begin(), faults->end(), [&](const std::string& fault) {
-                        return fault.rfind(file + ": ", 0) == 0;
-                    }))
+                if (std::none_of(faults->begin(), faults->end(),
+                                 [&](const std::string& fault) { return FaultOf(fault, file); }))
                     good.push_back(file);
             if (!faults->empty()) {
                 std::string list;
