@@ -885,11 +885,17 @@ bool AnyWeatherFile(const std::vector<std::string>& files) {
 const char* const kByCountry = "by country (add missing regions)";
 
 // A writer's wait for the folder's lock on the status line, the files it has read on the bar.
+// It writes in one step at the end, which waits while the close question is open: a stop asked
+// for before then writes nothing.
 template <class TSettings> void ReportTo(TBackgroundTask::TControl& control, TSettings& settings) {
     settings.Waiting = [&control](const std::string& message) { control.Progress(message); };
     settings.Progress = [&control](size_t done, size_t total) {
         control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
                     static_cast<int>(std::min<size_t>(total, INT_MAX)));
+    };
+    settings.BeforeCommit = [&control] {
+        control.WaitWhileHeld();
+        return !control.StopRequested();
     };
 }
 
@@ -1041,12 +1047,6 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files, boo
         [settings, files, result](TBackgroundTask::TControl& control) {
             TImportSettings reported = settings;
             ReportTo(control, reported);
-            // The source is replaced in one step at the end, which waits while the close
-            // question is open: a stop asked for before then leaves it as it was.
-            reported.BeforeCommit = [&control] {
-                control.WaitWhileHeld();
-                return !control.StopRequested();
-            };
             if (control.StopRequested())
                 throw EImportStopped();
             *result = ImportWeatherFiles(reported, files);
@@ -1079,12 +1079,6 @@ void TLocationDlg::UpdateFromDroppedFiles(const std::vector<std::string>& files)
         TUpdateSettings reported = settings;
         reported.Apply = apply;
         ReportTo(control, reported);
-        // The set is written in one step at the end, which waits while the close question is
-        // open: a stop asked for before then changes nothing.
-        reported.BeforeCommit = [&control] {
-            control.WaitWhileHeld();
-            return !control.StopRequested();
-        };
         if (!control.StopRequested())
             result = UpdatePlaces(reported);
     };
