@@ -16,8 +16,6 @@ namespace {
 const QColor kSea(203, 224, 240);
 const QColor kLand(238, 233, 216);
 const QColor kBorder(170, 160, 140);
-const QRgb kDot = TMapView::DotColour;
-const QRgb kFlaggedDot = qRgb(220, 40, 30);
 
 bool OnGlobe(const std::pair<double, double>& p) {
     return std::fabs(p.first) <= 90 && std::fabs(p.second) <= 180;
@@ -320,9 +318,9 @@ TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSiz
             const bool isFlagged = i < FFlagged.size() && FFlagged[i];
             if (isFlagged != flagged || !OnGlobe(FPoints[i]))
                 continue;
-            const QRgb colour = flagged                                   ? kFlaggedDot
+            const QRgb colour = flagged                                   ? FlaggedColour
                                 : i < FColours.size() && FColours[i] != 0 ? FColours[i]
-                                                                          : kDot;
+                                                                          : DotColour;
             const QPointF p = layerView.ToPixel(FPoints[i].first, FPoints[i].second);
             if (p.y() < -1 || p.y() > size.height())
                 continue;
@@ -386,7 +384,7 @@ void TMapView::paintEvent(QPaintEvent*) {
                             radius);
     };
     ring(FHovered, QColor(60, 60, 60), 5);
-    ring(FCurrent, QColor(0, 150, 60), 7);
+    ring(FCurrent, QColor(CurrentColour), 7);
     DrawScale(painter);
 }
 

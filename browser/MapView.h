@@ -40,8 +40,10 @@ public:
     // Gives places their own colours: one entry per place (shorter: the rest), 0 for the usual
     // colour. The places with warnings keep theirs. SetPlaces clears them.
     void SetColours(std::vector<QRgb> colours);
-    // The usual colour of a dot.
+    // The usual colour of a dot, that of a place with warnings, and the ring of the current one.
     static constexpr QRgb DotColour = 0xff1e50a0;
+    static constexpr QRgb FlaggedColour = 0xffdc281e;
+    static constexpr QRgb CurrentColour = 0xff00963c;
     // The place marked as the current one; -1 for none.
     void SetCurrent(int index);
     int Current() const { return FCurrent; }

@@ -278,8 +278,8 @@ void TPlaceMapWindow::ShowLegend() {
     } else {
         text += LegendEntry(TMapView::DotColour, QStringLiteral("a place"));
     }
-    text += LegendEntry(qRgb(220, 40, 30), QStringLiteral("red: a place the check doubts"));
-    text += LegendEntry(qRgb(0, 150, 60), QStringLiteral("the dialog's place"), "&#9675;");
+    text += LegendEntry(TMapView::FlaggedColour, QStringLiteral("red: a place the check doubts"));
+    text += LegendEntry(TMapView::CurrentColour, QStringLiteral("the dialog's place"), "&#9675;");
     FLegend->setText(text);
 }
 
