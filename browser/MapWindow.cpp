@@ -55,16 +55,15 @@ TPlaceMapWindow::TMarks FirstWarnings(const std::vector<TLocationRecord>& record
 // A record as the key of its place: region, sub-region, name and position, exactly.
 std::string PlaceKey(const TLocationRecord& r) {
     std::string key = r.PlaceName;
-    for (const float value : {r.Latitude, r.Longitude}) {
+    const auto append = [&key](const auto value) {
         char bytes[sizeof value];
         std::memcpy(bytes, &value, sizeof value);
         key.append(bytes, sizeof bytes);
-    }
-    for (const int32_t value : {r.RegionNumber, r.SubRegionNumber}) {
-        char bytes[sizeof value];
-        std::memcpy(bytes, &value, sizeof value);
-        key.append(bytes, sizeof bytes);
-    }
+    };
+    append(r.Latitude);
+    append(r.Longitude);
+    append(r.RegionNumber);
+    append(r.SubRegionNumber);
     return key;
 }
 
