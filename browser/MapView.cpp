@@ -105,17 +105,18 @@ void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
 void TMapView::SetFlagged(std::vector<bool> flagged) {
     WaitForLayer();
     FFlagged = std::move(flagged);
-    // The marks come when the check is done, often while the map is in use: the layer without
-    // them is shown until the one with them has been drawn off the GUI thread.
-    if (FLayer.isNull())
-        update();
-    else
-        StartLayer();
+    Recolour();
 }
 
 void TMapView::SetColours(std::vector<QRgb> colours) {
     WaitForLayer();
     FColours = std::move(colours);
+    Recolour();
+}
+
+void TMapView::Recolour() {
+    // The marks come when the check is done, often while the map is in use: the layer without
+    // them is shown until the one with them has been drawn off the GUI thread.
     if (FLayer.isNull())
         update();
     else

@@ -106,6 +106,8 @@ private:
     TLayer DrawLayer(const TMapProjection& view, QSize size) const;
     // Draws the layer for the view as it is now off the GUI thread; LayerDrawn takes it.
     void StartLayer();
+    // Shows the dots' new colours (SetFlagged, SetColours): the layer is drawn again.
+    void Recolour();
     // Begins FIndex off the GUI thread unless it is there or on its way.
     void StartIndex();
     void WaitForIndex();
