@@ -885,12 +885,23 @@ bool AnyWeatherFile(const std::vector<std::string>& files) {
 const char* const kByCountry = "by country (add missing regions)";
 
 // A writer's wait for the folder's lock on the status line, the files it has read on the bar.
+// It writes in one step at the end, which waits while the close question is open: a stop asked
+// for before then writes nothing.
 template <class TSettings> void ReportTo(TBackgroundTask::TControl& control, TSettings& settings) {
     settings.Waiting = [&control](const std::string& message) { control.Progress(message); };
     settings.Progress = [&control](size_t done, size_t total) {
         control.Bar(static_cast<int>(std::min<size_t>(done, INT_MAX)),
                     static_cast<int>(std::min<size_t>(total, INT_MAX)));
     };
+    settings.BeforeCommit = [&control] {
+        control.WaitWhileHeld();
+        return !control.StopRequested();
+    };
+}
+
+// Whether `fault`, a line of UnreadableWeatherFiles, is about `file`.
+bool FaultOf(const std::string& fault, const std::string& file) {
+    return fault.rfind(file + ": ", 0) == 0;
 }
 
 // What a drop may do with its files.
@@ -950,9 +961,8 @@ void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
             *faults = UnreadableWeatherFiles(files);
             std::vector<std::string> faulty;
             for (const std::string& file : files)
-                if (std::any_of(faults->begin(), faults->end(), [&](const std::string& fault) {
-                        return fault.rfind(file + ": ", 0) == 0;
-                    }))
+                if (std::any_of(faults->begin(), faults->end(),
+                                [&](const std::string& fault) { return FaultOf(fault, file); }))
                     faulty.push_back(file);
             *forHours = FilesForHours(faulty);
         },
@@ -972,13 +982,12 @@ void TLocationDlg::FormDragDrop(const std::vector<std::string>& files) {
                 std::erase_if(*faults, [&](const std::string& fault) {
                     return std::any_of(
                         forHours->begin(), forHours->end(),
-                        [&](const std::string& file) { return fault.rfind(file + ": ", 0) == 0; });
+                        [&](const std::string& file) { return FaultOf(fault, file); });
                 });
             std::vector<std::string> good;
             for (const std::string& file : files)
-                if (std::none_of(faults->begin(), faults->end(), [&](const std::string& fault) {
-                        return fault.rfind(file + ": ", 0) == 0;
-                    }))
+                if (std::none_of(faults->begin(), faults->end(),
+                                 [&](const std::string& fault) { return FaultOf(fault, file); }))
                     good.push_back(file);
             if (!faults->empty()) {
                 std::string list;
@@ -1038,12 +1047,6 @@ void TLocationDlg::ImportDroppedFiles(const std::vector<std::string>& files, boo
         [settings, files, result](TBackgroundTask::TControl& control) {
             TImportSettings reported = settings;
             ReportTo(control, reported);
-            // The source is replaced in one step at the end, which waits while the close
-            // question is open: a stop asked for before then leaves it as it was.
-            reported.BeforeCommit = [&control] {
-                control.WaitWhileHeld();
-                return !control.StopRequested();
-            };
             if (control.StopRequested())
                 throw EImportStopped();
             *result = ImportWeatherFiles(reported, files);
@@ -1076,12 +1079,6 @@ void TLocationDlg::UpdateFromDroppedFiles(const std::vector<std::string>& files)
         TUpdateSettings reported = settings;
         reported.Apply = apply;
         ReportTo(control, reported);
-        // The set is written in one step at the end, which waits while the close question is
-        // open: a stop asked for before then changes nothing.
-        reported.BeforeCommit = [&control] {
-            control.WaitWhileHeld();
-            return !control.StopRequested();
-        };
         if (!control.StopRequested())
             result = UpdatePlaces(reported);
     };

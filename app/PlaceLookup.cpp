@@ -160,19 +160,17 @@ std::vector<TLocationRecord> FindPlacesByName(const TPath& file, std::string_vie
     TFoldedName name;
     std::size_t index = 0;
     ReadPlaces(file, [&](const TLocationRecord& record) {
-        if (!query.MayFit(record.PlaceName)) {
-            ++index;
+        const std::size_t at = index++;
+        if (!query.MayFit(record.PlaceName))
             return;
-        }
         name.Assign(record.PlaceName);
         if (auto score = query.Match(name)) {
-            TFound found{{index, *score, name.Text().size()}, {}};
+            TFound found{{at, *score, name.Text().size()}, {}};
             if (best.Wanted(found)) {
                 found.Record = record;
                 best.Offer(std::move(found));
             }
         }
-        ++index;
     });
     std::vector<TLocationRecord> places;
     for (TFound& found : std::move(best).Sorted())

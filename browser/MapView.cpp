@@ -16,8 +16,6 @@ namespace {
 const QColor kSea(203, 224, 240);
 const QColor kLand(238, 233, 216);
 const QColor kBorder(170, 160, 140);
-const QRgb kDot = TMapView::DotColour;
-const QRgb kFlaggedDot = qRgb(220, 40, 30);
 
 bool OnGlobe(const std::pair<double, double>& p) {
     return std::fabs(p.first) <= 90 && std::fabs(p.second) <= 180;
@@ -107,17 +105,18 @@ void TMapView::SetPlaces(std::vector<std::pair<double, double>> points) {
 void TMapView::SetFlagged(std::vector<bool> flagged) {
     WaitForLayer();
     FFlagged = std::move(flagged);
-    // The marks come when the check is done, often while the map is in use: the layer without
-    // them is shown until the one with them has been drawn off the GUI thread.
-    if (FLayer.isNull())
-        update();
-    else
-        StartLayer();
+    Recolour();
 }
 
 void TMapView::SetColours(std::vector<QRgb> colours) {
     WaitForLayer();
     FColours = std::move(colours);
+    Recolour();
+}
+
+void TMapView::Recolour() {
+    // The marks come when the check is done, often while the map is in use: the layer without
+    // them is shown until the one with them has been drawn off the GUI thread.
     if (FLayer.isNull())
         update();
     else
@@ -320,9 +319,9 @@ TMapView::TLayer TMapView::DrawLayer(const TMapProjection& view, QSize widgetSiz
             const bool isFlagged = i < FFlagged.size() && FFlagged[i];
             if (isFlagged != flagged || !OnGlobe(FPoints[i]))
                 continue;
-            const QRgb colour = flagged                                   ? kFlaggedDot
+            const QRgb colour = flagged                                   ? FlaggedColour
                                 : i < FColours.size() && FColours[i] != 0 ? FColours[i]
-                                                                          : kDot;
+                                                                          : DotColour;
             const QPointF p = layerView.ToPixel(FPoints[i].first, FPoints[i].second);
             if (p.y() < -1 || p.y() > size.height())
                 continue;
@@ -386,7 +385,7 @@ void TMapView::paintEvent(QPaintEvent*) {
                             radius);
     };
     ring(FHovered, QColor(60, 60, 60), 5);
-    ring(FCurrent, QColor(0, 150, 60), 7);
+    ring(FCurrent, QColor(CurrentColour), 7);
     DrawScale(painter);
 }
 

@@ -40,8 +40,10 @@ public:
     // Gives places their own colours: one entry per place (shorter: the rest), 0 for the usual
     // colour. The places with warnings keep theirs. SetPlaces clears them.
     void SetColours(std::vector<QRgb> colours);
-    // The usual colour of a dot.
+    // The usual colour of a dot, that of a place with warnings, and the ring of the current one.
     static constexpr QRgb DotColour = 0xff1e50a0;
+    static constexpr QRgb FlaggedColour = 0xffdc281e;
+    static constexpr QRgb CurrentColour = 0xff00963c;
     // The place marked as the current one; -1 for none.
     void SetCurrent(int index);
     int Current() const { return FCurrent; }
@@ -104,6 +106,8 @@ private:
     TLayer DrawLayer(const TMapProjection& view, QSize size) const;
     // Draws the layer for the view as it is now off the GUI thread; LayerDrawn takes it.
     void StartLayer();
+    // Shows the dots' new colours (SetFlagged, SetColours): the layer is drawn again.
+    void Recolour();
     // Begins FIndex off the GUI thread unless it is there or on its way.
     void StartIndex();
     void WaitForIndex();

@@ -55,16 +55,15 @@ TPlaceMapWindow::TMarks FirstWarnings(const std::vector<TLocationRecord>& record
 // A record as the key of its place: region, sub-region, name and position, exactly.
 std::string PlaceKey(const TLocationRecord& r) {
     std::string key = r.PlaceName;
-    for (const float value : {r.Latitude, r.Longitude}) {
+    const auto append = [&key](const auto value) {
         char bytes[sizeof value];
         std::memcpy(bytes, &value, sizeof value);
         key.append(bytes, sizeof bytes);
-    }
-    for (const int32_t value : {r.RegionNumber, r.SubRegionNumber}) {
-        char bytes[sizeof value];
-        std::memcpy(bytes, &value, sizeof value);
-        key.append(bytes, sizeof bytes);
-    }
+    };
+    append(r.Latitude);
+    append(r.Longitude);
+    append(r.RegionNumber);
+    append(r.SubRegionNumber);
     return key;
 }
 
@@ -278,8 +277,8 @@ void TPlaceMapWindow::ShowLegend() {
     } else {
         text += LegendEntry(TMapView::DotColour, QStringLiteral("a place"));
     }
-    text += LegendEntry(qRgb(220, 40, 30), QStringLiteral("red: a place the check doubts"));
-    text += LegendEntry(qRgb(0, 150, 60), QStringLiteral("the dialog's place"), "&#9675;");
+    text += LegendEntry(TMapView::FlaggedColour, QStringLiteral("red: a place the check doubts"));
+    text += LegendEntry(TMapView::CurrentColour, QStringLiteral("the dialog's place"), "&#9675;");
     FLegend->setText(text);
 }
 

@@ -414,8 +414,7 @@ void TSelectLocationForm::ReadOrigins() {
         }
         watcher->deleteLater();
     });
-    const TPath folder =
-        FProgramFolder.empty() ? StdFolders().ProgramFolder : AddBackslash(FProgramFolder);
+    const TPath folder = ProgramFolder();
     watcher->setFuture(QtConcurrent::run(
         [folder] { return std::make_shared<const TPlaceOrigins>(TPlaceOrigins::Load(folder)); }));
 }

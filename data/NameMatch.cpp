@@ -180,13 +180,14 @@ TNameQuery::TNameQuery(std::string_view ansi) {
     }
 }
 
-bool TNameQuery::Misses(std::size_t q, uint64_t letters) const {
-    const uint64_t missing = FLetters[q] & ~letters;
-    // More than one letter missing, or any where no typo is forgiven.
-    return (missing & (missing - FTypos[q])) != 0;
-}
-
 namespace {
+
+// Whether a word holding `letters` may fit a typed word of the letters `need`: at most `typo`
+// (0 or 1) of them are missing from it.
+inline bool HoldsLetters(uint64_t need, uint64_t typo, uint64_t letters) {
+    const uint64_t missing = need & ~letters;
+    return (missing & (missing - typo)) == 0;
+}
 
 // TNameQuery::MayFit for `Typed` typed words, their letters and typo allowances in registers.
 template <std::size_t Typed>
@@ -197,10 +198,8 @@ bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t
         need[q] = required[q];
         typo[q] = typos[q];
     }
-    // At most typo[q] (0 or 1) of typed word q's letters missing from `letters`.
     const auto holds = [&](std::size_t q, uint64_t letters) {
-        const uint64_t missing = need[q] & ~letters;
-        return (missing & (missing - typo[q])) == 0;
+        return HoldsLetters(need[q], typo[q], letters);
     };
     // First the letters of the whole name, at one operation a byte: most names lack some.
     uint64_t inName = 0;
@@ -225,6 +224,10 @@ bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t
 }
 
 } // namespace
+
+bool TNameQuery::Misses(std::size_t q, uint64_t letters) const {
+    return !HoldsLetters(FLetters[q], FTypos[q], letters);
+}
 
 bool TNameQuery::MayFit(std::string_view ansi) const {
     switch (FWords.size()) {

@@ -17,17 +17,6 @@ inline unsigned ThreadsFor(std::size_t count, std::size_t from) {
     return count >= from && std::thread::hardware_concurrency() > 1 ? 2 : 1;
 }
 
-// Calls work(begin, end) for `parts` consecutive parts of [0, count), each but the first on a
-// thread of its own, and returns when all are done.
-template <class TWork> void InParts(std::size_t count, unsigned parts, TWork&& work) {
-    std::vector<std::jthread> others;
-    for (unsigned part = 1; part < parts; ++part)
-        others.emplace_back([&work, count, parts, part] {
-            work(count * part / parts, count * (part + 1) / parts);
-        });
-    work(0, count / parts);
-}
-
 // The cores this process may run on (its affinity, as taskset sets it), at least 1.
 inline unsigned UsableCores() {
     cpu_set_t set;
@@ -59,6 +48,12 @@ template <class TWork> void InNumberedParts(std::size_t count, unsigned parts, T
         if (error)
             std::rethrow_exception(error);
     }
+}
+
+// Calls work(begin, end) for `parts` consecutive parts of [0, count), as InNumberedParts does.
+template <class TWork> void InParts(std::size_t count, unsigned parts, TWork&& work) {
+    InNumberedParts(count, parts,
+                    [&work](unsigned, std::size_t begin, std::size_t end) { work(begin, end); });
 }
 
 } // namespace norvanta

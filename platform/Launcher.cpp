@@ -1,6 +1,7 @@
 #include "platform/Launcher.h"
 
 #include "data/Errors.h"
+#include "data/UniqueFd.h"
 
 #include <cctype>
 #include <cerrno>
@@ -27,11 +28,10 @@ bool IsProgramFile(const std::string& path) {
     if (!IsExecutableFile(path))
         return false;
     char head[4] = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid())
         return false;
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
+    const ssize_t n = ::read(fd.Get(), head, sizeof head);
     return (n == 4 && std::memcmp(head, "\177ELF", 4) == 0) ||
            (n >= 2 && head[0] == '#' && head[1] == '!');
 }
