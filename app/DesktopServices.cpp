@@ -1,7 +1,7 @@
 #include "app/DesktopServices.h"
 
 #include "app/DesktopModule.h"
-#include "app/Version.h"
+#include "base/Version.h"
 #include "mail/MailSender.h"
 #include "platform/Sound.h"
 #include "platform/SystemLauncher.h"

@@ -3,7 +3,7 @@
 // once its window is on the screen.
 #pragma once
 
-#include "data/Path.h"
+#include "base/Path.h"
 #include "mail/MapiSender.h"
 #include "platform/Launcher.h"
 #include "platform/Sound.h"

@@ -6,14 +6,14 @@
 // outcome. No handler lets an exception out: each shows it in the standard error report.
 #pragma once
 
+#include "actions/SourceActions.h"
+#include "actions/WeatherImport.h"
 #include "app/BackgroundTask.h"
-#include "app/SourceActions.h"
-#include "app/WeatherImport.h"
 #include "mail/MapiControl.h"
 #include "platform/FileRun.h"
 #include "suite/QvIniFiles.h"
-#include "suite/widgets/ErrorReport.h"
-#include "suite/widgets/QvUSelect.h"
+#include "widgets/ErrorReport.h"
+#include "widgets/QvUSelect.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,17 +2,17 @@
 // the Select Location dialog (hidden), then the event loop until the main window closes.
 #include "app/DesktopServices.h"
 #include "app/Main.h"
-#include "app/Version.h"
 #include "app/WindowSlot.h"
+#include "base/Errors.h"
+#include "base/Version.h"
 #include "browser/QvSelectLocation.h"
-#include "data/Errors.h"
 #include "platform/StandardDescriptors.h"
 #include "suite/MakerInfo.h"
 #include "suite/ProgramFolder.h"
-#include "suite/widgets/AfterFirstPaint.h"
-#include "suite/widgets/ErrorReport.h"
-#include "suite/widgets/QtText.h"
-#include "suite/widgets/ScreenFit.h"
+#include "widgets/AfterFirstPaint.h"
+#include "widgets/ErrorReport.h"
+#include "widgets/QtText.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -4,8 +4,8 @@
 // as the object lives, so the slot of a program that was killed is free again at once.
 #pragma once
 
-#include "data/Path.h"
-#include "data/UniqueFd.h"
+#include "base/Path.h"
+#include "base/UniqueFd.h"
 
 namespace norvanta {
 

@@ -6,7 +6,7 @@
 // peak memory. Run each size in its own process so the peak is its own.
 #include "SourceGenerator.h"
 
-#include "app/DatabaseBuild.h"
+#include "actions/DatabaseBuild.h"
 #include "suite/QvIniFiles.h"
 #include "suite/RegionIndex.h"
 

@@ -10,8 +10,8 @@
 // of both sources, or of the one named.
 #include "SourceGenerator.h"
 
-#include "app/SourceCheck.h"
-#include "data/Ansi.h"
+#include "actions/SourceCheck.h"
+#include "base/Ansi.h"
 #include "data/SourceLine.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // diff-bench [PLACES] [RUNS]; prints best and median wall times and the counts.
 #include "SourceGenerator.h"
 
-#include "app/DatabaseDiff.h"
+#include "actions/DatabaseDiff.h"
 #include "platform/SaveFile.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // run, wall-clock time). Works in a temporary folder, which it removes, or in the folder named
 // as its argument, which it keeps.
 #include "SourceGenerator.h"
-#include "app/PlaceLookup.h"
+#include "actions/PlaceLookup.h"
 #include "data/LocationFile.h"
 #include "data/OriginFile.h"
 

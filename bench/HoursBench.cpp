@@ -3,7 +3,7 @@
 // time of reading their bytes.
 //
 //   hours-bench FILE.epw    (a real weather file of one year; each copy gets its own station)
-#include "app/WeatherImport.h"
+#include "actions/WeatherImport.h"
 #include "data/HourlyRecords.h"
 #include "data/HoursDesign.h"
 #include "platform/SaveFile.h"

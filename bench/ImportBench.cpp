@@ -4,7 +4,7 @@
 // Usage: import-bench [FILES] [SOURCE] [RUNS]; prints best and median wall times.
 #include "SourceGenerator.h"
 
-#include "app/WeatherImport.h"
+#include "actions/WeatherImport.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@
 // prints best and median wall times and the counts.
 #include "SourceGenerator.h"
 
-#include "app/RevisionMerge.h"
+#include "actions/RevisionMerge.h"
 #include "platform/SaveFile.h"
 
 #include <algorithm>

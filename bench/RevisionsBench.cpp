@@ -5,8 +5,8 @@
 // wall times.
 #include "SourceGenerator.h"
 
-#include "app/Revisions.h"
-#include "data/Ansi.h"
+#include "actions/Revisions.h"
+#include "base/Ansi.h"
 
 #include <algorithm>
 #include <chrono>

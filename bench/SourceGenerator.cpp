@@ -1,6 +1,6 @@
 #include "SourceGenerator.h"
 
-#include "data/NumberText.h"
+#include "base/NumberText.h"
 
 #include <random>
 

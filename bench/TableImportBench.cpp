@@ -3,7 +3,7 @@
 // the floor of reading the table once. The table is read at run time from the path given; it is
 // never part of the project.
 // Usage: table-import-bench TABLE.csv [RUNS]; prints best and median wall times.
-#include "app/WeatherImport.h"
+#include "actions/WeatherImport.h"
 #include "platform/SaveFile.h"
 
 #include <algorithm>

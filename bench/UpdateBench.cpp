@@ -14,9 +14,9 @@
 #include "SourceGenerator.h"
 
 #include "DesignTables.h"
-#include "app/PlaceUpdate.h"
-#include "app/RevisionMerge.h"
-#include "app/WeatherImport.h"
+#include "actions/PlaceUpdate.h"
+#include "actions/RevisionMerge.h"
+#include "actions/WeatherImport.h"
 #include "data/OriginFile.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "browser/DesignDayExportButton.h"
 
-#include "app/DesignDayExport.h"
+#include "actions/DesignDayExport.h"
+#include "base/Ansi.h"
+#include "base/Errors.h"
 #include "browser/QvSelectLocation.h"
-#include "data/Ansi.h"
-#include "data/Errors.h"
 #include "suite/StdFolders.h"
-#include "suite/widgets/QtText.h"
+#include "widgets/QtText.h"
 
 #include <QFileDialog>
 #include <QStatusBar>

@@ -5,7 +5,7 @@
 // at once, as a new file renamed into place; the outcome shows on the dialog's status bar.
 #pragma once
 
-#include "data/Path.h"
+#include "base/Path.h"
 
 #include <QObject>
 

@@ -1,17 +1,17 @@
 #include "browser/MapWindow.h"
 
-#include "app/PlaceOrigins.h"
+#include "actions/PlaceOrigins.h"
+#include "base/Errors.h"
+#include "base/NumberText.h"
 #include "browser/MapView.h"
 #include "browser/QvSelectLocation.h"
 #include "browser/WorldMap.h"
 #include "controls/ElidedLabel.h"
-#include "data/Errors.h"
 #include "data/LocationFile.h"
 #include "data/NeighbourCheck.h"
-#include "data/NumberText.h"
 #include "data/SourceLine.h"
-#include "suite/widgets/QtText.h"
-#include "suite/widgets/ScreenFit.h"
+#include "widgets/QtText.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "browser/PlaceFinder.h"
 
+#include "base/Ansi.h"
 #include "browser/QvSelectLocation.h"
-#include "data/Ansi.h"
 #include "data/PointText.h"
-#include "suite/widgets/QtText.h"
+#include "widgets/QtText.h"
 
 #include <QAbstractButton>
 #include <QAction>

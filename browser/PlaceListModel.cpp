@@ -1,7 +1,7 @@
 #include "browser/PlaceListModel.h"
 
-#include "data/Ansi.h"
-#include "suite/widgets/QtText.h"
+#include "base/Ansi.h"
+#include "widgets/QtText.h"
 
 #include <QCollator>
 #include <algorithm>

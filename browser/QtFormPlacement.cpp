@@ -1,6 +1,6 @@
 #include "browser/QtFormPlacement.h"
 
-#include "suite/widgets/QtText.h"
+#include "widgets/QtText.h"
 
 #include <QGuiApplication>
 #include <QScreen>

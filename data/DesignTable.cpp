@@ -1,8 +1,8 @@
 #include "data/DesignTable.h"
 
-#include "data/Ansi.h"
-#include "data/NumberText.h"
-#include "data/Strings.h"
+#include "base/Ansi.h"
+#include "base/NumberText.h"
+#include "base/Strings.h"
 #include "data/WeatherText.h"
 
 #include <array>

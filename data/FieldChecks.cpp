@@ -1,7 +1,7 @@
 #include "data/FieldChecks.h"
 
-#include "data/Ansi.h"
-#include "data/NumberText.h"
+#include "base/Ansi.h"
+#include "base/NumberText.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // DATA PERIODS header line, into the few values the design conditions are computed from.
 #pragma once
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "LocationFile.h"
+#include "data/LocationFile.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,8 +7,8 @@
 // full", any other "I/O error %d").
 #pragma once
 
-#include "LocationRecord.h"
-#include "UniqueFd.h"
+#include "base/UniqueFd.h"
+#include "data/LocationRecord.h"
 
 #include <cstdint>
 #include <string>

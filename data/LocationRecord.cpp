@@ -1,4 +1,4 @@
-#include "LocationRecord.h"
+#include "data/LocationRecord.h"
 
 #include <algorithm>
 #include <bit>

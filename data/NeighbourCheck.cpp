@@ -1,12 +1,12 @@
 #include "data/NeighbourCheck.h"
 
-#include "data/Ansi.h"
-#include "data/HugePages.h"
+#include "base/Ansi.h"
+#include "base/HugePages.h"
+#include "base/NumberText.h"
+#include "base/Parallel.h"
+#include "base/Strings.h"
 #include "data/Median.h"
-#include "data/NumberText.h"
-#include "data/Parallel.h"
 #include "data/SpatialIndex.h"
-#include "data/Strings.h"
 
 #include <algorithm>
 #include <atomic>

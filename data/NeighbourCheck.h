@@ -6,7 +6,7 @@
 // with too few neighbours are not judged: an island or a place alone is not wrong for being alone.
 #pragma once
 
-#include "LocationRecord.h"
+#include "data/LocationRecord.h"
 
 #include <cstdint>
 #include <functional>

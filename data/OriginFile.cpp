@@ -1,9 +1,9 @@
 #include "data/OriginFile.h"
 
-#include "data/Ansi.h"
-#include "data/HugePages.h"
-#include "data/LineSplitter.h"
-#include "data/NumberText.h"
+#include "base/Ansi.h"
+#include "base/HugePages.h"
+#include "base/LineSplitter.h"
+#include "base/NumberText.h"
 #include "data/PlaceSet.h"
 
 #include <algorithm>

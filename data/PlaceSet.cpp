@@ -1,7 +1,7 @@
 #include "data/PlaceSet.h"
 
-#include "data/Ansi.h"
-#include "data/HugePages.h"
+#include "base/Ansi.h"
+#include "base/HugePages.h"
 #include "data/LocationRecord.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "data/RecordExport.h"
 
-#include "data/Ansi.h"
-#include "data/NumberText.h"
+#include "base/Ansi.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 

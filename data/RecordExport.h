@@ -6,7 +6,7 @@
 // null geometry, as RFC 7946 allows, so a damaged record never makes the file unreadable.
 #pragma once
 
-#include "LocationRecord.h"
+#include "data/LocationRecord.h"
 
 #include <string>
 

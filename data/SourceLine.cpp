@@ -1,8 +1,8 @@
-#include "SourceLine.h"
+#include "data/SourceLine.h"
 
-#include "Ansi.h"
-#include "Errors.h"
-#include "NumberText.h"
+#include "base/Ansi.h"
+#include "base/Errors.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 

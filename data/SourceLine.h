@@ -1,8 +1,8 @@
 // The source line of Norvanta.csv and the small text operations other parts share.
 #pragma once
 
-#include "LocationRecord.h"
-#include "Strings.h"
+#include "base/Strings.h"
+#include "data/LocationRecord.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "SourceReader.h"
+#include "data/SourceReader.h"
 
-#include "Errors.h"
-#include "LineSplitter.h"
-#include "UniqueFd.h"
+#include "base/Errors.h"
+#include "base/LineSplitter.h"
+#include "base/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 // lines have no length limit.
 #pragma once
 
-#include "data/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <cstdint>
 #include <istream>

@@ -1,7 +1,7 @@
 #include "data/SpatialIndex.h"
 
-#include "data/HugePages.h"
-#include "data/Parallel.h"
+#include "base/HugePages.h"
+#include "base/Parallel.h"
 
 #include <algorithm>
 #include <cmath>

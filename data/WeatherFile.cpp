@@ -1,10 +1,10 @@
 #include "data/WeatherFile.h"
 
-#include "data/Ansi.h"
+#include "base/Ansi.h"
+#include "base/LineSplitter.h"
+#include "base/NumberText.h"
 #include "data/CountryNames.h"
 #include "data/FieldChecks.h"
-#include "data/LineSplitter.h"
-#include "data/NumberText.h"
 #include "data/WeatherText.h"
 
 #include <algorithm>

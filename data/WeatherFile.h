@@ -5,7 +5,7 @@
 // caller decides how much of a file to read (for an .epw, EpwHeaderEnd tells when it has enough).
 #pragma once
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <array>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "data/WeatherOrigin.h"
 
-#include "data/Ansi.h"
+#include "base/Ansi.h"
+#include "base/NumberText.h"
+#include "base/Strings.h"
 #include "data/LocationRecord.h"
-#include "data/NumberText.h"
 #include "data/SourceLine.h"
-#include "data/Strings.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "data/WeatherText.h"
 
-#include "data/Ansi.h"
+#include "base/Ansi.h"
 #include "data/LocationRecord.h"
 #include "data/Transliteration.h"
 

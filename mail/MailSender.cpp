@@ -1,8 +1,8 @@
 #include "mail/MailSender.h"
 
-#include "data/Ansi.h"
-#include "data/Errors.h"
-#include "data/UniqueFd.h"
+#include "base/Ansi.h"
+#include "base/Errors.h"
+#include "base/UniqueFd.h"
 #include "platform/Launcher.h"
 
 #include <algorithm>

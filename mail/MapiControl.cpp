@@ -1,6 +1,6 @@
 #include "mail/MapiControl.h"
 
-#include "data/Path.h"
+#include "base/Path.h"
 
 namespace norvanta {
 

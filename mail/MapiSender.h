@@ -3,7 +3,7 @@
 // so the program uses the real hand-off (MailSender.h) and tests may record what would be sent.
 #pragma once
 
-#include "data/Path.h"
+#include "base/Path.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "platform/FileCopy.h"
 
-#include "data/Path.h"
-#include "data/UniqueFd.h"
+#include "base/Path.h"
+#include "base/UniqueFd.h"
 #include "platform/StagedFile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/FileRun.h"
 
-#include "data/Ansi.h"
+#include "base/Ansi.h"
 
 #include <cstdlib>
 #include <sys/stat.h>

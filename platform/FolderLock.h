@@ -4,8 +4,8 @@
 // the shared data folder holds it for as long as it writes.
 #pragma once
 
-#include "data/Errors.h"
-#include "data/UniqueFd.h"
+#include "base/Errors.h"
+#include "base/UniqueFd.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/FolderRewrite.h"
 
-#include "data/Path.h"
+#include "base/Path.h"
 #include "platform/FileCopy.h"
 #include "platform/SaveFile.h"
 #include "platform/TestStop.h"

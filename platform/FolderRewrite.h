@@ -7,8 +7,8 @@
 // more file of the set, so the old backup is replaced only once the whole new set is staged.
 #pragma once
 
-#include "data/Errors.h"
-#include "data/UniqueFd.h"
+#include "base/Errors.h"
+#include "base/UniqueFd.h"
 #include "platform/FolderLock.h"
 #include "platform/StagedFile.h"
 

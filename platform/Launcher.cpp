@@ -1,7 +1,7 @@
 #include "platform/Launcher.h"
 
-#include "data/Errors.h"
-#include "data/UniqueFd.h"
+#include "base/Errors.h"
+#include "base/UniqueFd.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Starting other programs and opening documents: the stand-in for the shell's "open" verb (the
 // system's own launcher is in SystemLauncher.h). Every launch starts its program directly (never
 // through a shell), detached from this process, so nothing waits for it and no zombie is left.
-// Paths and arguments are the system's own bytes (UTF-8 here, see data/Path.h), handed to the
+// Paths and arguments are the system's own bytes (UTF-8 here, see base/Path.h), handed to the
 // system unchanged.
 #pragma once
 

@@ -1,9 +1,9 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "RegistryHive.h"
-#include "SaveFile.h"
-#include "data/Ansi.h"
-#include "data/Errors.h"
+#include "base/Ansi.h"
+#include "base/Errors.h"
+#include "platform/RegistryHive.h"
+#include "platform/SaveFile.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "RegistryHive.h"
+#include "platform/RegistryHive.h"
 
-#include "data/Ansi.h"
-#include "data/LineSplitter.h"
-#include "data/NumberText.h"
-#include "data/Strings.h"
+#include "base/Ansi.h"
+#include "base/LineSplitter.h"
+#include "base/NumberText.h"
+#include "base/Strings.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
-#include "SaveFile.h"
+#include "platform/SaveFile.h"
 
-#include "FileCopy.h"
-#include "StagedFile.h"
-#include "TestStop.h"
-#include "data/HugePages.h"
-#include "data/Path.h"
-#include "data/UniqueFd.h"
+#include "base/HugePages.h"
+#include "base/Path.h"
+#include "base/UniqueFd.h"
+#include "platform/FileCopy.h"
+#include "platform/StagedFile.h"
+#include "platform/TestStop.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 // Paths here are paths on disk (UTF-8 bytes).
 #pragma once
 
-#include "data/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <string>
 #include <string_view>

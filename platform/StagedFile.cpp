@@ -1,6 +1,6 @@
 #include "platform/StagedFile.h"
 
-#include "data/Path.h"
+#include "base/Path.h"
 #include "platform/FileCopy.h"
 #include "platform/TestStop.h"
 

@@ -6,7 +6,7 @@
 // program that tidies the folder, and readers never see a mixed set for longer than a crash.
 #pragma once
 
-#include "data/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <string>
 #include <string_view>

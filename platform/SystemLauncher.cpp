@@ -1,6 +1,6 @@
 #include "platform/SystemLauncher.h"
 
-#include "data/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // format and the standard folders, once, before the program's first window.
 #pragma once
 
-#include "data/Path.h"
+#include "base/Path.h"
 
 #include <functional>
 #include <string>

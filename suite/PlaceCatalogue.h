@@ -3,8 +3,8 @@
 // the window's thread, then only read from.
 #pragma once
 
+#include "base/Path.h"
 #include "data/NameIndex.h"
-#include "data/Path.h"
 #include "data/SpatialIndex.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "suite/ProgramFolder.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "platform/FileCopy.h"
 #include "suite/StdFolders.h"
 

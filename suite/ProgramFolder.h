@@ -5,7 +5,7 @@
 // installed program never writes beside its executable. Paths here are the system's bytes.
 #pragma once
 
-#include "data/Path.h"
+#include "base/Path.h"
 
 #include <string>
 

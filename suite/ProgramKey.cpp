@@ -1,6 +1,6 @@
 #include "suite/ProgramKey.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "suite/QvIniFiles.h"
 #include "suite/StdFolders.h"
 

@@ -1,10 +1,10 @@
-#include "QvIniFiles.h"
+#include "suite/QvIniFiles.h"
 
-#include "data/Ansi.h"
-#include "data/Errors.h"
-#include "data/LineSplitter.h"
-#include "data/NumberText.h"
-#include "data/Strings.h"
+#include "base/Ansi.h"
+#include "base/Errors.h"
+#include "base/LineSplitter.h"
+#include "base/NumberText.h"
+#include "base/Strings.h"
 #include "platform/Registry.h"
 #include "platform/SaveFile.h"
 

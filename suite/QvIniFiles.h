@@ -8,8 +8,8 @@
 // entry names and other values are program text (Windows-1252).
 #pragma once
 
-#include "data/Path.h"
-#include "data/Strings.h"
+#include "base/Path.h"
+#include "base/Strings.h"
 
 #include <cstdint>
 #include <memory>

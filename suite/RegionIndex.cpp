@@ -1,4 +1,4 @@
-#include "RegionIndex.h"
+#include "suite/RegionIndex.h"
 
 namespace norvanta {
 

@@ -1,6 +1,6 @@
 #include "suite/StdFolders.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "platform/Registry.h"
 #include "suite/ProgramFolder.h"
 

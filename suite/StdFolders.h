@@ -5,7 +5,7 @@
 // system folders, which Linux does not have, are empty).
 #pragma once
 
-#include "data/Path.h"
+#include "base/Path.h"
 
 #include <string>
 

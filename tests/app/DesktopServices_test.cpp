@@ -2,8 +2,8 @@
 
 #include "TempHome.h"
 #include "app/DesktopModule.h"
-#include "app/Version.h"
-#include "data/Path.h"
+#include "base/Path.h"
+#include "base/Version.h"
 #include "mail/MailSender.h"
 #include "suite/StdFolders.h"
 

@@ -7,14 +7,14 @@
 #include "TempHome.h"
 
 #include "app/Main.h"
+#include "base/Errors.h"
 #include "browser/QvSelectLocation.h"
-#include "data/Errors.h"
 #include "mail/MapiSender.h"
 #include "platform/Launcher.h"
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
 #include "suite/StdFolders.h"
-#include "suite/widgets/QtText.h"
+#include "widgets/QtText.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // Drives the real main window over a fixture program folder in a temporary home: its layout, the
 // hints and sounds of the buttons, the Build and Test actions through their shortcuts, the
 // settings file, and the error report of failures at creation, during an action and at closing.
+#include "actions/PlaceWarnings.h"
 #include "app/Main.h"
-#include "app/PlaceWarnings.h"
 #include "browser/MapWindow.h"
 #include "browser/QvSelectLocation.h"
 #include "controls/ElidedLabel.h"
@@ -16,12 +16,12 @@
 #include "platform/Sound.h"
 #include "suite/MakerInfo.h"
 #include "suite/QvIniFiles.h"
-#include "suite/widgets/QvUSelect.h"
+#include "widgets/QvUSelect.h"
 
 #include "../mail/RecordingSender.h"
 #include "AccessibleNames.h"
+#include "HourlyFixture.h"
 #include "TempHome.h"
-#include "tests/common/HourlyFixture.h"
 
 #include <QAccessible>
 #include <QAction>

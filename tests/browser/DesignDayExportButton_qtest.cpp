@@ -6,7 +6,7 @@
 #include "TempHome.h"
 #include "browser/DesignDayExportButton.h"
 #include "browser/QvSelectLocation.h"
-#include "suite/widgets/QtText.h"
+#include "widgets/QtText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // pixel (across the date line too), a click at a dot's pixel reporting that place, and the world
 // map's reader on damaged bytes.
 #include "TempHome.h"
-#include "app/PlaceOrigins.h"
+#include "actions/PlaceOrigins.h"
 #include "browser/MapProjection.h"
 #include "browser/MapView.h"
 #include "browser/MapWindow.h"

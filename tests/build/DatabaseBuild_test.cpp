@@ -1,9 +1,9 @@
 // The database build on small program folders: the bytes of every file it writes, what a failure
 // leaves behind, and the copies into the shared data folder.
-#include "app/DatabaseBuild.h"
+#include "actions/DatabaseBuild.h"
 
 #include "TempHome.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "suite/QvIniFiles.h"
 #include "suite/RegionIndex.h"
 

@@ -1,8 +1,8 @@
 // norvanta-db import --from-hours (and update --from-hours) as a user runs it: the place, the
 // origin file and the note, the percentile options, and the failures with their exit status.
+#include "HourlyFixture.h"
 #include "RunProgram.h"
 #include "TempHome.h"
-#include "tests/common/HourlyFixture.h"
 
 #include <gtest/gtest.h>
 

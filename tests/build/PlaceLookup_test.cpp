@@ -2,7 +2,7 @@
 // each place printed as dump prints it, the exit status saying whether anything was found.
 #include "RunProgram.h"
 #include "TempHome.h"
-#include "app/PlaceLookup.h"
+#include "actions/PlaceLookup.h"
 #include "data/LocationFile.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "FolderSnapshot.h"
 #include "RunProgram.h"
 #include "TempHome.h"
-#include "app/DatabaseBuild.h"
+#include "actions/DatabaseBuild.h"
 
 #include <gtest/gtest.h>
 

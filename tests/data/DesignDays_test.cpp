@@ -6,7 +6,7 @@
 #include "data/DesignDays.h"
 #include "data/Psychrometrics.h"
 
-#include "data/NumberText.h"
+#include "base/NumberText.h"
 #include "data/WeatherFile.h"
 
 #include <gtest/gtest.h>

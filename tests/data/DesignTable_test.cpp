@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DesignTables.h"
-#include "data/Ansi.h"
+#include "base/Ansi.h"
 
 #include <fstream>
 #include <iterator>

@@ -5,7 +5,7 @@
 #include "data/HoursDesign.h"
 #include "data/Psychrometrics.h"
 
-#include "tests/common/HourlyFixture.h"
+#include "HourlyFixture.h"
 
 #include <gtest/gtest.h>
 

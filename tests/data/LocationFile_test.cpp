@@ -1,7 +1,7 @@
 // Location database files: creating, counting whole records, reading by index, in ranges and in
 // sequence, buffered appends, several openers at once, and the error numbers.
 #include "TempHome.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/LocationFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Source lines: splitting, conversion to a record with its errors in field order, NthField and
 // FormatHemisphere. Also run under de_DE.UTF-8.
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/SourceLine.h"
 
 #include <gtest/gtest.h>

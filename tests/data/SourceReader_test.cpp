@@ -1,7 +1,7 @@
 // Source file lines: line feeds, carriage returns, Ctrl-Z, the last line, chunk boundaries and the
 // count of consumed bytes; the same from memory, a stream and a file.
 #include "TempHome.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/SourceReader.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as an INI file read by the private-profile store: sections, entries, values,
 // and a write into them.
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "suite/QvIniFiles.h"
 
 #include <cstdint>

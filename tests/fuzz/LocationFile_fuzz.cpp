@@ -1,6 +1,6 @@
 // Arbitrary bytes as a .wdb file: count, read everything, in sequence and by index; every way of
 // reading must agree, and nothing may read outside the file or the records.
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/LocationFile.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a path: the text shown for it is always well-formed UTF-8, a path that is
 // already UTF-8 is shown as it is, and showing the shown text again changes nothing.
-#include "data/Path.h"
+#include "base/Path.h"
 
 #include <cstdlib>
 #include <string_view>

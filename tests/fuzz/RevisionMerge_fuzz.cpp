@@ -1,7 +1,7 @@
 // Arbitrary bytes as a user's revision and the region index that came with it (split at the first
 // NUL), merged in a dry run into a small master: only the program's own errors may come out, and
 // a merge that goes through takes no place with a control character or an impossible value.
-#include "app/RevisionMerge.h"
+#include "actions/RevisionMerge.h"
 #include "data/FieldChecks.h"
 #include "data/SourceLine.h"
 

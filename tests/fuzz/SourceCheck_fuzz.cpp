@@ -1,7 +1,7 @@
 // Arbitrary bytes as a region index and a source file (split at the first NUL): the check reports
 // only the program's own errors, every message names a line that exists, and the source's come in
 // line order.
-#include "app/SourceCheck.h"
+#include "actions/SourceCheck.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a source file: every line is split and converted; only the program's own
 // errors may come out, and a record that converts must survive its 84 bytes unchanged.
-#include "data/Errors.h"
-#include "data/NumberText.h"
+#include "base/Errors.h"
+#include "base/NumberText.h"
 #include "data/SourceLine.h"
 #include "data/SourceReader.h"
 

@@ -2,9 +2,9 @@
 // EWeatherFileError may come out, and a place that is read must make a sound source line (numbers
 // the source line reads, a name without a comma or control character and no longer than a record
 // keeps).
+#include "base/NumberText.h"
 #include "data/DesignTable.h"
 #include "data/LocationRecord.h"
-#include "data/NumberText.h"
 #include "data/WeatherFile.h"
 #include "data/WeatherText.h"
 

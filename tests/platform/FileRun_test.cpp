@@ -1,7 +1,7 @@
 #include "platform/FileRun.h"
 
 #include "TempHome.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "platform/SystemLauncher.h"
 
 #include <cerrno>

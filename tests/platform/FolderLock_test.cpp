@@ -1,7 +1,7 @@
 // The folder lock in one process: a second lock on the folder waits as another program's would,
 // the lock is held for exactly the owner's life (taken at once or after a wait), and a wait that
 // ends by time, by a folder that cannot be opened or by the waiting call leaves nothing locked.
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "platform/FolderLock.h"
 #include "platform/SaveFile.h"
 

@@ -2,7 +2,7 @@
 #include "platform/SystemLauncher.h"
 
 #include "TempHome.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The registry stand-in through its hive files: types and their REGEDIT4 text, key creation,
 // refused full access, corrupt hives kept aside, and several programs writing one hive.
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "platform/SaveFile.h"

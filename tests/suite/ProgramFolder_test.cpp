@@ -1,7 +1,7 @@
 #include "suite/ProgramFolder.h"
 
 #include "TempHome.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "suite/StdFolders.h"
 
 #include <csignal>

@@ -1,7 +1,7 @@
 // The three settings stores through real files: the private-profile rules of TIniFile (read, write,
 // read back, and every other byte of the file compared), the in-memory parse, and the
 // registry-backed store over a hive in a temporary home.
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "platform/Registry.h"
 #include "suite/QvIniFiles.h"
 

@@ -2,7 +2,7 @@
 
 #include "StartupTestSupport.h"
 #include "TempHome.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <cstring>
 #include <filesystem>

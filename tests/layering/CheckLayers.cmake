@@ -1,0 +1,58 @@
+# Fails when a file includes a header of a layer it may not use: the includes point down the
+# layers only (docs/ARCHITECTURE.md). Every include of ours names its folder ("data/Name.h"); a
+# bare name is the header beside the file, and a path that climbs out of the folder ("../") is
+# refused, since it would hide the folder it reaches.
+#   cmake -DROOT=SOURCE_FOLDER -P CheckLayers.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+# What each folder may include besides itself.
+set(uses_base)
+set(uses_data base)
+set(uses_platform base)
+set(uses_suite base data platform)
+set(uses_mail base platform)
+set(uses_actions base data platform suite mail)
+set(uses_controls)
+set(uses_widgets base data platform suite)
+set(uses_browser base data platform suite mail actions controls widgets)
+set(uses_app base data platform suite mail actions controls widgets browser)
+set(uses_tools base data platform suite mail actions)
+set(layers base data platform suite mail actions controls widgets browser app tools)
+
+if(NOT ROOT)
+    message(FATAL_ERROR "Give the source folder: cmake -DROOT=FOLDER -P CheckLayers.cmake")
+endif()
+set(faults 0)
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp
+                                               ${ROOT}/${layer}/*.h.in)
+    foreach(source IN LISTS sources)
+        file(STRINGS ${ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+        foreach(line IN LISTS lines)
+            if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">]")
+                continue()
+            endif()
+            set(header ${CMAKE_MATCH_1})
+            if(header MATCHES "^\\.\\./|/\\.\\./")
+                message(SEND_ERROR "${source}: ${header} climbs out of its folder")
+                math(EXPR faults "${faults} + 1")
+                continue()
+            endif()
+            if(NOT header MATCHES "^([a-z]+)/")
+                continue()
+            endif()
+            set(folder ${CMAKE_MATCH_1})
+            if(NOT folder IN_LIST layers OR folder STREQUAL layer)
+                continue()
+            endif()
+            if(NOT folder IN_LIST uses_${layer})
+                message(SEND_ERROR "${source}: ${header}: ${layer}/ may not use ${folder}/")
+                math(EXPR faults "${faults} + 1")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(faults GREATER 0)
+    message(FATAL_ERROR "${faults} include(s) against the layers")
+endif()
