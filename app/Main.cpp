@@ -72,30 +72,6 @@ constexpr const char* SettingsFileName = "Norvanta.ini";
 constexpr const char* SettingsSection = "Settings";
 constexpr const char* EditorKey = "Editor";
 
-const char* const IndexHint =
-    "The index file allows you to subdivide the world into regions and sub-regions.  Normally the "
-    "regions would be countries and the sub-regions would be local zones.  Just follow the format "
-    "of our file and remember to save your changes before closing the NotePad.";
-const char* const EditHint =
-    "Each record contains weather information about a location.  You can edit this data in your "
-    "standard text editor by pressing this button.  Remember to save your revisions and post the "
-    "changes to Quorvane once tested.";
-const char* const BuildHint =
-    "When you click the build button, the entire database will be re-build.  After building, "
-    "press the test button to make sure that all is in order.";
-const char* const HelpHint =
-    "View help file.  We take you through a simple example of how to update the database.";
-const char* const TestHint =
-    "After making any changes, test the database.  You must go to all the places that you "
-    "revised to ensure that all is correct.";
-const char* const PostHint =
-    "If you have made changes, please post them to us.  We will then add these to the main "
-    "database source so that everyone can get the benefit of your work.";
-const char* const UndoHint =
-    "If you make any mistakes, press this button and we will restore the initial database and "
-    "your changes will be lost.  So, if you want to keep the revisions that you have made, make a "
-    "backup.";
-
 // "MS Sans Serif" is not on a Linux desktop; the style hint makes fontconfig give the system's
 // sans serif in its place.
 QFont SansSerifFont(int pixelSize) {
@@ -172,6 +148,56 @@ protected:
         return info.isDir() || info.isExecutable();
     }
 };
+
+// The button column, top to bottom, one row per button. `Name` names the button (its object name
+// and its name for a screen reader) and, after "Action", its action, which Alt with `Key` runs;
+// a click runs `Click`. The hint is the notebook's text while the pointer is over the button.
+struct TButtonRow {
+    const char* Name;
+    Qt::Key Key;
+    const char* Picture;
+    const char* HoverPicture;
+    const char* Hint;
+    void (TLocationDlg::*Click)();
+    void (TLocationDlg::*Execute)();
+};
+
+const TButtonRow ButtonColumn[] = {
+    {"Index", Qt::Key_I, "btn-index.png", "btn-index-hover.png",
+     "The index file allows you to subdivide the world into regions and sub-regions.  Normally "
+     "the regions would be countries and the sub-regions would be local zones.  Just follow the "
+     "format of our file and remember to save your changes before closing the NotePad.",
+     &TLocationDlg::IndexClick, &TLocationDlg::ActionIndexExecute},
+    {"Edit", Qt::Key_E, "btn-edit.png", "btn-edit-hover.png",
+     "Each record contains weather information about a location.  You can edit this data in "
+     "your standard text editor by pressing this button.  Remember to save your revisions and "
+     "post the changes to Quorvane once tested.",
+     &TLocationDlg::EditClick, &TLocationDlg::ActionEditExecute},
+    {"Build", Qt::Key_B, "btn-build.png", "btn-build-hover.png",
+     "When you click the build button, the entire database will be re-build.  After building, "
+     "press the test button to make sure that all is in order.",
+     &TLocationDlg::BuildClick, &TLocationDlg::ActionBuildExecute},
+    {"Help", Qt::Key_H, "btn-help.png", "btn-help-hover.png",
+     "View help file.  We take you through a simple example of how to update the database.",
+     &TLocationDlg::HelpClick, &TLocationDlg::ActionHelpExecute},
+    {"Test", Qt::Key_T, "btn-test.png", "btn-test-hover.png",
+     "After making any changes, test the database.  You must go to all the places that you "
+     "revised to ensure that all is correct.",
+     &TLocationDlg::TestClick, &TLocationDlg::ActionTestExecute},
+    {"Post", Qt::Key_P, "btn-post.png", "btn-post-hover.png",
+     "If you have made changes, please post them to us.  We will then add these to the main "
+     "database source so that everyone can get the benefit of your work.",
+     &TLocationDlg::PostClick, &TLocationDlg::ActionPostExecute},
+    {"Undo", Qt::Key_U, "btn-undo.png", "btn-undo-hover.png",
+     "If you make any mistakes, press this button and we will restore the initial database and "
+     "your changes will be lost.  So, if you want to keep the revisions that you have made, make "
+     "a backup.",
+     &TLocationDlg::UndoClick, &TLocationDlg::ActionUndoExecute},
+};
+
+// The first button's top edge, and the step from one button's top edge to the next.
+constexpr int ButtonColumnTop = 88;
+constexpr int ButtonPitch = 32;
 
 } // namespace
 
@@ -255,25 +281,7 @@ void TLocationDlg::CreateControls() {
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
 
-    Index = CreateButton("Index", 88, "btn-index.png", "btn-index-hover.png", IndexHint);
-    Edit = CreateButton("Edit", 120, "btn-edit.png", "btn-edit-hover.png", EditHint);
-    Build = CreateButton("Build", 152, "btn-build.png", "btn-build-hover.png", BuildHint);
-    Help = CreateButton("Help", 184, "btn-help.png", "btn-help-hover.png", HelpHint);
-    Test = CreateButton("Test", 216, "btn-test.png", "btn-test-hover.png", TestHint);
-    Post = CreateButton("Post", 248, "btn-post.png", "btn-post-hover.png", PostHint);
-    Undo = CreateButton("Undo", 280, "btn-undo.png", "btn-undo-hover.png", UndoHint);
-    // Tab goes down the button column, then to the link; the first button has the focus first,
-    // so that a Space at the start presses a button, not the link.
-    QWidget* previous = nullptr;
-    for (QWidget* next :
-         {static_cast<QWidget*>(Index), static_cast<QWidget*>(Edit), static_cast<QWidget*>(Build),
-          static_cast<QWidget*>(Help), static_cast<QWidget*>(Test), static_cast<QWidget*>(Post),
-          static_cast<QWidget*>(Undo), static_cast<QWidget*>(URLLabel1)}) {
-        if (previous)
-            setTabOrder(previous, next);
-        previous = next;
-    }
-    Index->setFocus(Qt::OtherFocusReason);
+    CreateButtonColumn();
 
     RingNotebook1 = new TRingNotebook(this);
     RingNotebook1->setObjectName(QStringLiteral("RingNotebook1"));
@@ -320,23 +328,8 @@ void TLocationDlg::CreateControls() {
     SetTextColor(StatusLabel, QColor(0, 0, 128));
     FollowDarkTheme();
 
-    ActionIndex = CreateAction("ActionIndex", Qt::Key_I, &TLocationDlg::ActionIndexExecute);
-    ActionEdit = CreateAction("ActionEdit", Qt::Key_E, &TLocationDlg::ActionEditExecute);
-    ActionBuild = CreateAction("ActionBuild", Qt::Key_B, &TLocationDlg::ActionBuildExecute);
-    ActionHelp = CreateAction("ActionHelp", Qt::Key_H, &TLocationDlg::ActionHelpExecute);
-    ActionTest = CreateAction("ActionTest", Qt::Key_T, &TLocationDlg::ActionTestExecute);
-    ActionPost = CreateAction("ActionPost", Qt::Key_P, &TLocationDlg::ActionPostExecute);
-    ActionUndo = CreateAction("ActionUndo", Qt::Key_U, &TLocationDlg::ActionUndoExecute);
-
-    connect(Index, &TRolloverImage::OnClick, this, &TLocationDlg::IndexClick);
-    connect(Edit, &TRolloverImage::OnClick, this, &TLocationDlg::EditClick);
-    connect(Build, &TRolloverImage::OnClick, this, &TLocationDlg::BuildClick);
-    connect(Help, &TRolloverImage::OnClick, this, &TLocationDlg::HelpClick);
-    connect(Test, &TRolloverImage::OnClick, this, &TLocationDlg::TestClick);
-    connect(Post, &TRolloverImage::OnClick, this, &TLocationDlg::PostClick);
-    connect(Undo, &TRolloverImage::OnClick, this, &TLocationDlg::UndoClick);
-
     FStopWork = new QAction(QStringLiteral("StopWork"), this);
+    FStopWork->setObjectName(QStringLiteral("StopWork"));
     FStopWork->setShortcut(QKeySequence(Qt::Key_Escape));
     FStopWork->setEnabled(false);
     addAction(FStopWork);
@@ -363,31 +356,47 @@ void TLocationDlg::changeEvent(QEvent* event) {
     }
 }
 
-TRolloverImage* TLocationDlg::CreateButton(const char* name, int y, const char* picture,
-                                           const char* hoverPicture, const char* hint) {
-    auto* button = new TRolloverImage(this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(8, y, 76, 28);
-    button->SetPicture(Picture(picture));
-    button->SetPicture2(Picture(hoverPicture));
-    button->setCursor(Qt::PointingHandCursor);
-    // The hint is the notebook's text, never a tooltip.
-    button->setProperty("Hint", QString::fromLatin1(hint));
-    // A screen reader says what the picture says, and what the notebook would explain.
-    button->setAccessibleName(QString::fromLatin1(name));
-    button->setAccessibleDescription(QString::fromLatin1(hint));
-    connect(button, &TRolloverImage::OnMouseEnter, this, &TLocationDlg::EnterButton);
-    return button;
-}
+void TLocationDlg::CreateButtonColumn() {
+    int y = ButtonColumnTop;
+    for (const TButtonRow& row : ButtonColumn) {
+        const QString name = QString::fromLatin1(row.Name);
+        auto* button = new TRolloverImage(this);
+        button->setObjectName(name);
+        button->setGeometry(8, y, 76, 28);
+        button->SetPicture(Picture(row.Picture));
+        button->SetPicture2(Picture(row.HoverPicture));
+        button->setCursor(Qt::PointingHandCursor);
+        // The hint is the notebook's text, never a tooltip.
+        const QString hint = QString::fromLatin1(row.Hint);
+        button->setProperty("Hint", hint);
+        // A screen reader says what the picture says, and what the notebook would explain.
+        button->setAccessibleName(name);
+        button->setAccessibleDescription(hint);
+        connect(button, &TRolloverImage::OnMouseEnter, this, &TLocationDlg::EnterButton);
+        connect(button, &TRolloverImage::OnClick, this, row.Click);
+        FButtons.push_back(button);
+        y += ButtonPitch;
+    }
+    // Tab goes down the button column, then to the link; the first button has the focus first,
+    // so that a Space at the start presses a button, not the link.
+    QWidget* previous = nullptr;
+    for (QWidget* next : FButtons) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    setTabOrder(previous, URLLabel1);
+    FButtons.front()->setFocus(Qt::OtherFocusReason);
 
-QAction* TLocationDlg::CreateAction(const char* name, Qt::Key key,
-                                    void (TLocationDlg::*execute)()) {
-    auto* action = new QAction(QString::fromLatin1(name), this);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(QKeySequence(Qt::ALT | key));
-    addAction(action);
-    connect(action, &QAction::triggered, this, execute);
-    return action;
+    for (const TButtonRow& row : ButtonColumn) {
+        const QString name = QStringLiteral("Action") + QString::fromLatin1(row.Name);
+        auto* action = new QAction(name, this);
+        action->setObjectName(name);
+        action->setShortcut(QKeySequence(Qt::ALT | row.Key));
+        addAction(action);
+        connect(action, &QAction::triggered, this, row.Execute);
+        FActions.push_back(action);
+    }
 }
 
 void TLocationDlg::ReportError(const std::string& text) {
@@ -574,14 +583,13 @@ void TLocationDlg::SetBusy(bool busy) {
     // pressed takes it back once the work has ended, so that the next Space presses it again.
     if (busy)
         FFocusWhileBusy = focusWidget();
-    for (TRolloverImage* button : {Index, Edit, Build, Help, Test, Post, Undo})
+    for (TRolloverImage* button : FButtons)
         button->setEnabled(!busy);
     if (!busy && FFocusWhileBusy && FFocusWhileBusy->isEnabled())
         FFocusWhileBusy->setFocus(Qt::OtherFocusReason);
     else if (!busy && !FFocusWhileBusy && URLLabel1->hasFocus())
         URLLabel1->clearFocus();
-    for (QAction* action :
-         {ActionIndex, ActionEdit, ActionBuild, ActionHelp, ActionTest, ActionPost, ActionUndo})
+    for (QAction* action : FActions)
         action->setEnabled(!busy);
     FStopWork->setEnabled(busy);
     if (busy)

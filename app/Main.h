@@ -150,38 +150,6 @@ public:
     // the selection list, imports the files and says on the status line how many places were added.
     // Nothing happens when a question or either choice is cancelled.
     void FormDragDrop(const std::vector<std::string>& files);
-    // ImportWeatherFiles beside the window, with the progress bar after a second.
-    void ShowImportResult(const TImportResult& result);
-
-    // Controls, each also named by its objectName.
-    QLabel* Image1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Image2;
-    TURLLabel* URLLabel1;
-    QFrame* Bevel1;
-    TRolloverImage* Index;
-    TRolloverImage* Edit;
-    TRolloverImage* Build;
-    TRolloverImage* Help;
-    TRolloverImage* Test;
-    TRolloverImage* Post;
-    TRolloverImage* Undo;
-    TRingNotebook* RingNotebook1;
-    TRuledLabel* Label4;
-    QProgressBar* ProgressBar1;
-    QLabel* StatusLabel = nullptr;
-    QAction* ActionIndex;
-    QAction* ActionEdit;
-    QAction* ActionBuild;
-    QAction* ActionHelp;
-    QAction* ActionTest;
-    QAction* ActionPost;
-    QAction* ActionUndo;
-
-    // The non-visual components.
-    TMapiControl MapiControl1;
-    TUSelectDlg USelectDlg1;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -191,11 +159,10 @@ protected:
 
 private:
     void CreateControls();
+    // The button column and its Alt shortcuts, from the table of buttons in Main.cpp.
+    void CreateButtonColumn();
     // The status text's colour and the logo's plate for a light or a dark theme.
     void FollowDarkTheme();
-    TRolloverImage* CreateButton(const char* name, int y, const char* picture,
-                                 const char* hoverPicture, const char* hint);
-    QAction* CreateAction(const char* name, Qt::Key key, void (TLocationDlg::*execute)());
     void Guarded(const std::function<void()>& body);
     void ReportError(const std::string& text);
     bool ShowOpenFileDialog(TBrowseDlg& dlg);
@@ -220,6 +187,29 @@ private:
     // of `norvanta-db update`'s dry run) and written only on a yes, off the window's thread.
     void UpdateFromDroppedFiles(const std::vector<std::string>& files);
     TCloseChoice AskCloseWhileBusy(const std::string& text);
+    // The status line after an import: the places added, those already in the source, the
+    // regions added, and the one note or that there are notes; the notes go to standard error.
+    void ShowImportResult(const TImportResult& result);
+
+    // The controls, each also named by its objectName, by which tests find them.
+    QLabel* Image1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Image2;
+    TURLLabel* URLLabel1;
+    QFrame* Bevel1;
+    // The button column top to bottom ("Index" to "Undo"), and the action of each button
+    // ("ActionIndex" to "ActionUndo") in the same order.
+    std::vector<TRolloverImage*> FButtons;
+    std::vector<QAction*> FActions;
+    TRingNotebook* RingNotebook1;
+    TRuledLabel* Label4;
+    QProgressBar* ProgressBar1;
+    QLabel* StatusLabel = nullptr;
+
+    // The non-visual components.
+    TMapiControl MapiControl1;
+    TUSelectDlg USelectDlg1;
 
     TLocationDlgServices FServices;
     ISoundPlayer* FSoundPlayer;

@@ -143,7 +143,8 @@ private slots:
         window->ActionBuildExecute();
         // The action's work runs off the window's thread.
         QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
-        QCOMPARE(window->StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        QCOMPARE(StatusLabelOf(*window)->text(),
+                 QStringLiteral("3 records, 2 regions processed..."));
         QCOMPARE(fs::file_size(program + "+All.wdb"), 3u * 84u);
         QCOMPARE(fs::file_size(shared + "+All.wdb"), 3u * 84u);
         QCOMPARE(fs::file_size(shared + "Norway.wdb"), 2u * 84u);
@@ -204,7 +205,7 @@ private slots:
         window->ActionUndoExecute();
         QCOMPARE(ReadFile(program + "Norvanta.csv"), std::string(Source));
         QCOMPARE(ReadFile(program + "Norvanta.csv.undone"), std::string("edited\r\n"));
-        QCOMPARE(window->StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(*window)->text(),
                  QStringLiteral("Installation defaults restored; your files are kept as "
                                 "Norvanta.csv.undone..."));
 

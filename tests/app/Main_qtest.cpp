@@ -20,6 +20,7 @@
 
 #include "../mail/RecordingSender.h"
 #include "AccessibleNames.h"
+#include "FormControls.h"
 #include "HourlyFixture.h"
 #include "TempHome.h"
 
@@ -152,7 +153,7 @@ public:
 
 private:
     void Answer() {
-        TUSelect* form = FWindow.USelectDlg1.Form();
+        TUSelect* form = FWindow.findChild<TUSelect*>();
         if (!form || !form->isVisible() || form->property("answered").toBool())
             return;
         form->setProperty("answered", true);
@@ -298,48 +299,48 @@ private slots:
         QVERIFY(!window.windowIcon().isNull());
         QCOMPARE(window.font().pixelSize(), 11);
 
-        QCOMPARE(window.Label2->font().pixelSize(), 24);
-        QVERIFY(window.Label2->font().bold());
-        QCOMPARE(window.Label2->font().families().value(0), QStringLiteral("Comic Sans MS"));
-        QCOMPARE(window.Label3->font().pixelSize(), 16);
-        QCOMPARE(window.Label4->font().pixelSize(), 16);
-        QCOMPARE(window.StatusLabel->font().pixelSize(), 13);
-        QCOMPARE(window.Label4->palette().color(QPalette::WindowText), QColor(128, 128, 128));
-        QCOMPARE(window.StatusLabel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-        QVERIFY(window.Label4->wordWrap());
+        QCOMPARE(Label2Of(window)->font().pixelSize(), 24);
+        QVERIFY(Label2Of(window)->font().bold());
+        QCOMPARE(Label2Of(window)->font().families().value(0), QStringLiteral("Comic Sans MS"));
+        QCOMPARE(Label3Of(window)->font().pixelSize(), 16);
+        QCOMPARE(Label4Of(window)->font().pixelSize(), 16);
+        QCOMPARE(StatusLabelOf(window)->font().pixelSize(), 13);
+        QCOMPARE(Label4Of(window)->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+        QCOMPARE(StatusLabelOf(window)->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+        QVERIFY(Label4Of(window)->wordWrap());
         // The labels draw in their own colours, not in the button-text colour.
-        for (QLabel* label : {static_cast<QLabel*>(window.Label4), window.StatusLabel,
-                              static_cast<QLabel*>(window.URLLabel1)})
+        for (QLabel* label : {static_cast<QLabel*>(Label4Of(window)), StatusLabelOf(window),
+                              static_cast<QLabel*>(URLLabel1Of(window))})
             QCOMPARE(label->foregroundRole(), QPalette::WindowText);
-        QCOMPARE(window.Label4->parentWidget(), window.RingNotebook1);
+        QCOMPARE(Label4Of(window)->parentWidget(), RingNotebook1Of(window));
 
-        QCOMPARE(window.URLLabel1->URL(), QStringLiteral("www.quorvane.example"));
-        QCOMPARE(window.URLLabel1->text(), QStringLiteral("www.quorvane.example"));
+        QCOMPARE(URLLabel1Of(window)->URL(), QStringLiteral("www.quorvane.example"));
+        QCOMPARE(URLLabel1Of(window)->text(), QStringLiteral("www.quorvane.example"));
         // Sized to its caption, growing to the left from its right edge at 360 + 81. Measuring
         // the caption loads the fonts, which waits until the window has been painted; the first
         // paint already shows the whole caption where it stays.
-        const int captionWidth = window.URLLabel1->fontMetrics().horizontalAdvance(
+        const int captionWidth = URLLabel1Of(window)->fontMetrics().horizontalAdvance(
             QStringLiteral("www.quorvane.example"));
-        QCOMPARE(window.URLLabel1->geometry().right(), 440);
-        QVERIFY(window.URLLabel1->width() >= captionWidth);
-        QVERIFY(window.URLLabel1->x() > window.Label3->geometry().right());
+        QCOMPARE(URLLabel1Of(window)->geometry().right(), 440);
+        QVERIFY(URLLabel1Of(window)->width() >= captionWidth);
+        QVERIFY(URLLabel1Of(window)->x() > Label3Of(window)->geometry().right());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(window.URLLabel1->width(), captionWidth);
-        const QRect link = window.URLLabel1->geometry();
+        QTRY_COMPARE(URLLabel1Of(window)->width(), captionWidth);
+        const QRect link = URLLabel1Of(window)->geometry();
         QCOMPARE(link.x() + link.width(), 441);
         QCOMPARE(link.y(), 55);
         QCOMPARE(link.height(), 13);
-        QCOMPARE(link.width(), window.URLLabel1->fontMetrics().horizontalAdvance(
+        QCOMPARE(link.width(), URLLabel1Of(window)->fontMetrics().horizontalAdvance(
                                    QStringLiteral("www.quorvane.example")));
-        QVERIFY(window.URLLabel1->alignment() & Qt::AlignRight);
-        QCOMPARE(window.URLLabel1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-        QVERIFY(window.URLLabel1->font().underline());
-        QVERIFY(window.ProgressBar1->isHidden());
-        QCOMPARE(window.Image1->pixmap().size(), QSize(45, 45));
-        QCOMPARE(window.Image2->pixmap().size(), QSize(75, 44));
+        QVERIFY(URLLabel1Of(window)->alignment() & Qt::AlignRight);
+        QCOMPARE(URLLabel1Of(window)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(URLLabel1Of(window)->font().underline());
+        QVERIFY(ProgressBar1Of(window)->isHidden());
+        QCOMPARE(Image1Of(window)->pixmap().size(), QSize(45, 45));
+        QCOMPARE(Image2Of(window)->pixmap().size(), QSize(75, 44));
 
-        TRingNotebook* notebook = window.RingNotebook1;
+        TRingNotebook* notebook = RingNotebook1Of(window);
         QVERIFY(!notebook->ShowRingBinder());
         QVERIFY(!notebook->ShowHoles());
         QCOMPARE(notebook->PaperColor(), QColor(Qt::white));
@@ -350,8 +351,7 @@ private slots:
         QCOMPARE(notebook->HolePosition(), 40);
         QCOMPARE(notebook->BinderColor(), QColor(128, 0, 0));
 
-        for (TRolloverImage* button : {window.Index, window.Edit, window.Build, window.Help,
-                                       window.Test, window.Post, window.Undo}) {
+        for (TRolloverImage* button : ButtonsOf(window)) {
             QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
             QVERIFY(button->toolTip().isEmpty());
             QCOMPARE(button->Picture().size(), QSize(76, 28));
@@ -359,20 +359,20 @@ private slots:
             QVERIFY(button->Picture3().isNull());
         }
         // Edit alone has a plate of another colour than its hover plate.
-        QVERIFY(window.Edit->Picture().toImage() != window.Edit->Picture2().toImage());
-        QCOMPARE(window.Index->Picture().toImage(), window.Index->Picture2().toImage());
+        QVERIFY(EditOf(window)->Picture().toImage() != EditOf(window)->Picture2().toImage());
+        QCOMPARE(IndexOf(window)->Picture().toImage(), IndexOf(window)->Picture2().toImage());
 
         const std::vector<std::pair<QAction*, QString>> actions = {
-            {window.ActionIndex, "Alt+I"}, {window.ActionEdit, "Alt+E"},
-            {window.ActionBuild, "Alt+B"}, {window.ActionHelp, "Alt+H"},
-            {window.ActionTest, "Alt+T"},  {window.ActionPost, "Alt+P"},
-            {window.ActionUndo, "Alt+U"}};
+            {ActionIndexOf(window), "Alt+I"}, {ActionEditOf(window), "Alt+E"},
+            {ActionBuildOf(window), "Alt+B"}, {ActionHelpOf(window), "Alt+H"},
+            {ActionTestOf(window), "Alt+T"},  {ActionPostOf(window), "Alt+P"},
+            {ActionUndoOf(window), "Alt+U"}};
         for (const auto& [action, shortcut] : actions) {
             QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), shortcut);
             QVERIFY(window.actions().contains(action));
             QCOMPARE(action->text(), action->objectName());
         }
-        QCOMPARE(window.ActionUndo->objectName(), QStringLiteral("ActionUndo"));
+        QCOMPARE(ActionUndoOf(window)->objectName(), QStringLiteral("ActionUndo"));
     }
 
     void HintOnEntry_data() {
@@ -419,12 +419,12 @@ private slots:
         QVERIFY(control);
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QCoreApplication::sendEvent(control, &enter);
-        QCOMPARE(window.Label4->text(), hint);
-        QCOMPARE(window.RingNotebook1->accessibleDescription(), hint);
+        QCOMPARE(Label4Of(window)->text(), hint);
+        QCOMPARE(RingNotebook1Of(window)->accessibleDescription(), hint);
         QCOMPARE(fixture.Sounds.Played, std::vector<std::string>{"QSMouseOver"});
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(control, &leave);
-        QCOMPARE(window.Label4->text(), hint);
+        QCOMPARE(Label4Of(window)->text(), hint);
     }
 
     // Each line of the hint stands on a ruled line of the notebook, like handwriting, and no
@@ -432,12 +432,11 @@ private slots:
     void HintLinesStandOnTheRules() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.Window();
-        TRuledLabel* label = window.Label4;
-        const int lineSpace = window.RingNotebook1->LineSpace();
+        TRuledLabel* label = Label4Of(window);
+        const int lineSpace = RingNotebook1Of(window)->LineSpace();
         QCOMPARE(label->LineSpace(), lineSpace);
         QCOMPARE(label->y() + label->FirstBaseline(), lineSpace);
-        for (TRolloverImage* button : {window.Index, window.Edit, window.Build, window.Help,
-                                       window.Test, window.Post, window.Undo}) {
+        for (TRolloverImage* button : ButtonsOf(window)) {
             label->setText(button->property("Hint").toString());
             QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
                      qPrintable(button->objectName()));
@@ -449,7 +448,7 @@ private slots:
                                       "worms"));
         const int lines = label->LineCount();
         QVERIFY(lines >= 3);
-        const QImage sheet = window.RingNotebook1->grab().toImage();
+        const QImage sheet = RingNotebook1Of(window)->grab().toImage();
         const auto isInk = [&sheet](int x, int y) {
             const QColor c(sheet.pixel(x, y));
             return c.red() < 235 && qAbs(c.red() - c.green()) < 12 &&
@@ -498,16 +497,16 @@ private slots:
         } restore{light};
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.ActiveWindow();
-        const QImage notebook = window.RingNotebook1->grab().toImage();
+        const QImage notebook = RingNotebook1Of(window)->grab().toImage();
         // Within the hint's label, below its text and between two rules.
-        const QPoint blank = window.Label4->geometry().topLeft() + QPoint(150, 150 + 11);
+        const QPoint blank = Label4Of(window)->geometry().topLeft() + QPoint(150, 150 + 11);
         QCOMPARE(QColor(notebook.pixel(blank)), QColor(Qt::white));
-        const QImage logo = window.Image2->grab().toImage();
+        const QImage logo = Image2Of(window)->grab().toImage();
         QVERIFY(QColor(logo.pixel(logo.width() - 2, logo.height() - 2)).lightness() > 200);
         const QImage whole = window.grab().toImage();
         const int background = QColor(whole.pixel(200, 330)).lightness();
-        const int text =
-            window.StatusLabel->palette().color(window.StatusLabel->foregroundRole()).lightness();
+        const QLabel* status = StatusLabelOf(window);
+        const int text = status->palette().color(status->foregroundRole()).lightness();
         QVERIFY2(std::abs(text - background) > 90,
                  qPrintable(QStringLiteral("%1 on %2").arg(text).arg(background)));
     }
@@ -520,14 +519,13 @@ private slots:
                                                {"norvanta::TRolloverImage", "norvanta::TURLLabel",
                                                 "norvanta::TRingNotebook"}),
                  QStringList());
-        QCOMPARE(window.Image2->accessibleName(), QStringLiteral("Quorvane logo"));
+        QCOMPARE(Image2Of(window)->accessibleName(), QStringLiteral("Quorvane logo"));
     }
 
     void ButtonsAndNotebookForScreenReaders() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.Window();
-        for (TRolloverImage* button : {window.Index, window.Edit, window.Build, window.Help,
-                                       window.Test, window.Post, window.Undo}) {
+        for (TRolloverImage* button : ButtonsOf(window)) {
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
             QVERIFY(face);
             QCOMPARE(face->role(), QAccessible::Button);
@@ -537,17 +535,17 @@ private slots:
             QCOMPARE(face->actionInterface()->actionNames(),
                      QStringList{QAccessibleActionInterface::pressAction()});
         }
-        QAccessible::queryAccessibleInterface(window.Help)
+        QAccessible::queryAccessibleInterface(HelpOf(window))
             ->actionInterface()
             ->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(fixture.Launcher.Launches.size(), 1u);
         QCOMPARE(fixture.Launcher.Launches[0].Path, fixture.Program + "index.htm");
 
         QAccessibleInterface* notebook =
-            QAccessible::queryAccessibleInterface(window.RingNotebook1);
+            QAccessible::queryAccessibleInterface(RingNotebook1Of(window));
         QVERIFY(notebook);
         QCOMPARE(notebook->text(QAccessible::Name), QStringLiteral("Hint"));
-        QCOMPARE(notebook->text(QAccessible::Description), window.Label4->text());
+        QCOMPARE(notebook->text(QAccessible::Description), Label4Of(window)->text());
     }
 
     // The search for a missing editor runs off the window's thread; meanwhile the window shows
@@ -584,9 +582,9 @@ private slots:
         QTRY_VERIFY(started);
         const bool busy = window.Busy() && QApplication::overrideCursor() &&
                           QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
-                          !window.ActionBuild->isEnabled() && !window.Build->isEnabled() &&
-                          !window.ActionEdit->isEnabled();
-        const QString busyStatus = window.StatusLabel->text();
+                          !ActionBuildOf(window)->isEnabled() && !BuildOf(window)->isEnabled() &&
+                          !ActionEditOf(window)->isEnabled();
+        const QString busyStatus = StatusLabelOf(window)->text();
         // No other action while the search runs.
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -599,8 +597,8 @@ private slots:
         QCOMPARE(searchedRoot, fixture.Program + "apps");
         QCOMPARE(searchedName, std::string("ed"));
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
-        QVERIFY(window.ActionBuild->isEnabled() && window.Build->isEnabled());
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Ready..."));
+        QVERIFY(ActionBuildOf(window)->isEnabled() && BuildOf(window)->isEnabled());
         QVERIFY(fixture.Launcher.Launches.empty());
         QVERIFY(browsed.empty());
         QCOMPARE(window.EditorPath(), editor);
@@ -626,7 +624,7 @@ private slots:
         QCOMPARE(window.EditorPath(), found);
         QCOMPARE(fixture.Launcher.Launches.size(), 1u);
         QCOMPARE(fixture.Launcher.Launches[0].Path, found);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Ready..."));
         QVERIFY(fixture.Errors.empty());
     }
 
@@ -658,7 +656,7 @@ private slots:
         window.SetEditorPath(editor);
 
         QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("Opened Norvanta.csv in nano (from $EDITOR)..."));
         QCOMPARE(fixture.Launcher.Launches.size(), size_t(1));
         QVERIFY(fixture.Launcher.Launches[0].Kind == TRecordingLauncher::TKind::Terminal);
@@ -669,7 +667,7 @@ private slots:
         fixture.Variables.clear();
         QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
         QCOMPARE(
-            window.StatusLabel->text(),
+            StatusLabelOf(window)->text(),
             QStringLiteral("Opened Norvanta.csv in Text Editor (the desktop's text editor)..."));
         QCOMPARE(fixture.Launcher.Launches.size(), size_t(2));
         QVERIFY(fixture.Launcher.Launches[1].Kind == TRecordingLauncher::TKind::TextEditor);
@@ -688,7 +686,7 @@ private slots:
         WaitUntilIdle(window);
         QVERIFY(searched);
         QCOMPARE(browsed, 1);
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("nano (from $EDITOR): Unable to find terminal "
                                 "required for application..."));
     }
@@ -744,7 +742,7 @@ private slots:
 
         QTest::keyClick(&window, Qt::Key_U, Qt::AltModifier);
         // The edits are kept, and the status line says where.
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("Installation defaults restored; your files are kept as "
                                 "Norvanta.csv.undone..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), std::string(ThreeLines));
@@ -755,8 +753,9 @@ private slots:
 
         window.SetStatusText("Ready...");
         fixture.Sounds.Played.clear();
-        QTest::mouseClick(window.Undo, Qt::LeftButton);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Installation defaults restored..."));
+        QTest::mouseClick(UndoOf(window), Qt::LeftButton);
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("Installation defaults restored..."));
         QCOMPARE(
             std::count(fixture.Sounds.Played.begin(), fixture.Sounds.Played.end(), "QSMouseClick"),
             1);
@@ -768,7 +767,8 @@ private slots:
         TLocationDlg& window = fixture.ActiveWindow();
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("3 records, 2 regions processed..."));
         QVERIFY(fixture.Errors.empty());
         QCOMPARE(fs::file_size(fixture.Shared + "+All.wdb"), 3u * 84u);
         QCOMPARE(fs::file_size(fixture.Shared + "Norway.wdb"), 2u * 84u);
@@ -784,7 +784,7 @@ private slots:
         fs::remove_all(fixture.Shared);
         window.ActionBuildExecute();
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("3 records, 2 regions processed, not installed..."));
         QCOMPARE(fixture.Errors.size(), size_t{1});
         QCOMPARE(fixture.Errors[0].substr(0, fixture.Errors[0].find('\n')),
@@ -802,8 +802,8 @@ private slots:
         // The revisions file is made off the window's thread.
         QVERIFY(window.Busy());
         WaitUntilIdle(window);
-        QVERIFY(window.ProgressBar1->isHidden());
-        QCOMPARE(window.StatusLabel->text(),
+        QVERIFY(ProgressBar1Of(window)->isHidden());
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("Revisions written to MyLocations.csv and MyRegions.idx..."));
         QCOMPARE(fixture.Messages.size(), size_t{1});
         QVERIFY(fixture.Messages[0].find(fixture.Program) != std::string::npos);
@@ -812,7 +812,7 @@ private slots:
         fixture.Mail.Code = 0;
         window.ActionPostExecute();
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QString::fromStdString("Revisions sent to " + MakerInfo().email + "..."));
         QCOMPARE(fixture.Messages.size(), size_t{1});
 
@@ -821,7 +821,7 @@ private slots:
         const size_t sends = fixture.Mail.Messages.size();
         window.ActionPostExecute();
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("You have not yet made any changes..."));
         QCOMPARE(fixture.Mail.Messages.size(), sends);
         QVERIFY(fixture.Errors.empty());
@@ -832,18 +832,18 @@ private slots:
     void LongStatusTextIsElidedWithItsTooltip() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.ActiveWindow();
-        auto* status = qobject_cast<TElidedLabel*>(window.StatusLabel);
+        auto* status = qobject_cast<TElidedLabel*>(StatusLabelOf(window));
         QVERIFY(status);
         const QString text = QStringLiteral(
             "Installation defaults restored; your files are kept as Norvanta.csv.undone and "
             "Regions.idx.undone...");
-        window.StatusLabel->setText(text);
-        QCOMPARE(window.StatusLabel->text(), text);
+        StatusLabelOf(window)->setText(text);
+        QCOMPARE(StatusLabelOf(window)->text(), text);
         QVERIFY(status->Elided());
         QVERIFY(status->ShownText().endsWith(QChar(0x2026)));
         QVERIFY(text.startsWith(status->ShownText().chopped(1)));
         QVERIFY(status->fontMetrics().horizontalAdvance(status->ShownText()) <= status->width());
-        QCOMPARE(window.StatusLabel->geometry(), QRect(8, 320, 431, 18));
+        QCOMPARE(StatusLabelOf(window)->geometry(), QRect(8, 320, 431, 18));
         const QPoint inside(20, 9);
         QHelpEvent help(QEvent::ToolTip, inside, status->mapToGlobal(inside));
         QApplication::sendEvent(status, &help);
@@ -869,7 +869,7 @@ private slots:
         WaitUntilIdle(window);
         // The new index names no sub-region, so every place lies outside the lists, which the
         // status line counts after the usual text.
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("3 records, 3 regions processed...; 3 places look wrong: "
                                 "norvanta-db check lists them"));
         QCOMPARE(window.RegionSections(), (TStrings{"+All", "Norway", "Sweden", "Denmark"}));
@@ -887,7 +887,7 @@ private slots:
         fixture.Write("Regions.idx", "[+All]\r\nNorway=2\r\n[Norway]\r\n");
         window.ActionBuildExecute();
         WaitUntilIdle(window);
-        QVERIFY(window.StatusLabel->text().startsWith(
+        QVERIFY(StatusLabelOf(window)->text().startsWith(
             QStringLiteral("3 records, 1 regions processed...")));
     }
 
@@ -914,14 +914,16 @@ private slots:
         QCOMPARE(fixture.Errors,
                  std::vector<std::string>{report.toStdString() + "\n" + fixture.Program +
                                           "Norvanta.csv, line 5"});
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Build failed, nothing installed..."));
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("Build failed, nothing installed..."));
         QCOMPARE(fs::file_size(fixture.Program + "+All.wdb"), 4u * 84u);
         QVERIFY(!fs::exists(fixture.Shared + "+All.wdb"));
 
         fixture.Write("Norvanta.csv", ThreeLines + good);
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("4 records, 2 regions processed..."));
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("4 records, 2 regions processed..."));
         QCOMPARE(fixture.Errors.size(), 1u);
     }
 
@@ -983,11 +985,12 @@ private slots:
         QCOMPARE(fixture.Errors,
                  std::vector<std::string>{"Invalid data type for 'RegisteredOwner'"});
         QCOMPARE(window.RegionSections(), (TStrings{"+All", "Norway", "Sweden"}));
-        QCOMPARE(window.URLLabel1->text(), QStringLiteral("www.quorvane.example"));
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
+        QCOMPARE(URLLabel1Of(window)->text(), QStringLiteral("www.quorvane.example"));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Ready..."));
         window.ActionBuildExecute();
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("3 records, 2 regions processed..."));
     }
 
     // Test hands the status text to the dialog and takes back its place text only on accepting.
@@ -1011,21 +1014,22 @@ private slots:
         closeWith(false);
         QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier);
         QCOMPARE(shown, 1);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("3 records, 2 regions processed..."));
 
         window.SetStatusText("Beta, Sweden");
         closeWith(true);
         window.ActionTestExecute();
         QCOMPARE(shown, 2);
         QCOMPARE(window.StatusText(), form->LocationText());
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Beta, Sweden"));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Beta, Sweden"));
 
         // The accepted place is on the status line, and the next Test opens on it.
         window.SetStatusText("Gamma, Western");
         closeWith(true);
         window.ActionTestExecute();
         QCOMPARE(shown, 3);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Gamma, Norway"));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Gamma, Norway"));
         std::string shownRegion, shownPlace;
         QTimer::singleShot(0, form, [&] {
             shownRegion = form->ComboBox2Text();
@@ -1035,7 +1039,7 @@ private slots:
         window.ActionTestExecute();
         QCOMPARE(shownRegion, std::string("Norway"));
         QCOMPARE(shownPlace, std::string("Gamma"));
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Gamma, Norway"));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Gamma, Norway"));
         QVERIFY(fixture.Errors.empty());
     }
 
@@ -1075,7 +1079,7 @@ private slots:
             DropFiles(window, {file});
         }
         QVERIFY(fixture.Errors.empty());
-        QCOMPARE(window.StatusLabel->text().left(13), QStringLiteral("1 place added"));
+        QCOMPARE(StatusLabelOf(window)->text().left(13), QStringLiteral("1 place added"));
         QVERIFY(TempHome::Read(fixture.Program + "Norvanta.csv").find("Testville") !=
                 std::string::npos);
     }
@@ -1096,7 +1100,7 @@ private slots:
             QCOMPARE(answers.Prompts, (QStringList{kDropPrompt, "Region of the dropped places",
                                                    "Sub-region in Norway"}));
         }
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("2 places added..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("2 places added..."));
         const std::string after = TempHome::Read(fixture.Program + "Norvanta.csv");
         QCOMPARE(after, before +
                             "1,2,Oslo Fornebu,59.90,10.75,1.0,94.0,26.5,18.2,-19.8,4.6,30.5,-24,"
@@ -1106,7 +1110,7 @@ private slots:
             TListAnswers answers(window, {kAdd, "Norway", "Western"});
             DropFiles(window, {files[0]});
         }
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("0 places added, 1 already in the source..."));
         // Closing the sub-region list leaves everything as it was.
         window.SetStatusText("Ready...");
@@ -1115,7 +1119,7 @@ private slots:
             DropFiles(window, {WeatherFixture("stavanger.stat")});
             QCOMPARE(answers.Prompts.size(), 3);
         }
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Ready..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Ready..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
         QVERIFY(fixture.Errors.empty());
 
@@ -1132,7 +1136,7 @@ private slots:
                      ": does not carry every value of a place; it lacks: maximum dry bulb, minimum "
                      "dry bulb\n\nAdd the places of the other file?"});
         QVERIFY(fixture.Errors.empty());
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places added..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("No places added..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
         // None readable: reported as an error, nothing asked.
         fixture.Questions.clear();
@@ -1147,7 +1151,7 @@ private slots:
                                         WeatherFixture("tromso.ddy") +
                                         ": does not carry every value of a place; it lacks: "
                                         "maximum dry bulb, minimum dry bulb.");
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places added..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("No places added..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), after);
 
         // A region without a section has no sub-region to choose.
@@ -1175,7 +1179,7 @@ private slots:
             QCOMPARE(answers.Prompts, (QStringList{kDropPrompt, "Region of the dropped places"}));
         }
         QCOMPARE(
-            window.StatusLabel->text(),
+            StatusLabelOf(window)->text(),
             QStringLiteral(
                 "5 places added, 4 regions and sub-regions added, notes on standard error..."));
         const std::string index = TempHome::Read(fixture.Program + "Regions.idx");
@@ -1192,7 +1196,7 @@ private slots:
             DropFiles(window, {file});
         }
         QVERIFY2(fixture.Errors.size() == errors, fixture.Errors.back().c_str());
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QString::fromUtf8(
                      "1 place added: the name '\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0' "
                      "holds letters that Windows-1252 lacks; written as 'Moskva'"));
@@ -1209,7 +1213,7 @@ private slots:
             TListAnswers answers(window, {kAdd, "Norway", "Western"});
             DropFiles(window, {epw});
         }
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("1 place added..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("1 place added..."));
         // The place edited by hand since: the file's heating brings it back.
         std::string edited = TempHome::Read(fixture.Program + "Norvanta.csv");
         const size_t line = edited.find("1,2,Oslo Fornebu,");
@@ -1229,7 +1233,7 @@ private slots:
         QVERIFY2(question.rfind("1 place updated, 0 added, 0 unchanged, ", 0) == 0 &&
                      question.ends_with(" not in the sources. Make these changes?\n\n" + change),
                  question.c_str());
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places updated..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("No places updated..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), edited);
         QVERIFY(!std::filesystem::exists(fixture.Program + "Norvanta.csv.before-update"));
 
@@ -1240,7 +1244,8 @@ private slots:
             DropFiles(window, {epw});
         }
         QVERIFY(fixture.Errors.empty());
-        QVERIFY(window.StatusLabel->text().startsWith("1 place updated, 0 added, 0 unchanged, "));
+        QVERIFY(
+            StatusLabelOf(window)->text().startsWith("1 place updated, 0 added, 0 unchanged, "));
         std::string updated = edited;
         updated.replace(updated.find(",-25.0,", line), 7, ",-19.8,");
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), updated);
@@ -1253,9 +1258,9 @@ private slots:
             DropFiles(window, {epw});
         }
         QVERIFY(fixture.Questions.empty());
-        QVERIFY2(window.StatusLabel->text().startsWith(
+        QVERIFY2(StatusLabelOf(window)->text().startsWith(
                      "Nothing to update: 0 places updated, 0 added, 1 unchanged, "),
-                 qPrintable(window.StatusLabel->text()));
+                 qPrintable(StatusLabelOf(window)->text()));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), updated);
 
         // A file that cannot be read: the error, nothing asked or written.
@@ -1267,7 +1272,7 @@ private slots:
         QCOMPARE(fixture.Errors.size(), size_t(1));
         QVERIFY2(fixture.Errors[0].find("gone.epw") != std::string::npos,
                  fixture.Errors[0].c_str());
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("No places updated..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("No places updated..."));
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), updated);
 
         // A station new to the source is added; its line, Windows-1252 in the source, is listed
@@ -1316,7 +1321,7 @@ private slots:
         QVERIFY(question.find("\n" + WeatherFixture("tromso.ddy") + ": ") != std::string::npos);
         QVERIFY(question.find("oslo") == std::string::npos);
         QVERIFY(question.ends_with("Add the places of the other 3 files?"));
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 places added..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("3 places added..."));
         const std::string after = TempHome::Read(fixture.Program + "Norvanta.csv");
         QCOMPARE(std::count(after.begin() + static_cast<long>(before.size()), after.end(), '\n'),
                  3);
@@ -1335,8 +1340,8 @@ private slots:
             if (!window.Busy())
                 return;
             ++ticksWhileBusy;
-            if (statuses.isEmpty() || statuses.back() != window.StatusLabel->text())
-                statuses << window.StatusLabel->text();
+            if (statuses.isEmpty() || statuses.back() != StatusLabelOf(window)->text())
+                statuses << StatusLabelOf(window)->text();
         });
         timer.start(1);
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
@@ -1345,7 +1350,7 @@ private slots:
         WaitUntilIdle(window);
         QVERIFY2(ticksWhileBusy >= 3, qPrintable(QString::number(ticksWhileBusy)));
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  QStringLiteral("300000 records, 2 regions processed..."));
         const QRegularExpression converting(
             QStringLiteral("^Converting\\.\\.\\. ([0-9]+) records$"));
@@ -1391,7 +1396,7 @@ private slots:
         WaitUntilIdle(window);
         QTRY_COMPARE(!window.isVisible(), closed);
         QCOMPARE(TempHome::Read(fixture.Shared + "+All.wdb") != oldAll, installed);
-        QCOMPARE(window.StatusLabel->text(),
+        QCOMPARE(StatusLabelOf(window)->text(),
                  installed ? QStringLiteral("300000 records, 2 regions processed...")
                            : QStringLiteral("Build stopped, nothing installed..."));
         QVERIFY(fixture.Errors.empty());
@@ -1427,7 +1432,8 @@ private slots:
         QTRY_VERIFY(!window.isVisible());
         QCOMPARE(TempHome::Read(fixture.Shared + "+All.wdb"), oldAll);
         QVERIFY(!fs::exists(fixture.Shared + "Sweden.wdb"));
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Build stopped, nothing installed..."));
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("Build stopped, nothing installed..."));
         QVERIFY(fixture.Errors.empty());
     }
 
@@ -1462,7 +1468,7 @@ private slots:
         QVERIFY(fixture.Questions[0].rfind("Places are being added", 0) == 0);
         QTRY_VERIFY(!window.isVisible());
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), before);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Import stopped, nothing added..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Import stopped, nothing added..."));
         QVERIFY(fixture.Errors.empty());
     }
 
@@ -1473,10 +1479,11 @@ private slots:
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
         QTest::keyClick(&window, Qt::Key_Escape);
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Build stopped, nothing installed..."));
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("Build stopped, nothing installed..."));
         QVERIFY(!fs::exists(fixture.Shared + "+All.wdb"));
         QVERIFY(fixture.Errors.empty());
-        QVERIFY(window.ActionBuild->isEnabled());
+        QVERIFY(ActionBuildOf(window)->isEnabled());
     }
 
     void FailedLaunchesSayWhatToDo_data() {
@@ -1504,8 +1511,8 @@ private slots:
         else if (action == "Index")
             QTest::keyClick(&window, Qt::Key_I, Qt::AltModifier);
         else {
-            window.URLLabel1->setFocus();
-            QTest::keyClick(window.URLLabel1, Qt::Key_Return);
+            URLLabel1Of(window)->setFocus();
+            QTest::keyClick(URLLabel1Of(window), Qt::Key_Return);
         }
         QCOMPARE(fixture.Launcher.Launches.size(), size_t(1));
         QCOMPARE(fixture.Errors.size(), size_t(1));
@@ -1537,7 +1544,7 @@ private slots:
         fixture.Mail.Error = said.toStdString();
         window.ActionPostExecute();
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("Error sending email..."));
+        QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Error sending email..."));
         QCOMPARE(fixture.Errors.size(), size_t(1));
         QCOMPARE(fixture.Errors[0],
                  "Error sending email: the mail system refused the message (code 2).\n" +
@@ -1553,42 +1560,43 @@ private slots:
     void KeyboardReachesEveryButtonAndTheLink() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.ActiveWindow();
-        const std::vector<QWidget*> order = {window.Index, window.Edit,     window.Build,
-                                             window.Help,  window.Test,     window.Post,
-                                             window.Undo,  window.URLLabel1};
+        const std::vector<QWidget*> order = {IndexOf(window), EditOf(window),     BuildOf(window),
+                                             HelpOf(window),  TestOf(window),     PostOf(window),
+                                             UndoOf(window),  URLLabel1Of(window)};
         // The first button has the focus first: a Space at the start presses no link.
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Index));
-        window.Index->setFocus();
-        QTRY_VERIFY(window.Index->hasFocus());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(IndexOf(window)));
+        IndexOf(window)->setFocus();
+        QTRY_VERIFY(IndexOf(window)->hasFocus());
         for (size_t i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(order[i]->hasFocus(), qPrintable(order[i]->objectName()));
         }
         // The focus shows.
         for (QWidget* widget :
-             {static_cast<QWidget*>(window.Build), static_cast<QWidget*>(window.URLLabel1)}) {
+             {static_cast<QWidget*>(BuildOf(window)), static_cast<QWidget*>(URLLabel1Of(window))}) {
             widget->setFocus();
             const QImage focused = widget->grab().toImage();
-            window.Test->setFocus();
+            TestOf(window)->setFocus();
             QVERIFY(focused != widget->grab().toImage());
         }
 
-        window.Build->setFocus();
-        QTest::keyClick(window.Build, Qt::Key_Space);
+        BuildOf(window)->setFocus();
+        QTest::keyClick(BuildOf(window), Qt::Key_Space);
         WaitUntilIdle(window);
-        QCOMPARE(window.StatusLabel->text(), QStringLiteral("3 records, 2 regions processed..."));
+        QCOMPARE(StatusLabelOf(window)->text(),
+                 QStringLiteral("3 records, 2 regions processed..."));
         // The button pressed has the focus again, not the link: the next Space builds again.
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Build));
-        window.Post->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(BuildOf(window)));
+        PostOf(window)->setFocus();
         QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
         WaitUntilIdle(window);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Post));
-        window.Undo->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(PostOf(window)));
+        UndoOf(window)->setFocus();
         fixture.Write("Norvanta.csv", "edited\r\n");
-        QTest::keyClick(window.Undo, Qt::Key_Return);
+        QTest::keyClick(UndoOf(window), Qt::Key_Return);
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), std::string(ThreeLines));
-        window.URLLabel1->setFocus();
-        QTest::keyClick(window.URLLabel1, Qt::Key_Space);
+        URLLabel1Of(window)->setFocus();
+        QTest::keyClick(URLLabel1Of(window), Qt::Key_Space);
         QCOMPARE(fixture.Launcher.Launches.size(), size_t(1));
         QCOMPARE(fixture.Launcher.Launches[0].Path, std::string("http://www.quorvane.example"));
         QVERIFY(fixture.Errors.empty());
