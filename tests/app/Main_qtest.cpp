@@ -522,6 +522,95 @@ private slots:
         QCOMPARE(Image2Of(window)->accessibleName(), QStringLiteral("Quorvane logo"));
     }
 
+    // Every control and action of the window has an object name of its own, by which tests
+    // and style sheets find it.
+    void EveryControlHasAnObjectNameOfItsOwn() {
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        QStringList names, nameless;
+        for (QObject* child : window.findChildren<QObject*>()) {
+            if (!child->isWidgetType() && !qobject_cast<QAction*>(child))
+                continue;
+            if (child->objectName().isEmpty())
+                nameless << QString::fromLatin1(child->metaObject()->className());
+            else
+                names << child->objectName();
+        }
+        QCOMPARE(nameless, QStringList());
+        const QStringList all = names;
+        names.removeDuplicates();
+        QCOMPARE(all, names);
+    }
+
+    void EachButtonAndItsShortcutRunItsAction_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("Index") << "Index" << int(Qt::Key_I) << "Regions.idx opened";
+        QTest::newRow("Edit") << "Edit" << int(Qt::Key_E) << "Norvanta.csv opened";
+        QTest::newRow("Build") << "Build" << int(Qt::Key_B) << "3 records, 2 regions processed...";
+        QTest::newRow("Help") << "Help" << int(Qt::Key_H) << "index.htm opened";
+        QTest::newRow("Test") << "Test" << int(Qt::Key_T) << "Select Location shown";
+        QTest::newRow("Post") << "Post" << int(Qt::Key_P) << "You have not yet made any changes...";
+        QTest::newRow("Undo") << "Undo" << int(Qt::Key_U) << "Installation defaults restored...";
+    }
+
+    // A click on each button and Alt with its letter run the button's own action, told apart by
+    // what it leaves: the file a launch opened, the dialog shown, or the status line.
+    void EachButtonAndItsShortcutRunItsAction() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, outcome);
+        TFixture fixture(FHome);
+        TLocationDlg& window = fixture.ActiveWindow();
+        fs::create_directories(fixture.Program + "bin");
+        fixture.Write("bin/ed", "#!/bin/sh\n");
+        fs::permissions(fixture.Program + "bin/ed", fs::perms::owner_all);
+        window.SetEditorPath(fixture.Program + "bin/ed");
+        auto* form = new TSelectLocationForm(&window);
+        form->SetSharedDataFolder(fixture.Shared);
+        form->SetInfoBox([&](const std::string& text) { fixture.Messages.push_back(text); });
+        form->SetErrorReport([&](const std::string& text) { fixture.Errors.push_back(text); });
+        window.SetSelectLocationForm(form);
+        // Installed databases, so that the dialog stays open until it is closed.
+        window.ActionBuildExecute();
+        WaitUntilIdle(window);
+        bool formShown = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (form->isVisible()) {
+                formShown = true;
+                form->reject();
+            }
+        });
+        poll.start(10);
+        const auto happened = [&] {
+            WaitUntilIdle(window);
+            QString what = StatusLabelOf(window)->text();
+            if (formShown)
+                what = QStringLiteral("Select Location shown");
+            else if (!fixture.Launcher.Launches.empty()) {
+                const auto& launch = fixture.Launcher.Launches.back();
+                what = QString::fromStdString(
+                    fs::path(launch.Args.empty() ? launch.Path : launch.Args.back())
+                        .filename()
+                        .string() +
+                    " opened");
+            }
+            formShown = false;
+            fixture.Launcher.Launches.clear();
+            window.SetStatusText("Ready...");
+            // The shortcut needs the window active again once the dialog has closed.
+            fixture.ActiveWindow();
+            return what;
+        };
+        QTest::mouseClick(FormChild<TRolloverImage>(window, qPrintable(button)), Qt::LeftButton);
+        QCOMPARE(happened(), outcome);
+        QTest::keyClick(&window, Qt::Key(key), Qt::AltModifier);
+        QCOMPARE(happened(), outcome);
+        QVERIFY(fixture.Errors.empty());
+    }
+
     void ButtonsAndNotebookForScreenReaders() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.Window();
