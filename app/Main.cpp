@@ -714,9 +714,9 @@ void TLocationDlg::ActionBuildExecute() {
     Guarded([&] {
         if (!FRegionIndex)
             FRegionIndex = std::make_unique<TIniFile>(FProgramFolder + "Regions.idx");
-        // The sections of the index as it is now, whoever changed it since the window opened
-        // (an import, norvanta-db, an editor opened by Index): the build installs this index, so
-        // it builds every region the index names, and counts them.
+        // The sections of the index as this Build finds it, whoever changed it since the window
+        // opened (an import, norvanta-db, an editor opened by Index): the build installs this
+        // index, so it builds every region the index names, and counts them.
         FRegionSections = ReadRegionSections(*FRegionIndex);
         TBuildSettings settings{FProgramFolder, FSharedDataFolder, FRegionSections};
         settings.SectionsOfIndex = true;
