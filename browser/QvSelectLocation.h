@@ -114,6 +114,8 @@ public:
     // The origin line under the figures for CurrentRecord: hidden while the origins are read
     // and for a program folder without an origin file.
     void ShowOrigin();
+    // True from a showing until the origins it reads have been read and shown.
+    bool ReadingOrigins() const { return FOriginReading != nullptr; }
     std::string RegionName(int32_t regionNumber);
     std::string SubRegionName(const std::string& regionName, int32_t subRegionNumber);
 

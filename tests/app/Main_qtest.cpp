@@ -24,6 +24,7 @@
 #include "HourlyFixture.h"
 #include "TempHome.h"
 
+#include <QAbstractProxyModel>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <thread>
@@ -794,7 +796,10 @@ private slots:
         fixture.Write("gone/editor", "#!/bin/sh\n");
         fs::permissions(fixture.Program + "gone/editor", fs::perms::owner_all);
         window.SetEditorPath(fixture.Program + "gone/ed");
+        const auto entries = static_cast<int>(std::distance(
+            fs::directory_iterator(fixture.Program + "gone"), fs::directory_iterator()));
         QString title, message;
+        bool folderRead = false;
         QStringList listed;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
@@ -804,7 +809,12 @@ private slots:
                 if (auto* label = dialog->findChild<QLabel*>("Message"))
                     message = label->text();
                 if (auto* view = dialog->findChild<QListView*>("listView")) {
-                    QTest::qWait(300); // the folder is read aside
+                    // The folder is read aside: once every entry of it has come in, the
+                    // listing shows what the filter lets through.
+                    const QAbstractProxyModel* filter = dialog->proxyModel();
+                    const QModelIndex folder = filter->mapToSource(view->rootIndex());
+                    folderRead = QTest::qWaitFor(
+                        [&] { return filter->sourceModel()->rowCount(folder) == entries; });
                     for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
                         listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
                 }
@@ -816,6 +826,7 @@ private slots:
         WaitUntilIdle(window);
         QTRY_VERIFY(!title.isEmpty());
         QCOMPARE(title, QStringLiteral("Choose a Text Editor"));
+        QVERIFY(folderRead);
         QCOMPARE(message, QString::fromStdString(fixture.Program +
                                                  "gone/ed was not found on your system\nYou must "
                                                  "specify a plain text editor for editing"));

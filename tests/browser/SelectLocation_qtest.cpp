@@ -579,12 +579,14 @@ private slots:
         auto form = std::make_unique<TSelectLocationForm>();
         form->SetSharedDataFolder(FShared);
         QString boxText;
+        int boxes = 0;
         bool dialogOnScreen = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QMessageBox* box : form->findChildren<QMessageBox*>()) {
                 if (!box->isVisible())
                     continue;
+                ++boxes;
                 boxText = box->text();
                 dialogOnScreen = form->windowHandle() && form->windowHandle()->isExposed();
                 box->accept();
@@ -600,10 +602,10 @@ private slots:
                                          "Please install the Quorvane Norvanta Database.\r\n"
                                          "Press Build in Norvanta to build and install the "
                                          "databases."));
-        // Only one box for one showing.
-        boxText.clear();
-        QTest::qWait(100);
-        QVERIFY(boxText.isEmpty());
+        // Only one box for one showing, and none among the events waiting to be handled.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes, 1);
         form->ToolButton2Click();
     }
 
@@ -931,8 +933,8 @@ private slots:
         QVERIFY(line);
         ClickPlace(*form, place);
         if (shown.isEmpty()) {
-            // Give the reading time to finish: the line must stay hidden after it.
-            QTest::qWait(200);
+            // The line stays hidden once the reading has ended.
+            QTRY_VERIFY(!form->ReadingOrigins());
             QVERIFY(!line->isVisible());
         } else {
             QTRY_VERIFY(line->isVisible());
