@@ -1542,14 +1542,20 @@ private slots:
     void CloseQuestionHoldsTheImport() {
         TFixture fixture(FHome, ManyPlaces(1, 2000000));
         const std::string before = TempHome::Read(fixture.Program + "Norvanta.csv");
+        bool readWhileAsked = false;
         fixture.Customize = [&](TLocationDlgServices& services) {
             services.AskCloseWhileBusy = [&](const std::string& text) {
                 fixture.Questions.push_back(text);
-                // Long enough for the import to read everything and reach its write.
-                const auto start = std::chrono::steady_clock::now();
-                while (TempHome::Read(fixture.Program + "Norvanta.csv") == before &&
-                       std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // The events go on while the user reads the question, as under a question
+                // box, and the import reads on: its bar is full once it has read every file and
+                // goes to its write, which must wait for the answer.
+                const QProgressBar* bar = ProgressBar1Of(fixture.Window());
+                readWhileAsked = QTest::qWaitFor(
+                    [bar] {
+                        return bar->isVisible() && bar->maximum() > 0 &&
+                               bar->value() == bar->maximum();
+                    },
+                    20000);
                 return TCloseChoice::StopAndClose;
             };
         };
@@ -1566,6 +1572,7 @@ private slots:
         WaitUntilIdle(window);
         QCOMPARE(fixture.Questions.size(), size_t(1));
         QVERIFY(fixture.Questions[0].rfind("Places are being added", 0) == 0);
+        QVERIFY(readWhileAsked);
         QTRY_VERIFY(!window.isVisible());
         QCOMPARE(TempHome::Read(fixture.Program + "Norvanta.csv"), before);
         QCOMPARE(StatusLabelOf(window)->text(), QStringLiteral("Import stopped, nothing added..."));
