@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFrame>
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
@@ -56,7 +55,6 @@ FORM_CONTROL(QLabel, Label2, "Label2")
 FORM_CONTROL(QLabel, Label3, "Label3")
 FORM_CONTROL(QLabel, Image2, "Image2")
 FORM_CONTROL(norvanta::TURLLabel, URLLabel1, "URLLabel1")
-FORM_CONTROL(QFrame, Bevel1, "Bevel1")
 FORM_CONTROL(norvanta::TRolloverImage, Index, "Index")
 FORM_CONTROL(norvanta::TRolloverImage, Edit, "Edit")
 FORM_CONTROL(norvanta::TRolloverImage, Build, "Build")
