@@ -184,8 +184,8 @@ void WaitUntilIdle(const TLocationDlg& window) {
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 20000);
 }
 
-// Drops local files on the window as a file manager does, and waits for what the drop starts.
-// Drops `files` on the window and, unless told not to, waits for the import to end.
+// Drops `files` on the window as a file manager does and, unless told not to, waits for what
+// the drop starts to end.
 void DropFiles(TLocationDlg& window, const std::vector<std::string>& files, bool wait = true) {
     QMimeData data;
     QList<QUrl> urls;
@@ -204,8 +204,8 @@ void DropFiles(TLocationDlg& window, const std::vector<std::string>& files, bool
         WaitUntilIdle(window);
 }
 
-// A source of `count` places in one region: large enough that a build takes a while.
-// `count` sound places of one sub-region on a grid 2 km apart, from 50 N 5 E.
+// A source of `count` sound places of one sub-region of `region` on a grid 2 km apart, from
+// 50 N 5 E: large enough that a build takes a while.
 std::string ManyPlaces(int region, int count) {
     const auto degrees = [](int hundredths) {
         const std::string fraction = std::to_string(100 + hundredths % 100);
@@ -467,8 +467,6 @@ private slots:
         }
     }
 
-    // A screen reader finds push buttons named by their captions, described by their hints,
-    // that act when pressed; and the notebook describes the hint shown.
     void DarkThemeKeepsTheFixedLookReadable_data() {
         QTest::addColumn<bool>("styleSheet");
         QTest::newRow("dark palette") << false;
@@ -613,6 +611,8 @@ private slots:
         QVERIFY(fixture.Errors.empty());
     }
 
+    // A screen reader finds push buttons named by their captions, described by their hints,
+    // that act when pressed; and the notebook describes the hint shown.
     void ButtonsAndNotebookForScreenReaders() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.Window();
@@ -1143,8 +1143,6 @@ private slots:
         QVERIFY(fixture.Errors.empty());
     }
 
-    // Weather files dropped on the window: region and sub-region from the selection list, the
-    // count on the status line, places already there not added again.
     // A dropped file without design conditions is offered to be made from its hours.
     void DroppedFileWithoutDesignConditionsIsOfferedItsHours() {
         TFixture fixture(FHome);
@@ -1184,6 +1182,8 @@ private slots:
                 std::string::npos);
     }
 
+    // Weather files dropped on the window: region and sub-region from the selection list, the
+    // count on the status line, places already there not added again.
     void DroppedWeatherFilesAreImported() {
         TFixture fixture(FHome);
         TLocationDlg& window = fixture.ActiveWindow();
