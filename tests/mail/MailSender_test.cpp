@@ -7,6 +7,7 @@
 #include "TempHome.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -246,11 +247,24 @@ TEST_F(MailSenderTest, AFailedSendKeepsWhatTheProgramSaid) {
         {"ended by a signal", "cat > /dev/null\nkill -9 $$\n", " was ended by signal 9."},
         {"did not read the message", "echo 'no input wanted' >&2\nexit 0\n",
          " did not take the whole message:\nno input wanted"},
+        // Each stream ends on its own: the other is still written or read to its end.
+        {"closes its error output first, then reads",
+         "echo 'said early' >&2\nexec 2>&-\ncat > /dev/null\nexit 75\n",
+         " exited with status 75:\nsaid early"},
+        {"closes its input first, then speaks",
+         "exec 0<&-\nsleep 0.2\necho 'said after' >&2\nexit 0\n",
+         " did not take the whole message:\nsaid after"},
+        {"killed while the message is written", "head -c 1000 > /dev/null\nkill -9 $$\n",
+         " did not take the whole message."},
         // A process the program leaves behind keeps its standard error open: the program's
         // exit ends the send all the same.
         {"a process left behind",
          "cat > /dev/null\necho 'queued elsewhere' >&2\nsleep 20 > /dev/null &\nexit 1\n",
          " exited with status 1:\nqueued elsewhere"},
+        // One that holds its input open, unread: the program's exit ends the writing too.
+        {"a process left behind holding the input",
+         "exec 3<&0\nsleep 20 > /dev/null 2>&1 &\necho 'gone' >&2\nexit 0\n",
+         " did not take the whole message:\ngone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,6 +299,12 @@ TEST_F(MailSenderTest, ProgramThatStopsReadingFailsTheSendWithoutHarm) {
     message.lpRecips = {{MAPI_TO, "a@example.org", "SMTP:a@example.org"}};
     message.lpFiles = {{0, 0xFFFFFFFF, Home.Write("big.bin", std::string(8 << 20, 'x')), "big"}};
     EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
+    // GMime's first use (through GPGME) ignores SIGPIPE in the whole process; the send must not
+    // rely on that, so the signal has its default action again for the next one.
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
+    EXPECT_EQ(sender.ErrorText(), Home.Path("sendmail") + " did not take the whole message.");
+    std::signal(SIGPIPE, previous);
 }
 
 TEST_F(MailSenderTest, MailSystemAvailabilityIsDecidedAtTheFirstSend) {
