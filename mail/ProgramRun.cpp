@@ -47,6 +47,7 @@ bool Reads(TStage stage) {
     return stage == TStage::Feeding || stage == TStage::Listening;
 }
 
+// A started program's run: one wait at a time in the stage it has reached, until it has exited.
 class TProgramRunner {
 public:
     TProgramRunner(pid_t pid, TUniqueFd toProgram, TUniqueFd fromProgram, std::string_view input)
@@ -142,7 +143,13 @@ private:
         }
     }
 
-    bool Exited() { return ::waitpid(FPid, &FStatus, WNOHANG) == FPid; }
+    // True once the program has exited, or can no longer be waited for (then with the reason).
+    bool Exited() {
+        const pid_t pid = ::waitpid(FPid, &FStatus, WNOHANG);
+        if (pid < 0 && errno != EINTR)
+            FFailure = SysErrorMessage(errno);
+        return pid == FPid || !FFailure.empty();
+    }
 
     // The program has exited while a stream was open: what it wrote last is still waiting.
     TStage Exit() {
