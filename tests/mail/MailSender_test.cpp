@@ -1,5 +1,6 @@
 // The Linux mail hand-off with stand-in programs: a fake sendmail and a fake xdg-email record
 // their arguments and standard input, so the tests see exactly what the mail system would get.
+#include "base/Errors.h"
 #include "mail/MailSender.h"
 #include "mail/MapiControl.h"
 
@@ -305,6 +306,26 @@ TEST_F(MailSenderTest, ProgramThatStopsReadingFailsTheSendWithoutHarm) {
     EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
     EXPECT_EQ(sender.ErrorText(), Home.Path("sendmail") + " did not take the whole message.");
     std::signal(SIGPIPE, previous);
+}
+
+// With SIGCHLD ignored the system reaps the program itself: the send fails with the reason,
+// also while a process the program left behind holds its error output open.
+TEST_F(MailSenderTest, AProgramThatCannotBeWaitedForFailsTheSend) {
+    MapiMessage message;
+    message.lpRecips = {{MAPI_TO, "a@example.org", "SMTP:a@example.org"}};
+    const auto previous = std::signal(SIGCHLD, SIG_IGN);
+    for (const char* script :
+         {"cat > /dev/null\nexit 0\n", "cat > /dev/null\nsleep 20 > /dev/null &\nexit 0\n"}) {
+        SCOPED_TRACE(script);
+        const std::string program = Home.Write("sendmail", std::string("#!/bin/sh\n") + script);
+        ::chmod(program.c_str(), 0755);
+        TMailSender sender(program);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(sender.ErrorText(), program + " " + SysErrorMessage(ECHILD) + ".");
+    }
+    std::signal(SIGCHLD, previous);
 }
 
 TEST_F(MailSenderTest, MailSystemAvailabilityIsDecidedAtTheFirstSend) {
