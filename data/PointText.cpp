@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace norvanta {
@@ -226,10 +225,11 @@ bool IsLongitudeLetter(char hemisphere) {
     return hemisphere == 'E' || hemisphere == 'W';
 }
 
+// The value as "%.6g" writes it, with the full stop whatever the locale.
 std::string Number(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, end.ptr);
 }
 
 } // namespace

@@ -3,22 +3,15 @@
 #include "base/Ansi.h"
 #include "base/Errors.h"
 #include "base/UniqueFd.h"
+#include "mail/ProgramRun.h"
 #include "platform/Launcher.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace norvanta {
 
@@ -77,130 +70,6 @@ int32_t ReadAttachments(const MapiMessage& message, std::vector<TMailAttachment>
         attachments.push_back(std::move(attachment));
     }
     return SUCCESS_SUCCESS;
-}
-
-// How a run of the mail program went.
-struct TProgramRun {
-    int ExitCode = -1;   // its exit status; -1 when it did not exit normally having taken its input
-    std::string Failure; // why not, when ExitCode is -1
-    std::string Errors;  // the first MaxErrorBytes of what it wrote to its standard error
-    bool MoreErrors = false;
-};
-
-// Reads what is waiting on `fd` into `run`'s errors, keeping the first MaxErrorBytes. False once
-// the program's side is closed (or cannot be read any more).
-bool ReadErrors(int fd, TProgramRun& run) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno == EAGAIN;
-        if (n == 0)
-            return false;
-        const size_t room = MaxErrorBytes - std::min(run.Errors.size(), MaxErrorBytes);
-        run.Errors.append(buffer, std::min(static_cast<size_t>(n), room));
-        run.MoreErrors = run.MoreErrors || static_cast<size_t>(n) > room;
-    }
-}
-
-// Runs `args[0]` with `args` as its argument vector, no shell, `input` on its standard input and
-// its standard error read meanwhile, so that neither side waits for the other.
-TProgramRun RunProgram(const std::vector<std::string>& args, const std::string& input) {
-    TProgramRun run;
-    // A socket rather than a pipe: a program that exits without reading its input then fails the
-    // send (MSG_NOSIGNAL) instead of killing this process with SIGPIPE.
-    int in[2], err[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
-        run.Failure = SysErrorMessage(errno);
-        return run;
-    }
-    TUniqueFd toProgram(in[0]), programInput(in[1]);
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        run.Failure = SysErrorMessage(errno);
-        return run;
-    }
-    TUniqueFd fromProgram(err[0]), programErrors(err[1]);
-
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    programInput.Reset();
-    programErrors.Reset();
-    if (spawned != 0) {
-        run.Failure = "could not be started: " + SysErrorMessage(spawned);
-        return run;
-    }
-    ::fcntl(toProgram.Get(), F_SETFL, O_NONBLOCK);
-    ::fcntl(fromProgram.Get(), F_SETFL, O_NONBLOCK);
-
-    bool writing = true, reading = true, written = true, exited = false;
-    int status = 0;
-    size_t done = 0;
-    while (writing || reading) {
-        if (writing && done == input.size()) {
-            writing = false;
-            toProgram.Reset();
-            continue;
-        }
-        pollfd fds[2];
-        nfds_t count = 0;
-        if (writing)
-            fds[count++] = {toProgram.Get(), POLLOUT, 0};
-        if (reading)
-            fds[count++] = {fromProgram.Get(), POLLIN, 0};
-        // Once the input is written, the error output ends with the program, unless a process it
-        // left behind holds it open: then the program's exit ends the wait.
-        const int ready = ::poll(fds, count, writing ? -1 : 100);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            break;
-        if (writing && fds[0].revents != 0) {
-            const ssize_t n =
-                ::send(toProgram.Get(), input.data() + done, input.size() - done, MSG_NOSIGNAL);
-            if (n >= 0) {
-                done += static_cast<size_t>(n);
-            } else if (errno != EINTR && errno != EAGAIN) {
-                written = writing = false;
-                toProgram.Reset();
-            }
-        }
-        if (reading && fds[count - 1].revents != 0)
-            reading = ReadErrors(fromProgram.Get(), run);
-        if (!writing && reading && ready == 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            ReadErrors(fromProgram.Get(), run);
-            reading = false;
-        }
-    }
-    toProgram.Reset();
-    fromProgram.Reset();
-
-    while (!exited && ::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            run.Failure = SysErrorMessage(errno);
-            return run;
-        }
-    }
-    if (!written)
-        run.Failure = "did not take the whole message";
-    else if (WIFSIGNALED(status))
-        run.Failure = "was ended by signal " + std::to_string(WTERMSIG(status));
-    else
-        run.ExitCode = WEXITSTATUS(status);
-    return run;
 }
 
 // What the user is shown of a failed run: the program, how it ended and what it said, as UTF-8

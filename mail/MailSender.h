@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mail/MapiSender.h"
+#include "mail/ProgramRun.h"
 #include "platform/DesktopCalls.h"
 
 #include <optional>
@@ -46,9 +47,6 @@ private:
     std::optional<bool> FXdgEmailAvailable;
     std::string FErrorText;
 };
-
-// How much of a mail program's error output a failed send keeps.
-inline constexpr size_t MaxErrorBytes = 2048;
 
 // True for a plain address "local@domain" that nothing can read as a header, a list or an option:
 // ASCII only; no blanks, controls, quotes, commas, brackets or angle brackets; not starting with

@@ -31,7 +31,9 @@ TPath UserConfigFolder() {
 }
 
 // One entry of the freedesktop user-dirs.dirs file: `key="$HOME/Folder"` or `key="/abs/path"`.
-// Any other form is not a valid entry and gives empty text, as does a missing file.
+// Any other form is not a valid entry and gives empty text, as does a missing file. Read anew at
+// each call: GLib's g_get_user_special_dir keeps what it read once (after a reload, a folder the
+// file no longer names keeps its old value, and $HOME stays the home folder of its first call).
 TPath UserDirsEntry(const std::string& key) {
     TPath config = UserConfigFolder();
     if (config.empty())

@@ -1,5 +1,6 @@
 // The Linux mail hand-off with stand-in programs: a fake sendmail and a fake xdg-email record
 // their arguments and standard input, so the tests see exactly what the mail system would get.
+#include "base/Errors.h"
 #include "mail/MailSender.h"
 #include "mail/MapiControl.h"
 
@@ -7,6 +8,7 @@
 #include "TempHome.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -246,11 +248,24 @@ TEST_F(MailSenderTest, AFailedSendKeepsWhatTheProgramSaid) {
         {"ended by a signal", "cat > /dev/null\nkill -9 $$\n", " was ended by signal 9."},
         {"did not read the message", "echo 'no input wanted' >&2\nexit 0\n",
          " did not take the whole message:\nno input wanted"},
+        // Each stream ends on its own: the other is still written or read to its end.
+        {"closes its error output first, then reads",
+         "echo 'said early' >&2\nexec 2>&-\ncat > /dev/null\nexit 75\n",
+         " exited with status 75:\nsaid early"},
+        {"closes its input first, then speaks",
+         "exec 0<&-\nsleep 0.2\necho 'said after' >&2\nexit 0\n",
+         " did not take the whole message:\nsaid after"},
+        {"killed while the message is written", "head -c 1000 > /dev/null\nkill -9 $$\n",
+         " did not take the whole message."},
         // A process the program leaves behind keeps its standard error open: the program's
         // exit ends the send all the same.
         {"a process left behind",
          "cat > /dev/null\necho 'queued elsewhere' >&2\nsleep 20 > /dev/null &\nexit 1\n",
          " exited with status 1:\nqueued elsewhere"},
+        // One that holds its input open, unread: the program's exit ends the writing too.
+        {"a process left behind holding the input",
+         "exec 3<&0\nsleep 20 > /dev/null 2>&1 &\necho 'gone' >&2\nexit 0\n",
+         " did not take the whole message:\ngone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,6 +300,32 @@ TEST_F(MailSenderTest, ProgramThatStopsReadingFailsTheSendWithoutHarm) {
     message.lpRecips = {{MAPI_TO, "a@example.org", "SMTP:a@example.org"}};
     message.lpFiles = {{0, 0xFFFFFFFF, Home.Write("big.bin", std::string(8 << 20, 'x')), "big"}};
     EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
+    // GMime's first use (through GPGME) ignores SIGPIPE in the whole process; the send must not
+    // rely on that, so the signal has its default action again for the next one.
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
+    EXPECT_EQ(sender.ErrorText(), Home.Path("sendmail") + " did not take the whole message.");
+    std::signal(SIGPIPE, previous);
+}
+
+// With SIGCHLD ignored the system reaps the program itself: the send fails with the reason,
+// also while a process the program left behind holds its error output open.
+TEST_F(MailSenderTest, AProgramThatCannotBeWaitedForFailsTheSend) {
+    MapiMessage message;
+    message.lpRecips = {{MAPI_TO, "a@example.org", "SMTP:a@example.org"}};
+    const auto previous = std::signal(SIGCHLD, SIG_IGN);
+    for (const char* script :
+         {"cat > /dev/null\nexit 0\n", "cat > /dev/null\nsleep 20 > /dev/null &\nexit 0\n"}) {
+        SCOPED_TRACE(script);
+        const std::string program = Home.Write("sendmail", std::string("#!/bin/sh\n") + script);
+        ::chmod(program.c_str(), 0755);
+        TMailSender sender(program);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(sender.SendMail(message, 0), MAPI_E_FAILURE);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(sender.ErrorText(), program + " " + SysErrorMessage(ECHILD) + ".");
+    }
+    std::signal(SIGCHLD, previous);
 }
 
 TEST_F(MailSenderTest, MailSystemAvailabilityIsDecidedAtTheFirstSend) {

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,6 +31,24 @@ Args WaitForDump(const std::string& path) {
     for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
         parts.push_back(bytes.substr(start, end - start));
     return parts;
+}
+
+// Runs `launch` with this process as the subreaper of what it starts, so that every process it
+// forks, even one a double fork detached, becomes a child of this one, and waits until each has
+// ended: a program started then has done all it would do. False when one still runs after 20 s.
+bool RunsToTheEnd(const std::function<void()>& launch) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    launch();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t pid;
+    while ((pid = ::waitpid(-1, nullptr, WNOHANG)) >= 0 || errno == EINTR) {
+        if (pid == 0 && std::chrono::steady_clock::now() > deadline)
+            break;
+        if (pid == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    return pid < 0;
 }
 
 struct SplitCase {
@@ -163,7 +183,8 @@ TEST_F(SystemLauncherTest, LeavesNoChildToWaitFor) {
 
 TEST_F(SystemLauncherTest, ReportsFailuresWithTheSystemsMessage) {
     std::string plain = Home.Write("bin/not-a-program", "text");
-    std::string script = Home.Write("bin/no-interpreter", "no shebang here\n");
+    // Run through a shell, as execvp would, it would start argdump.
+    std::string script = Home.Write("bin/no-interpreter", "\"" ARGDUMP_PATH "\" ran\n");
     ::chmod(script.c_str(), 0755);
     struct Case {
         const char* name;
@@ -177,13 +198,14 @@ TEST_F(SystemLauncherTest, ReportsFailuresWithTheSystemsMessage) {
         {"not a program the system can run", script, "", ENOEXEC},
         {"missing working folder", ARGDUMP_PATH, Home.Path("no such folder"), ENOENT},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TLaunchResult result = Launcher.StartProgram(c.program, {"arg"}, c.folder);
-        EXPECT_EQ(result.Error, c.error);
-        EXPECT_EQ(result.Message, SysErrorMessage(c.error));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(RunsToTheEnd([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            TLaunchResult result = Launcher.StartProgram(c.program, {"arg"}, c.folder);
+            EXPECT_EQ(result.Error, c.error);
+            EXPECT_EQ(result.Message, SysErrorMessage(c.error));
+        }
+    }));
     EXPECT_FALSE(fs::exists(Dump));
 }
 
@@ -305,11 +327,12 @@ TEST_F(SystemLauncherTest, ACommandThatCannotRunInATerminalIsReported) {
     EXPECT_FALSE(noTerminal.Ok());
     EXPECT_NE(noTerminal.Message.find("terminal"), std::string::npos) << noTerminal.Message;
     // Only a program named by its full path is started.
-    for (const Args& argv : {Args{}, Args{""}, Args{"argdump"}, Args{Home.Path("gone")}}) {
-        TLaunchResult result = Launcher.StartInTerminal(argv);
-        EXPECT_EQ(result.Error, ENOENT);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(RunsToTheEnd([&] {
+        for (const Args& argv : {Args{}, Args{""}, Args{"argdump"}, Args{Home.Path("gone")}}) {
+            TLaunchResult result = Launcher.StartInTerminal(argv);
+            EXPECT_EQ(result.Error, ENOENT);
+        }
+    }));
     EXPECT_FALSE(fs::exists(Dump));
 }
 
@@ -328,9 +351,10 @@ TEST_F(SystemLauncherTest, OpensADocumentInTheApplicationForItsType) {
 }
 
 TEST_F(SystemLauncherTest, ADocumentNoApplicationHandlesIsReported) {
-    TLaunchResult result = Launcher.OpenDocument(Home.Write("data.norvanta-unknown", "\x01\x02"));
+    TLaunchResult result;
+    EXPECT_TRUE(RunsToTheEnd(
+        [&] { result = Launcher.OpenDocument(Home.Write("data.norvanta-unknown", "\x01\x02")); }));
     EXPECT_FALSE(result.Ok());
     EXPECT_FALSE(result.Message.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(fs::exists(Dump));
 }

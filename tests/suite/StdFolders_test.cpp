@@ -162,6 +162,23 @@ TEST_F(StdFoldersTest, UserFoldersFallBackBelowHome) {
     EXPECT_EQ(GetMyDocumentsFolder(), FHome.Path("Documents"));
 }
 
+// Each call reads the file and the environment as they are then: a folder the file no longer
+// names, or another HOME, counts at once.
+TEST_F(StdFoldersTest, UserFoldersFollowTheFileAsItIsNow) {
+    ScopedEnv docs("XDG_DOCUMENTS_DIR", std::nullopt);
+    ScopedEnv desk("XDG_DESKTOP_DIR", std::nullopt);
+    FHome.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n");
+    EXPECT_EQ(GetMyDocumentsFolder(), FHome.Path("Papiere"));
+    FHome.Write(".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
+    EXPECT_EQ(GetMyDocumentsFolder(), FHome.Path("Documents"));
+    TempHome other;
+    ScopedEnv otherDocs("XDG_DOCUMENTS_DIR", std::nullopt);
+    ScopedEnv otherDesk("XDG_DESKTOP_DIR", std::nullopt);
+    other.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(GetMyDocumentsFolder(), other.Path("Dokumente"));
+    EXPECT_EQ(GetDesktopFolder(), other.Path("Desktop/"));
+}
+
 TEST_F(StdFoldersTest, NoHomeGivesEmptyDesktopAndNoDocuments) {
     ScopedEnv docs("XDG_DOCUMENTS_DIR", std::nullopt);
     ScopedEnv desk("XDG_DESKTOP_DIR", std::nullopt);
