@@ -37,6 +37,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -1315,12 +1316,33 @@ int RunCommand(int argc, char** argv, int& trouble) {
     return 2;
 }
 
+// The wait for another program's lock (FileLockTimeout) as NORVANTA_LOCK_WAIT_MS sets it, in
+// whole milliseconds up to ten minutes, for the tests of two writers; left as it is without the
+// variable (or with an empty one). False, said on standard error, for a value that is no such
+// number.
+bool UseLockWait() {
+    const char* text = std::getenv("NORVANTA_LOCK_WAIT_MS");
+    if (text == nullptr || *text == '\0')
+        return true;
+    const std::string value = text;
+    int32_t milliseconds = 0;
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+        !TryStrToInt(value, milliseconds) || milliseconds > 600000) {
+        std::cerr << "norvanta-db: NORVANTA_LOCK_WAIT_MS takes a whole number of milliseconds up "
+                     "to 600000, not '"
+                  << TerminalText(value) << "'\n";
+        return false;
+    }
+    SetFileLockTimeout(milliseconds);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
     std::cout.rdbuf(&StandardOutput);
     int trouble = 1;
-    const int status = RunCommand(argc, argv, trouble);
+    const int status = UseLockWait() ? RunCommand(argc, argv, trouble) : 2;
     return FinishOutput(status, trouble);
 }
