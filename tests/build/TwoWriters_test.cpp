@@ -6,6 +6,7 @@
 #include "FolderSnapshot.h"
 #include "RunProgram.h"
 #include "TempHome.h"
+#include "WaitForLine.h"
 #include "actions/DatabaseBuild.h"
 
 #include <gtest/gtest.h>
@@ -85,22 +86,8 @@ struct TChild {
         ::kill(Pid, SIGKILL);
         ::waitpid(Pid, nullptr, 0);
     }
-    // Waits until the program has written a whole line to standard error (which may come in more
-    // than one write) or has ended, 20 s at most; what it has written by then.
-    std::string ErrorLine() const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            siginfo_t info{};
-            const bool ended =
-                ::waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                info.si_pid != 0;
-            const std::string err = TempHome::Read(Err);
-            if (ended || err.find('\n') != std::string::npos ||
-                std::chrono::steady_clock::now() > end)
-                return err;
-            ::usleep(1000);
-        }
-    }
+    // Its first line on standard error (or what it wrote before it ended).
+    std::string ErrorLine() const { return WaitForLine(Pid, Err); }
 };
 
 // What a writer says when another program holds `folder`, before it waits.
