@@ -98,6 +98,16 @@ TEST_F(CommandLine, ArgumentListsAndTheirOutcome) {
          "norvanta-db export: export needs --ddy (EnergyPlus design days, the one format it "
          "writes)",
          ""},
+        {{"export", "--ddy", "--program-folder", FProgram, "--database", "--x.wdb", "-o",
+          "short.ddy", "Oslo"},
+         0,
+         "",
+         ""},
+        {{"export", "--ddy", "--program-folder", FProgram, "--database", "--x.wdb",
+          "--output=long.ddy", "Oslo"},
+         0,
+         "",
+         ""},
         // An unknown option.
         {{"build", "--colour", "red"}, 2, "norvanta-db build: unknown option --colour", ""},
         {{"dump", "--colour=red", "--", "--x.wdb"},
@@ -158,10 +168,13 @@ TEST_F(CommandLine, ArgumentListsAndTheirOutcome) {
         EXPECT_EQ(run.Err.substr(0, run.Err.find('\n')), c.Said);
         EXPECT_EQ(run.Out, c.Out);
         // A usage error shows the usage of the command after the message.
-        if (c.Status == 2 && c.Said.rfind("norvanta-db " + c.Args[0] + ":", 0) == 0)
+        if (c.Status == 2 && c.Said.rfind("norvanta-db " + c.Args[0] + ":", 0) == 0) {
             EXPECT_EQ(run.Err, c.Said + "\n\n" + Run({c.Args[0], "--help"}).Out);
+        }
     }
-    EXPECT_TRUE(fs::exists(FHome.Path("--x.wdb")));
+    // export wrote the files its -o and --output named.
+    EXPECT_NE(TempHome::Read(FHome.Path("short.ddy")).find("Site:Location,"), std::string::npos);
+    EXPECT_EQ(TempHome::Read(FHome.Path("long.ddy")), TempHome::Read(FHome.Path("short.ddy")));
 }
 
 // -h and --help, anywhere before "--" and whatever else is given, print the usage of the command
