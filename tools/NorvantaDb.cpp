@@ -31,11 +31,13 @@
 #include "suite/QvIniFiles.h"
 #include "suite/RegionIndex.h"
 #include "suite/StdFolders.h"
+#include "tools/CommandArguments.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -466,57 +468,6 @@ int FinishOutput(int status, int trouble) {
 // Says on standard error that the command waits for another program's turn to end.
 void ShowWaiting(const std::string& message) {
     std::cerr << "norvanta-db: " << TerminalText(message) << std::endl;
-}
-
-struct TArguments {
-    std::map<std::string, std::string> Options;
-    std::vector<std::string> Flags;
-    std::vector<std::string> Positional;
-    bool Help = false;
-};
-
-class EUsage : public Exception {
-    using Exception::Exception;
-};
-
-// Splits the arguments after the command into the allowed "--name VALUE" options and the rest.
-// Flags (options without a value) are listed with a trailing "!" in `allowed`.
-TArguments ParseArguments(int argc, char** argv, const std::vector<std::string>& allowed) {
-    TArguments args;
-    bool optionsEnd = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (optionsEnd) {
-            args.Positional.push_back(arg); // after "--", a name such as "--x" is a file
-        } else if (arg == "--") {
-            optionsEnd = true;
-        } else if (arg == "--help" || arg == "-h") {
-            args.Help = true;
-        } else if (arg.rfind("--", 0) == 0 && std::find(allowed.begin(), allowed.end(),
-                                                        arg.substr(2) + "!") != allowed.end()) {
-            args.Flags.push_back(arg.substr(2));
-        } else if (arg.rfind("--", 0) == 0) {
-            std::string name = arg.substr(2), value;
-            auto eq = name.find('=');
-            if (eq != std::string::npos) {
-                value = name.substr(eq + 1);
-                name.resize(eq);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                throw EUsage("option --" + name + " needs a value");
-            }
-            bool known = false;
-            for (const auto& a : allowed)
-                known = known || a == name;
-            if (!known)
-                throw EUsage("unknown option --" + name);
-            args.Options[name] = value;
-        } else {
-            args.Positional.push_back(arg);
-        }
-    }
-    return args;
 }
 
 // Paths from the command line stay the bytes they came as.
@@ -1051,21 +1002,10 @@ private:
     TUniqueFd FDirect;
 };
 
-int Export(const TArguments& given) {
-    TArguments args = given;
+int Export(const TArguments& args) {
     std::string output;
     if (auto it = args.Options.find("output"); it != args.Options.end())
         output = it->second;
-    for (size_t i = 0; i < args.Positional.size(); ++i) {
-        if (args.Positional[i] != "-o")
-            continue;
-        if (i + 1 >= args.Positional.size())
-            throw EUsage("-o needs a file name");
-        output = args.Positional[i + 1];
-        args.Positional.erase(args.Positional.begin() + static_cast<std::ptrdiff_t>(i),
-                              args.Positional.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        --i;
-    }
     if (!HasFlag(args, "ddy"))
         throw EUsage("export needs --ddy (EnergyPlus design days, the one format it writes)");
     TPercentiles percentiles;
@@ -1279,10 +1219,13 @@ int Merge(const TArguments& args) {
     return 0;
 }
 
+// An option that takes no value.
+constexpr bool kFlag = true;
+
 struct TCommand {
     const char* Name;
     const char* Usage;
-    std::vector<std::string> Options;
+    std::vector<TOptionSpec> Options;
     std::function<int(const TArguments&)> Run;
     // The status of a failure: 2 where 1 says something else, as diff's "they differ".
     int Trouble = 1;
@@ -1291,29 +1234,51 @@ struct TCommand {
 // Runs the command argv names; `trouble` is set to its status of a failure.
 int RunCommand(int argc, char** argv, int& trouble) {
     const std::vector<TCommand> commands = {
-        {"build", kBuildUsage, {"program-folder", "shared-folder"}, Build},
-        {"check", kCheckUsage, {"program-folder", "strict!"}, Check},
-        {"dump", kDumpUsage, {"format", "origin!", "program-folder"}, Dump},
-        {"revisions", kRevisionsUsage, {"program-folder"}, Revisions},
+        {"build", kBuildUsage, {{"program-folder"}, {"shared-folder"}}, Build},
+        {"check", kCheckUsage, {{"program-folder"}, {"strict", kFlag}}, Check},
+        {"dump", kDumpUsage, {{"format"}, {"origin", kFlag}, {"program-folder"}}, Dump},
+        {"revisions", kRevisionsUsage, {{"program-folder"}}, Revisions},
         {"import",
          kImportUsage,
-         {"program-folder", "region", "sub-region", "add-regions!", "heating", "cooling",
-          "dry-run!", "from-hours!", "zone!"},
+         {{"program-folder"},
+          {"region"},
+          {"sub-region"},
+          {"add-regions", kFlag},
+          {"heating"},
+          {"cooling"},
+          {"dry-run", kFlag},
+          {"from-hours", kFlag},
+          {"zone", kFlag}},
          Import},
-        {"find", kFindUsage, {"program-folder", "database", "count"}, Find, 2},
-        {"nearest", kNearestUsage, {"program-folder", "database", "count"}, Nearest, 2},
-        {"diff", kDiffUsage, {"threshold", "summary!", "origin!"}, Diff, 2},
-        {"merge", kMergeUsage, {"program-folder", "regions", "base", "prefer", "dry-run!"}, Merge},
-        {"undo", kUndoUsage, {"program-folder"}, Undo},
-        {"origin", kOriginUsage, {"program-folder"}, Origin},
+        {"find", kFindUsage, {{"program-folder"}, {"database"}, {"count"}}, Find, 2},
+        {"nearest", kNearestUsage, {{"program-folder"}, {"database"}, {"count"}}, Nearest, 2},
+        {"diff", kDiffUsage, {{"threshold"}, {"summary", kFlag}, {"origin", kFlag}}, Diff, 2},
+        {"merge",
+         kMergeUsage,
+         {{"program-folder"}, {"regions"}, {"base"}, {"prefer"}, {"dry-run", kFlag}},
+         Merge},
+        {"undo", kUndoUsage, {{"program-folder"}}, Undo},
+        {"origin", kOriginUsage, {{"program-folder"}}, Origin},
         {"update",
          kUpdateUsage,
-         {"program-folder", "apply!", "add-regions!", "heating", "cooling", "from-hours!"},
+         {{"program-folder"},
+          {"apply", kFlag},
+          {"add-regions", kFlag},
+          {"heating"},
+          {"cooling"},
+          {"from-hours", kFlag}},
          Update,
          2},
         {"export",
          kExportUsage,
-         {"ddy!", "heating", "cooling", "all!", "region", "program-folder", "database", "output"},
+         {{"ddy", kFlag},
+          {"heating"},
+          {"cooling"},
+          {"all", kFlag},
+          {"region"},
+          {"program-folder"},
+          {"database"},
+          {"output", false, 'o'}},
          Export},
     };
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
@@ -1351,12 +1316,33 @@ int RunCommand(int argc, char** argv, int& trouble) {
     return 2;
 }
 
+// The wait for another program's lock (FileLockTimeout) as NORVANTA_LOCK_WAIT_MS sets it, in
+// whole milliseconds up to ten minutes, for the tests of two writers; left as it is without the
+// variable (or with an empty one). False, said on standard error, for a value that is no such
+// number.
+bool UseLockWait() {
+    const char* text = std::getenv("NORVANTA_LOCK_WAIT_MS");
+    if (text == nullptr || *text == '\0')
+        return true;
+    const std::string value = text;
+    int32_t milliseconds = 0;
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+        !TryStrToInt(value, milliseconds) || milliseconds > 600000) {
+        std::cerr << "norvanta-db: NORVANTA_LOCK_WAIT_MS takes a whole number of milliseconds up "
+                     "to 600000, not '"
+                  << TerminalText(value) << "'\n";
+        return false;
+    }
+    SetFileLockTimeout(milliseconds);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
     std::cout.rdbuf(&StandardOutput);
     int trouble = 1;
-    const int status = RunCommand(argc, argv, trouble);
+    const int status = UseLockWait() ? RunCommand(argc, argv, trouble) : 2;
     return FinishOutput(status, trouble);
 }

@@ -2,9 +2,11 @@
 // killed between the renames of its install, all driven through the real norvanta-db. After each,
 // the whole folders are compared: every file whole, the installed set one whole build, and the
 // later action done or refused with a message.
+#include "Environment.h"
 #include "FolderSnapshot.h"
 #include "RunProgram.h"
 #include "TempHome.h"
+#include "WaitForLine.h"
 #include "actions/DatabaseBuild.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +86,14 @@ struct TChild {
         ::kill(Pid, SIGKILL);
         ::waitpid(Pid, nullptr, 0);
     }
+    // Its first line on standard error (or what it wrote before it ended).
+    std::string ErrorLine() const { return WaitForLine(Pid, Err); }
 };
+
+// What a writer says when another program holds `folder`, before it waits.
+std::string WaitingLine(const std::string& folder) {
+    return "norvanta-db: Another program is writing in \"" + folder + "\"; waiting...\n";
+}
 
 struct TFolders {
     TempHome Home;
@@ -152,16 +161,11 @@ TEST(TwoWriters, ASecondBuildWaitsForTheFirstAndInstallsItsOwnWholeBuild) {
     TChild a = f.Start(f.BuildArgs(), "between-renames");
     ASSERT_TRUE(a.WaitForStop());
     f.Source(second);
+    const TFolderSnapshot before = SnapshotFolder(f.Program);
     TChild b = f.Start(f.BuildArgs());
-    // The second one says that it waits (a whole line, which may come in more than one
-    // write), and does not write meanwhile.
-    for (int i = 0; i < 200 && TempHome::Read(b.Err).find('\n') == std::string::npos; ++i)
-        ::usleep(10000);
-    EXPECT_EQ(TempHome::Read(b.Err),
-              "norvanta-db: Another program is writing in \"" + f.Program + "\"; waiting...\n");
-    const TFolderSnapshot during = SnapshotFolder(f.Program);
-    ::usleep(100000);
-    EXPECT_EQ(SnapshotFolder(f.Program), during);
+    // The second one says that it waits, having written nothing.
+    EXPECT_EQ(b.ErrorLine(), WaitingLine(f.Program));
+    EXPECT_EQ(SnapshotFolder(f.Program), before);
     // The first goes on through both of its sets; then the second builds.
     ASSERT_EQ(::kill(a.Pid, SIGCONT), 0);
     EXPECT_TRUE(a.WaitForStop());
@@ -180,9 +184,12 @@ TEST(TwoWriters, AWriterThatKeepsTheFolderMakesTheOtherGiveUpTouchingNothing) {
     const std::string revision = MergeRevision(f);
     ASSERT_EQ(RunProgram(f.Home, NORVANTA_DB, f.BuildArgs()).Status, 0);
     const TFolderSnapshot program = SnapshotFolder(f.Program), shared = SnapshotFolder(f.Shared);
-    // Another program holds the program folder (an import stopped half-way, say).
+    // Another program holds the program folder (an import stopped half-way, say). Each writer
+    // waits the fifth of a second the tests set instead of a user's five seconds.
     const int held = ::open(f.Program.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    TEnvironment environment;
+    environment.Set("NORVANTA_LOCK_WAIT_MS", "200");
     const std::vector<std::vector<std::string>> writers = {
         f.BuildArgs(),
         {"revisions", "--program-folder", f.Program},
@@ -193,7 +200,11 @@ TEST(TwoWriters, AWriterThatKeepsTheFolderMakesTheOtherGiveUpTouchingNothing) {
     };
     for (const auto& args : writers) {
         SCOPED_TRACE(args[0]);
+        const auto start = std::chrono::steady_clock::now();
         const TRun run = RunProgram(f.Home, NORVANTA_DB, args);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(200));
+        EXPECT_LT(waited, std::chrono::milliseconds(2500));
         EXPECT_EQ(run.Status, 1);
         EXPECT_NE(run.Err.find("Another program is still writing in \"" + f.Program +
                                "\". Nothing was changed; try again when it has finished.\n"),
@@ -202,7 +213,38 @@ TEST(TwoWriters, AWriterThatKeepsTheFolderMakesTheOtherGiveUpTouchingNothing) {
         EXPECT_EQ(SnapshotFolder(f.Program), program);
         EXPECT_EQ(SnapshotFolder(f.Shared), shared);
     }
+    // A wait that is no number of milliseconds is refused before anything is read or written.
+    for (const char* wait : {"soon", "-1", "0x10", "600001"}) {
+        SCOPED_TRACE(wait);
+        environment.Set("NORVANTA_LOCK_WAIT_MS", wait);
+        const TRun run = RunProgram(f.Home, NORVANTA_DB, f.BuildArgs());
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Err, std::string("norvanta-db: NORVANTA_LOCK_WAIT_MS takes a whole number of "
+                                       "milliseconds up to 600000, not '") +
+                               wait + "'\n");
+        EXPECT_EQ(SnapshotFolder(f.Program), program);
+    }
     ::close(held);
+}
+
+// A user's writer waits five seconds for another program's turn to end before it gives up.
+TEST(TwoWriters, WithoutTheTestsWaitAWriterWaitsFiveSeconds) {
+    TFolders f;
+    f.Source(Places(10, 1));
+    TEnvironment environment;
+    environment.Set("NORVANTA_LOCK_WAIT_MS", std::nullopt);
+    const int held = ::open(f.Program.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const TRun run = RunProgram(f.Home, NORVANTA_DB, f.BuildArgs());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::close(held);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, WaitingLine(f.Program) + "Another program is still writing in \"" +
+                           f.Program +
+                           "\". Nothing was changed; try again when it has finished.\n");
+    EXPECT_GE(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(9));
 }
 
 // A build started while an import holds the folder waits for it and builds what the import
@@ -238,7 +280,7 @@ TEST(TwoWriters, ABuildDuringAnImportWaitsAndBuildsTheImportedPlace) {
         TChild import = f.Start(args, "import-read");
         ASSERT_TRUE(import.WaitForStop());
         TChild build = f.Start(f.BuildArgs());
-        ::usleep(200000);
+        EXPECT_EQ(build.ErrorLine(), WaitingLine(f.Program));
         EXPECT_EQ(import.Finish(), 0) << TempHome::Read(import.Err);
         EXPECT_EQ(build.Finish(), 0) << TempHome::Read(build.Err);
         EXPECT_EQ(TempHome::Read(import.Out), c.Imported);
@@ -439,7 +481,7 @@ TEST(TwoWriters, TwoWritersAddingRegionsAtOnceFileEveryPlaceUnderItsOwnRegion) {
         TChild first = f.Start(c.First(f), c.Stop);
         ASSERT_TRUE(first.WaitForStop());
         TChild second = f.Start(import(c.SecondFile)(f));
-        ::usleep(150000);
+        EXPECT_EQ(second.ErrorLine(), WaitingLine(f.Program));
         EXPECT_EQ(first.Finish(), 0) << TempHome::Read(first.Err);
         EXPECT_EQ(second.Finish(), 0) << TempHome::Read(second.Err);
         const std::map<std::string, int> regions =
@@ -468,13 +510,12 @@ TEST(TwoWriters, AnImportDuringUndoWaitsForIt) {
     ASSERT_TRUE(undo.WaitForStop());
     TChild import = f.Start({"import", "--program-folder", f.Program,
                              std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"});
-    ::usleep(150000);
+    EXPECT_EQ(import.ErrorLine(), WaitingLine(f.Program));
     EXPECT_EQ(undo.Finish(), 0) << TempHome::Read(undo.Err);
     EXPECT_EQ(import.Finish(), 0) << TempHome::Read(import.Err);
     EXPECT_EQ(TempHome::Read(undo.Out),
               "Installation defaults restored; your files are kept as Norvanta.csv.undone...\n");
-    EXPECT_EQ(TempHome::Read(import.Err),
-              "norvanta-db: Another program is writing in \"" + f.Program + "\"; waiting...\n");
+    EXPECT_EQ(TempHome::Read(import.Err), WaitingLine(f.Program));
     const std::string source = TempHome::Read(f.Program + "Norvanta.csv");
     EXPECT_EQ(source.rfind(installed, 0), 0u);
     EXPECT_NE(source.find("Oslo"), std::string::npos);

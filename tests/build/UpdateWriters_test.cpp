@@ -6,6 +6,7 @@
 #include "FolderSnapshot.h"
 #include "RunProgram.h"
 #include "TempHome.h"
+#include "WaitForLine.h"
 #include "platform/StagedFile.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,15 @@ struct TFolder {
             set[name] = TempHome::Read(Program + name);
         return set;
     }
-    pid_t Start(const std::vector<std::string>& args, const char* stop = nullptr) const {
+    // Starts norvanta-db with `args`, stopping at `stop` when given; its standard error goes to
+    // `err` when given.
+    pid_t Start(const std::vector<std::string>& args, const char* stop = nullptr,
+                const std::string& err = "/dev/null") const {
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
-            ::dup2(null, 2);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
             if (stop)
                 ::setenv("NORVANTA_TEST_STOP", stop, 1);
             std::vector<std::string> all = args;
@@ -165,10 +169,12 @@ TEST(UpdateWriters, AnotherWriterWaitsAndAnEditorsSaveIsKept) {
     const pid_t update = f.Start(f.Args(), "update-staged");
     ASSERT_TRUE(WaitForStop(update));
     const std::string epw = std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw";
-    const pid_t import = f.Start({"import", "--program-folder", f.Program, "--region", "Norway",
-                                  "--sub-region", "All", epw});
-    ::usleep(200000);
-    EXPECT_EQ(::waitpid(import, nullptr, WNOHANG), 0) << "the import did not wait";
+    const std::string err = f.Home.Path("import-err");
+    const pid_t import = f.Start(
+        {"import", "--program-folder", f.Program, "--region", "Norway", "--sub-region", "All", epw},
+        nullptr, err);
+    EXPECT_EQ(WaitForLine(import, err),
+              "norvanta-db: Another program is writing in \"" + f.Program + "\"; waiting...\n");
     EXPECT_EQ(Finish(update), 0);
     EXPECT_EQ(Finish(import), 0);
     const std::string source = TempHome::Read(f.Program + "Norvanta.csv");
