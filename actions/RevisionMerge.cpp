@@ -2,6 +2,7 @@
 
 #include "actions/DatabaseDiff.h"
 #include "actions/PlaceTable.h"
+#include "actions/RevisionMergeWinner.h"
 #include "base/Ansi.h"
 #include "data/FieldChecks.h"
 #include "data/OriginFile.h"
@@ -256,36 +257,15 @@ std::string MergedOrigins(std::string originBytes, const std::string& originName
     return origins.Format(newSource);
 }
 
-} // namespace
-
-TMergeResult MergeRevisions(const TMergeSettings& settings) {
-    const TPath sourcePath = settings.ProgramFolder + "Norvanta.csv";
-    const TPath indexPath = settings.ProgramFolder + "Regions.idx";
-    // The program folder's lock, as every writer of the folder takes it, for the whole
-    // read-change-write; a dry run writes nothing and needs none.
-    std::optional<TFolderRewrite> rewrite;
-    if (!settings.DryRun)
-        rewrite.emplace(settings.ProgramFolder, settings.Waiting);
-    auto read = [&](const TPath& path, bool missingIsEmpty) {
-        if (!rewrite)
-            return ReadFileOrRaise(path, missingIsEmpty);
-        std::string bytes = rewrite->Read(FileNameOf(path));
-        if (!missingIsEmpty && !rewrite->Existed(FileNameOf(path)))
-            throw EInOutError::FromErrno(ENOENT, path);
-        return bytes;
-    };
-
-    TMergeResult result;
-    const TPlaceTable master =
-        TPlaceTable::FromSource(read(sourcePath, false), sourcePath, TSourceRead::Keys);
-    const std::string oldIndex = read(indexPath, true);
-    TestStop("merge-read");
-    std::string newIndex = oldIndex;
-    std::optional<TPlaceTable> base;
-    if (!settings.Base.empty())
-        base.emplace(TPlaceTable::Load(settings.Base));
-
-    // Every revision line that would change the master, by place.
+// Collects what the revisions would change: reads every revision with its region index, adds to
+// `newIndex` the regions and sub-regions the master's index (`indexPath`) lacks, translates each
+// line into the master's numbering and keeps the lines that would change the master, by place in
+// the order first read; a line the master holds already (or, with a base, one the user did not
+// change) is counted as unchanged. Raises EMergeError naming every line no place can have.
+std::vector<TPending> CollectChanges(const TMergeSettings& settings, const TPath& indexPath,
+                                     const TPlaceTable& master,
+                                     const std::optional<TPlaceTable>& base, std::string& newIndex,
+                                     TMergeResult& result) {
     std::vector<TPending> pending;
     std::unordered_map<std::string, size_t> pendingByKey;
     std::optional<TIndexView> masterView;
@@ -336,11 +316,85 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
             pending[it->second].Candidates.push_back(std::move(candidate));
         }
     }
-
     if (!refused.empty())
         throw EMergeError(refused + "Nothing was written.");
+    return pending;
+}
 
-    // The last place of each sub-region in the master, where a new place of it goes.
+// A place that revisions change, with what the winner rule made of it.
+struct TSettledPlace {
+    const TPending* Place = nullptr;
+    int64_t Master = -1; // the place in the master; -1: not there
+    int64_t Base = -1;   // the place in the base; -1: not there, or no base
+    TMergeChoice Choice;
+};
+
+// Chooses, for each place, the line taken (ChooseWinner): compares the place's lines with each
+// other and, with a base, the master's place with the base's.
+std::vector<TSettledPlace> ChooseLines(const std::vector<TPending>& pending,
+                                       const TPlaceTable& master,
+                                       const std::optional<TPlaceTable>& base,
+                                       const TMergeSettings& settings) {
+    std::vector<TSettledPlace> settled;
+    settled.reserve(pending.size());
+    std::vector<std::string_view> revisions;
+    for (const TPending& p : pending) {
+        const std::vector<TCandidate>& candidates = p.Candidates;
+        const TLocationRecord& record = candidates.front().Record;
+        TSettledPlace place;
+        place.Place = &p;
+        place.Master = master.Find(record);
+        place.Base = base ? base->Find(record) : -1;
+        bool agree = true;
+        revisions.clear();
+        for (const TCandidate& c : candidates) {
+            agree = agree && SameValues(c.Record, record);
+            revisions.push_back(settings.Revisions[c.Revision]);
+        }
+        const int64_t m = place.Master, b = place.Base;
+        // With a base: the maker changed the place since the release too.
+        const bool makerChanged =
+            base && ((b >= 0) != (m >= 0) ||
+                     (b >= 0 && !SameValues(base->Places()[b].Record, master.WholeRecord(m))));
+        place.Choice = ChooseWinner(revisions, agree, makerChanged, settings.Prefer);
+        settled.push_back(place);
+    }
+    return settled;
+}
+
+// The text that names a conflict: the place, then the master's line, the base's and each
+// revision's, or where a file does not hold the place.
+std::string ConflictText(const TSettledPlace& place, const TPlaceTable& master,
+                         const std::optional<TPlaceTable>& base, const TPath& sourcePath,
+                         const TMergeSettings& settings) {
+    const std::vector<TCandidate>& candidates = place.Place->Candidates;
+    const TLocationRecord& record = candidates.front().Record;
+    std::string text = "conflict: " + std::to_string(record.RegionNumber) + "," +
+                       std::to_string(record.SubRegionNumber) + "," + AnsiToUtf8(record.PlaceName) +
+                       "\n";
+    text += place.Master >= 0 ? "  " + PlaceLineText(master, place.Master) + "\n"
+                              : "  " + sourcePath + ": not there\n";
+    if (base)
+        text += place.Base >= 0 ? "  " + PlaceLineText(*base, place.Base) + "\n"
+                                : "  " + base->FileName() + ": not there\n";
+    for (const TCandidate& c : candidates)
+        text += "  " + settings.Revisions[c.Revision] + ", line " + std::to_string(c.Line) + ": " +
+                AnsiToUtf8(c.Text) + "\n";
+    return text;
+}
+
+// Where the lines taken go in the merged source.
+struct TPlacement {
+    std::vector<const std::string*> Replaced;    // by master place: the line that replaces it
+    std::unordered_map<int64_t, TStrings> After; // new lines by the place they follow; -1: end
+    std::vector<const TCandidate*> Winners;      // every line taken, in the order of the places
+};
+
+// Each line taken replaces the master's line of its place, or follows the last place of its
+// sub-region in the master (or the end, for a sub-region the master has no place of); counted in
+// result.Replaced and result.Added.
+TPlacement PlaceLines(const std::vector<TSettledPlace>& settled, const TPlaceTable& master,
+                      TMergeResult& result) {
     std::unordered_map<uint64_t, int64_t> lastOfSubRegion;
     auto subRegionKey = [](const TLocationRecord& r) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(r.RegionNumber)) << 32) |
@@ -349,63 +403,67 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     for (size_t i = 0; i < master.Places().size(); ++i)
         lastOfSubRegion[subRegionKey(master.Places()[i].Record)] = static_cast<int64_t>(i);
 
-    std::vector<const std::string*> replaced(master.Places().size(), nullptr);
-    std::vector<const TCandidate*> winners;
-    std::unordered_map<int64_t, TStrings> after;
-    auto revisionName = [&](size_t r) { return settings.Revisions[r]; };
-    for (TPending& p : pending) {
-        std::vector<TCandidate>& candidates = p.Candidates;
-        const TLocationRecord& record = candidates.front().Record;
-        const int64_t m = master.Find(record);
-        const int64_t b = base ? base->Find(record) : -1;
-        const TCandidate* winner = &candidates.front();
-        bool revisionsDisagree = false;
-        for (const TCandidate& c : candidates)
-            revisionsDisagree = revisionsDisagree || !SameValues(c.Record, record);
-        if (revisionsDisagree) {
-            winner = nullptr;
-            for (const TCandidate& c : candidates)
-                if (!winner && revisionName(c.Revision) == settings.Prefer)
-                    winner = &c;
-        }
-        // With a base: the maker changed the place since the release too.
-        const bool makerChanged =
-            base && ((b >= 0) != (m >= 0) ||
-                     (b >= 0 && !SameValues(base->Places()[b].Record, master.WholeRecord(m))));
-        if (winner && makerChanged) {
-            if (settings.Prefer == kPreferMaster)
-                continue;
-            if (revisionName(winner->Revision) != settings.Prefer)
-                winner = nullptr;
-        }
-        if (!winner) {
-            std::string text = "conflict: " + std::to_string(record.RegionNumber) + "," +
-                               std::to_string(record.SubRegionNumber) + "," +
-                               AnsiToUtf8(record.PlaceName) + "\n";
-            text += m >= 0 ? "  " + PlaceLineText(master, m) + "\n"
-                           : "  " + sourcePath + ": not there\n";
-            if (base)
-                text += b >= 0 ? "  " + PlaceLineText(*base, b) + "\n"
-                               : "  " + base->FileName() + ": not there\n";
-            for (const TCandidate& c : candidates)
-                text += "  " + revisionName(c.Revision) + ", line " + std::to_string(c.Line) +
-                        ": " + AnsiToUtf8(c.Text) + "\n";
-            result.Conflicts.push_back(std::move(text));
+    TPlacement placement;
+    placement.Replaced.assign(master.Places().size(), nullptr);
+    for (const TSettledPlace& place : settled) {
+        if (place.Choice.Verdict != TMergeVerdict::Revision)
             continue;
-        }
-        winners.push_back(winner);
-        if (m >= 0) {
-            replaced[m] = &winner->Text;
+        const TCandidate* winner = &place.Place->Candidates[place.Choice.Line];
+        placement.Winners.push_back(winner);
+        if (place.Master >= 0) {
+            placement.Replaced[place.Master] = &winner->Text;
             ++result.Replaced;
         } else {
             auto last = lastOfSubRegion.find(subRegionKey(winner->Record));
-            after[last == lastOfSubRegion.end() ? -1 : last->second].push_back(winner->Text);
+            placement.After[last == lastOfSubRegion.end() ? -1 : last->second].push_back(
+                winner->Text);
             ++result.Added;
         }
     }
+    return placement;
+}
+
+} // namespace
+
+TMergeResult MergeRevisions(const TMergeSettings& settings) {
+    const TPath sourcePath = settings.ProgramFolder + "Norvanta.csv";
+    const TPath indexPath = settings.ProgramFolder + "Regions.idx";
+    // The program folder's lock, as every writer of the folder takes it, for the whole
+    // read-change-write; a dry run writes nothing and needs none.
+    std::optional<TFolderRewrite> rewrite;
+    if (!settings.DryRun)
+        rewrite.emplace(settings.ProgramFolder, settings.Waiting);
+    auto read = [&](const TPath& path, bool missingIsEmpty) {
+        if (!rewrite)
+            return ReadFileOrRaise(path, missingIsEmpty);
+        std::string bytes = rewrite->Read(FileNameOf(path));
+        if (!missingIsEmpty && !rewrite->Existed(FileNameOf(path)))
+            throw EInOutError::FromErrno(ENOENT, path);
+        return bytes;
+    };
+
+    TMergeResult result;
+    const TPlaceTable master =
+        TPlaceTable::FromSource(read(sourcePath, false), sourcePath, TSourceRead::Keys);
+    const std::string oldIndex = read(indexPath, true);
+    TestStop("merge-read");
+    std::string newIndex = oldIndex;
+    std::optional<TPlaceTable> base;
+    if (!settings.Base.empty())
+        base.emplace(TPlaceTable::Load(settings.Base));
+
+    // Collect, choose, name the conflicts, place the lines taken.
+    const std::vector<TPending> pending =
+        CollectChanges(settings, indexPath, master, base, newIndex, result);
+    const std::vector<TSettledPlace> settled = ChooseLines(pending, master, base, settings);
+    for (const TSettledPlace& place : settled)
+        if (place.Choice.Verdict == TMergeVerdict::Conflict)
+            result.Conflicts.push_back(ConflictText(place, master, base, sourcePath, settings));
+    const auto [replaced, after, winners] = PlaceLines(settled, master, result);
     if (!result.Conflicts.empty())
         return result;
 
+    // Write.
     const bool indexChanged = newIndex != oldIndex;
     if (result.Replaced == 0 && result.Added == 0 && !indexChanged)
         return result;
