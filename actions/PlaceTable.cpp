@@ -77,14 +77,7 @@ bool SamePlace(const TLocationRecord& a, const TLocationRecord& b) {
     auto name = [](const std::string& n) {
         return TrimControl(std::string_view(n).substr(0, std::min(n.size(), kPlaceNameMax)));
     };
-    const std::string_view x = name(a.PlaceName), y = name(b.PlaceName);
-    if (x.size() != y.size())
-        return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (AnsiUpperChar(static_cast<unsigned char>(x[i])) !=
-            AnsiUpperChar(static_cast<unsigned char>(y[i])))
-            return false;
-    return true;
+    return AnsiSameText(name(a.PlaceName), name(b.PlaceName));
 }
 
 bool SameValues(const TLocationRecord& a, const TLocationRecord& b) {
