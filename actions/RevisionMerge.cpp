@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace norvanta {
 
@@ -28,8 +29,9 @@ namespace {
 // A region index read once from its bytes: the names and numbers of its regions and sub-regions.
 class TIndexView {
 public:
-    TIndexView(const std::string& bytes, std::string fileName) : FFileName(std::move(fileName)) {
-        auto ini = TMemIniFile::FromBytes(FFileName, bytes);
+    // `fileName` names the index in the errors of its reading.
+    TIndexView(const std::string& bytes, const std::string& fileName) {
+        auto ini = TMemIniFile::FromBytes(fileName, bytes);
         for (const std::string& section : ReadRegionSections(*ini)) {
             auto [at, added] = FSections.try_emplace(AnsiUpperCase(section));
             if (!added)
@@ -43,8 +45,6 @@ public:
             }
         }
     }
-
-    const std::string& FileName() const { return FFileName; }
 
     // The entry names of a section in file order.
     const TStrings& Entries(const std::string& section) const { return Find(section).Entries; }
@@ -76,7 +76,6 @@ private:
         return it == FSections.end() ? none : it->second;
     }
 
-    std::string FFileName;
     std::unordered_map<std::string, TSection> FSections; // the first section of each name
 };
 
@@ -84,12 +83,14 @@ std::string Quoted(const std::string& ansi) {
     return "'" + AnsiToUtf8(ansi) + "'";
 }
 
-// Adds to the master index `master` (bytes) the regions and sub-regions of `revision` that it
-// lacks, under the revision's numbers; stops when such a number is taken.
+// Adds to the master index `master` (bytes) the regions and sub-regions of `revision` (the index
+// named `revisionName`) that it lacks, under the revision's numbers; stops when such a number is
+// taken.
 // `view` is the master's index as read from `master`, read again only after an addition (most
 // revisions add nothing).
 void AddMissingRegions(std::string& master, const TPath& masterName, const TIndexView& revision,
-                       std::optional<TIndexView>& view, TStrings& additions) {
+                       const std::string& revisionName, std::optional<TIndexView>& view,
+                       TStrings& additions) {
     auto current = [&]() -> const TIndexView& {
         if (!view)
             view.emplace(master, masterName);
@@ -97,7 +98,7 @@ void AddMissingRegions(std::string& master, const TPath& masterName, const TInde
     };
     auto add = [&](const std::string& section, const std::string& name, int32_t number) {
         if (const std::string fault = ControlCharacterFault(name); !fault.empty())
-            throw EMergeError(revision.FileName() + ": the name " + Quoted(name) + fault +
+            throw EMergeError(revisionName + ": the name " + Quoted(name) + fault +
                               "; nothing was written");
         master = SetIniValue(master, section, name, std::to_string(number));
         additions.push_back("[" + section + "] " + name + "=" + std::to_string(number));
@@ -107,7 +108,7 @@ void AddMissingRegions(std::string& master, const TPath& masterName, const TInde
         const int32_t number = revision.Number(AllRegionsSection, region);
         if (!current().Has(AllRegionsSection, region)) {
             if (auto owner = current().NameOf(AllRegionsSection, number))
-                throw EMergeError("region " + Quoted(region) + " of " + revision.FileName() +
+                throw EMergeError("region " + Quoted(region) + " of " + revisionName +
                                   " has the number " + std::to_string(number) + ", which " +
                                   masterName + " gives to " + Quoted(*owner) +
                                   "; give the region a free number there and merge again");
@@ -119,7 +120,7 @@ void AddMissingRegions(std::string& master, const TPath& masterName, const TInde
             const int32_t subNumber = revision.Number(region, sub);
             if (auto owner = current().NameOf(region, subNumber))
                 throw EMergeError("sub-region " + Quoted(sub) + " of region " + Quoted(region) +
-                                  " in " + revision.FileName() + " has the number " +
+                                  " in " + revisionName + " has the number " +
                                   std::to_string(subNumber) + ", which " + masterName +
                                   " gives to " + Quoted(*owner) +
                                   "; give the sub-region a free number there and merge again");
@@ -269,6 +270,10 @@ std::vector<TPending> CollectChanges(const TMergeSettings& settings, const TPath
     std::vector<TPending> pending;
     std::unordered_map<std::string, size_t> pendingByKey;
     std::optional<TIndexView> masterView;
+    // The revisions' indexes by their bytes, read once: most revisions come with the same index.
+    std::unordered_map<std::string, TIndexView> indexes;
+    // The indexes that add nothing to the master's index as it is now (checked once, not again).
+    std::unordered_set<const TIndexView*> nothingToAdd;
     std::string refused; // "FILE, line N: what is wrong" for each place that cannot be taken
     for (size_t r = 0; r < settings.Revisions.size(); ++r) {
         const TPath& path = settings.Revisions[r];
@@ -281,8 +286,18 @@ std::vector<TPending> CollectChanges(const TMergeSettings& settings, const TPath
         else if (err != 0)
             throw EInOutError::FromErrno(err, revisionIndexPath);
         const TPlaceTable revision = TPlaceTable::FromSource(ReadFileOrRaise(path, false), path);
-        const TIndexView revisionIndex(revisionIndexBytes, revisionIndexPath);
-        AddMissingRegions(newIndex, indexPath, revisionIndex, masterView, result.IndexAdditions);
+        const TIndexView& revisionIndex =
+            indexes.try_emplace(revisionIndexBytes, revisionIndexBytes, revisionIndexPath)
+                .first->second;
+        if (!nothingToAdd.count(&revisionIndex)) {
+            const size_t additions = result.IndexAdditions.size();
+            AddMissingRegions(newIndex, indexPath, revisionIndex, revisionIndexPath, masterView,
+                              result.IndexAdditions);
+            if (result.IndexAdditions.size() == additions)
+                nothingToAdd.insert(&revisionIndex);
+            else
+                nothingToAdd.clear();
+        }
         if (!masterView)
             masterView.emplace(newIndex, indexPath);
         const TIndexView& masterIndex = *masterView;
