@@ -33,19 +33,39 @@ float TLocationRecord::*const kValues[] = {
 
 } // namespace
 
-bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly) {
+namespace {
+
+// The first `count` fields of the line, blanks at their start removed; false for a line with
+// fewer.
+bool SplitFirstFields(std::string_view line, std::string_view* fields, int count) {
     line = TrimControl(line);
-    std::string_view fields[14];
     size_t pos = 0;
-    for (int k = 0; k < (keysOnly ? 3 : 14); ++k) {
-        std::string_view& field = fields[k];
+    for (int k = 0; k < count; ++k) {
         if (pos > line.size())
             return false;
         const size_t comma = line.find(',', pos);
-        field = TrimLeftControl(line.substr(pos, comma - pos));
+        fields[k] = TrimLeftControl(line.substr(pos, comma - pos));
         pos = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
     }
-    if (!TryStrToInt(fields[0], record.RegionNumber) ||
+    return true;
+}
+
+} // namespace
+
+bool TryLineToKey(std::string_view line, int32_t& region, int32_t& subRegion,
+                  std::string_view& name) {
+    std::string_view fields[3];
+    if (!SplitFirstFields(line, fields, 3) || !TryStrToInt(fields[0], region) ||
+        !TryStrToInt(fields[1], subRegion))
+        return false;
+    name = fields[2].substr(0, kPlaceNameMax);
+    return true;
+}
+
+bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly) {
+    std::string_view fields[14];
+    if (!SplitFirstFields(line, fields, keysOnly ? 3 : 14) ||
+        !TryStrToInt(fields[0], record.RegionNumber) ||
         !TryStrToInt(fields[1], record.SubRegionNumber))
         return false;
     record.PlaceName.assign(fields[2].substr(0, kPlaceNameMax));

@@ -2,8 +2,10 @@
 
 #include "actions/DatabaseDiff.h"
 #include "actions/PlaceTable.h"
+#include "actions/RevisionMergeMaster.h"
 #include "actions/RevisionMergeWinner.h"
 #include "base/Ansi.h"
+#include "base/HugePages.h"
 #include "data/FieldChecks.h"
 #include "data/OriginFile.h"
 #include "platform/FolderRewrite.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -163,7 +166,8 @@ struct TPending {
     std::vector<TCandidate> Candidates;
 };
 
-std::string PlaceLineText(const TPlaceTable& table, size_t place) {
+// "FILE, line N: LINE" for a place of a table (TPlaceTable, TMergeMaster).
+template <class TTable> std::string PlaceLineText(const TTable& table, size_t place) {
     return table.FileName() + ", line " + std::to_string(table.Places()[place].Line) + ": " +
            AnsiToUtf8(table.SourceLine(place));
 }
@@ -190,17 +194,19 @@ std::string ReadFileOrRaise(const TPath& path, bool missingIsEmpty) {
 
 // The merged source: the master's bytes with the replaced lines swapped in where they stand and
 // the new lines after the places given (a place index of -1: at the end), before a Ctrl-Z.
-std::string MergedSource(const TPlaceTable& master, const std::vector<const std::string*>& replaced,
+std::string MergedSource(const TMergeMaster& master,
+                         const std::vector<const std::string*>& replaced,
                          const std::unordered_map<int64_t, TStrings>& after) {
     const std::string& text = master.Text();
     const std::string eol = LineBreakOf(text);
     const size_t textEnd = std::min(text.find('\x1A'), text.size());
     std::string out;
     out.reserve(text.size() + text.size() / 8);
+    PreferHugePages(out.data(), out.capacity());
     size_t pos = 0;
     const auto& places = master.Places();
     for (size_t i = 0; i < places.size(); ++i) {
-        const TPlaceEntry& p = places[i];
+        const TMergeMaster::TPlace& p = places[i];
         out.append(text, pos, p.Begin - pos);
         if (replaced[i])
             out += *replaced[i];
@@ -260,77 +266,103 @@ std::string MergedOrigins(std::string originBytes, const std::string& originName
 
 // Collects what the revisions would change: reads every revision with its region index, adds to
 // `newIndex` the regions and sub-regions the master's index (`indexPath`) lacks, translates each
-// line into the master's numbering and keeps the lines that would change the master, by place in
-// the order first read; a line the master holds already (or, with a base, one the user did not
-// change) is counted as unchanged. Raises EMergeError naming every line no place can have.
+// line into the master's numbering, finds the places of the master that the lines name (in one
+// pass over it), and keeps the lines that would change the master, by place in the order first
+// read; a line the master holds already (or, with a base, one the user did not change) is
+// counted as unchanged. Raises EMergeError naming every line no place can have.
 std::vector<TPending> CollectChanges(const TMergeSettings& settings, const TPath& indexPath,
-                                     const TPlaceTable& master,
-                                     const std::optional<TPlaceTable>& base, std::string& newIndex,
-                                     TMergeResult& result) {
-    std::vector<TPending> pending;
-    std::unordered_map<std::string, size_t> pendingByKey;
+                                     TMergeMaster& master, const std::optional<TPlaceTable>& base,
+                                     std::string& newIndex, TMergeResult& result) {
+    // A revision's line in the master's numbering.
+    struct TRead {
+        TCandidate Candidate;
+        TLocationRecord Original; // as the revision numbers it
+        std::string Line;
+    };
+    std::vector<TRead> lines;
     std::optional<TIndexView> masterView;
     // The revisions' indexes by their bytes, read once: most revisions come with the same index.
     std::unordered_map<std::string, TIndexView> indexes;
     // The indexes that add nothing to the master's index as it is now (checked once, not again).
     std::unordered_set<const TIndexView*> nothingToAdd;
-    std::string refused; // "FILE, line N: what is wrong" for each place that cannot be taken
-    for (size_t r = 0; r < settings.Revisions.size(); ++r) {
-        const TPath& path = settings.Revisions[r];
-        const TPath revisionIndexPath =
-            settings.Regions.empty() ? FolderOf(path) + "/MyRegions.idx" : settings.Regions;
-        std::string revisionIndexBytes;
-        if (int err = ReadWholeFile(revisionIndexPath, revisionIndexBytes); err == ENOENT)
-            throw EMergeError(path + " has no MyRegions.idx beside it: put the one it came with "
-                                     "there, or name it with --regions");
-        else if (err != 0)
-            throw EInOutError::FromErrno(err, revisionIndexPath);
-        const TPlaceTable revision = TPlaceTable::FromSource(ReadFileOrRaise(path, false), path);
-        const TIndexView& revisionIndex =
-            indexes.try_emplace(revisionIndexBytes, revisionIndexBytes, revisionIndexPath)
-                .first->second;
-        if (!nothingToAdd.count(&revisionIndex)) {
-            const size_t additions = result.IndexAdditions.size();
-            AddMissingRegions(newIndex, indexPath, revisionIndex, revisionIndexPath, masterView,
-                              result.IndexAdditions);
-            if (result.IndexAdditions.size() == additions)
-                nothingToAdd.insert(&revisionIndex);
-            else
-                nothingToAdd.clear();
-        }
-        if (!masterView)
-            masterView.emplace(newIndex, indexPath);
-        const TIndexView& masterIndex = *masterView;
-
-        for (size_t i = 0; i < revision.Places().size(); ++i) {
-            TCandidate candidate{r, revision.Places()[i].Line, {}, revision.Places()[i].Record};
-            TranslateNumbers(candidate.Record, revisionIndex, masterIndex);
-            const int64_t m = master.Find(candidate.Record);
-            const int64_t b = base ? base->Find(candidate.Record) : -1;
-            // Equal to the master's line, or (with a base) a line the user did not change.
-            if ((m >= 0 && SameValues(master.WholeRecord(m), candidate.Record)) ||
-                (b >= 0 && SameValues(base->Places()[b].Record, candidate.Record))) {
-                ++result.Unchanged;
-                continue;
+    // A revision that cannot be read stops the merge once the lines before it are looked at, as
+    // a bad line of the master that they name is the first fault.
+    std::exception_ptr unread;
+    for (size_t r = 0; r < settings.Revisions.size() && !unread; ++r) {
+        try {
+            const TPath& path = settings.Revisions[r];
+            const TPath revisionIndexPath =
+                settings.Regions.empty() ? FolderOf(path) + "/MyRegions.idx" : settings.Regions;
+            std::string revisionIndexBytes;
+            if (int err = ReadWholeFile(revisionIndexPath, revisionIndexBytes); err == ENOENT)
+                throw EMergeError(path +
+                                  " has no MyRegions.idx beside it: put the one it came with "
+                                  "there, or name it with --regions");
+            else if (err != 0)
+                throw EInOutError::FromErrno(err, revisionIndexPath);
+            const TPlaceTable revision =
+                TPlaceTable::FromSource(ReadFileOrRaise(path, false), path);
+            const TIndexView& revisionIndex =
+                indexes.try_emplace(revisionIndexBytes, revisionIndexBytes, revisionIndexPath)
+                    .first->second;
+            if (!nothingToAdd.count(&revisionIndex)) {
+                const size_t additions = result.IndexAdditions.size();
+                AddMissingRegions(newIndex, indexPath, revisionIndex, revisionIndexPath, masterView,
+                                  result.IndexAdditions);
+                if (result.IndexAdditions.size() == additions)
+                    nothingToAdd.insert(&revisionIndex);
+                else
+                    nothingToAdd.clear();
             }
-            // What would be written must be a place: no control character, no impossible value.
-            if (std::string fault = RecordFault(revision.Places()[i].Record); !fault.empty()) {
-                refused += path + ", line " + std::to_string(revision.Places()[i].Line) + ": " +
-                           fault + "\n";
-                continue;
+            if (!masterView)
+                masterView.emplace(newIndex, indexPath);
+            for (size_t i = 0; i < revision.Places().size(); ++i) {
+                const TPlaceEntry& place = revision.Places()[i];
+                TRead read{{r, place.Line, {}, place.Record}, place.Record, revision.SourceLine(i)};
+                TranslateNumbers(read.Candidate.Record, revisionIndex, *masterView);
+                lines.push_back(std::move(read));
             }
-            const std::string line = revision.SourceLine(i);
-            const TLocationRecord& original = revision.Places()[i].Record;
-            candidate.Text = candidate.Record.RegionNumber == original.RegionNumber &&
-                                     candidate.Record.SubRegionNumber == original.SubRegionNumber
-                                 ? line
-                                 : Renumbered(line, candidate.Record);
-            auto [it, added] = pendingByKey.emplace(PlaceKeyOf(candidate.Record), pending.size());
-            if (added)
-                pending.emplace_back();
-            pending[it->second].Candidates.push_back(std::move(candidate));
+        } catch (...) {
+            unread = std::current_exception();
         }
     }
+    std::vector<const TLocationRecord*> records;
+    records.reserve(lines.size());
+    for (const TRead& read : lines)
+        records.push_back(&read.Candidate.Record);
+    master.FindPlaces(records);
+
+    std::vector<TPending> pending;
+    std::unordered_map<std::string, size_t> pendingByKey;
+    std::string refused; // "FILE, line N: what is wrong" for each place that cannot be taken
+    for (TRead& read : lines) {
+        TCandidate& candidate = read.Candidate;
+        const int64_t m = master.Find(candidate.Record);
+        const int64_t b = base ? base->Find(candidate.Record) : -1;
+        // Equal to the master's line, or (with a base) a line the user did not change.
+        if ((m >= 0 && SameValues(master.WholeRecord(m), candidate.Record)) ||
+            (b >= 0 && SameValues(base->Places()[b].Record, candidate.Record))) {
+            ++result.Unchanged;
+            continue;
+        }
+        // What would be written must be a place: no control character, no impossible value.
+        if (std::string fault = RecordFault(read.Original); !fault.empty()) {
+            refused += settings.Revisions[candidate.Revision] + ", line " +
+                       std::to_string(candidate.Line) + ": " + fault + "\n";
+            continue;
+        }
+        const TLocationRecord& original = read.Original;
+        candidate.Text = candidate.Record.RegionNumber == original.RegionNumber &&
+                                 candidate.Record.SubRegionNumber == original.SubRegionNumber
+                             ? std::move(read.Line)
+                             : Renumbered(read.Line, candidate.Record);
+        auto [it, added] = pendingByKey.emplace(PlaceKeyOf(candidate.Record), pending.size());
+        if (added)
+            pending.emplace_back();
+        pending[it->second].Candidates.push_back(std::move(candidate));
+    }
+    if (unread)
+        std::rethrow_exception(unread);
     if (!refused.empty())
         throw EMergeError(refused + "Nothing was written.");
     return pending;
@@ -347,7 +379,7 @@ struct TSettledPlace {
 // Chooses, for each place, the line taken (ChooseWinner): compares the place's lines with each
 // other and, with a base, the master's place with the base's.
 std::vector<TSettledPlace> ChooseLines(const std::vector<TPending>& pending,
-                                       const TPlaceTable& master,
+                                       const TMergeMaster& master,
                                        const std::optional<TPlaceTable>& base,
                                        const TMergeSettings& settings) {
     std::vector<TSettledPlace> settled;
@@ -379,7 +411,7 @@ std::vector<TSettledPlace> ChooseLines(const std::vector<TPending>& pending,
 
 // The text that names a conflict: the place, then the master's line, the base's and each
 // revision's, or where a file does not hold the place.
-std::string ConflictText(const TSettledPlace& place, const TPlaceTable& master,
+std::string ConflictText(const TSettledPlace& place, const TMergeMaster& master,
                          const std::optional<TPlaceTable>& base, const TPath& sourcePath,
                          const TMergeSettings& settings) {
     const std::vector<TCandidate>& candidates = place.Place->Candidates;
@@ -408,16 +440,8 @@ struct TPlacement {
 // Each line taken replaces the master's line of its place, or follows the last place of its
 // sub-region in the master (or the end, for a sub-region the master has no place of); counted in
 // result.Replaced and result.Added.
-TPlacement PlaceLines(const std::vector<TSettledPlace>& settled, const TPlaceTable& master,
+TPlacement PlaceLines(const std::vector<TSettledPlace>& settled, const TMergeMaster& master,
                       TMergeResult& result) {
-    std::unordered_map<uint64_t, int64_t> lastOfSubRegion;
-    auto subRegionKey = [](const TLocationRecord& r) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(r.RegionNumber)) << 32) |
-               static_cast<uint32_t>(r.SubRegionNumber);
-    };
-    for (size_t i = 0; i < master.Places().size(); ++i)
-        lastOfSubRegion[subRegionKey(master.Places()[i].Record)] = static_cast<int64_t>(i);
-
     TPlacement placement;
     placement.Replaced.assign(master.Places().size(), nullptr);
     for (const TSettledPlace& place : settled) {
@@ -429,9 +453,7 @@ TPlacement PlaceLines(const std::vector<TSettledPlace>& settled, const TPlaceTab
             placement.Replaced[place.Master] = &winner->Text;
             ++result.Replaced;
         } else {
-            auto last = lastOfSubRegion.find(subRegionKey(winner->Record));
-            placement.After[last == lastOfSubRegion.end() ? -1 : last->second].push_back(
-                winner->Text);
+            placement.After[master.LastOfSubRegion(winner->Record)].push_back(winner->Text);
             ++result.Added;
         }
     }
@@ -458,8 +480,7 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
     };
 
     TMergeResult result;
-    const TPlaceTable master =
-        TPlaceTable::FromSource(read(sourcePath, false), sourcePath, TSourceRead::Keys);
+    TMergeMaster master(read(sourcePath, false), sourcePath);
     const std::string oldIndex = read(indexPath, true);
     TestStop("merge-read");
     std::string newIndex = oldIndex;
