@@ -77,6 +77,19 @@ bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOn
     return true;
 }
 
+TLocationRecord LineToRecord(std::string_view line, const std::string& fileName, int64_t number) {
+    TLocationRecord record;
+    try {
+        TStrings fields;
+        SplitFields(line, ',', fields);
+        FieldsToRecord(fields, record);
+    } catch (Exception& e) {
+        e.SetContext(fileName + ", line " + std::to_string(number));
+        throw;
+    }
+    return record;
+}
+
 float RecordValue(const TLocationRecord& record, int value) {
     return record.*kValues[value];
 }
@@ -170,16 +183,8 @@ TLocationRecord TPlaceTable::WholeRecord(size_t place) const {
     const TPlaceEntry& p = FPlaces[place];
     if (!FKeysOnly)
         return p.Record;
-    TLocationRecord record;
-    try {
-        TStrings fields;
-        SplitFields(std::string_view(FText).substr(p.Begin, p.End - p.Begin), ',', fields);
-        FieldsToRecord(fields, record);
-    } catch (Exception& e) {
-        e.SetContext(FFileName + ", line " + std::to_string(p.Line));
-        throw;
-    }
-    return record;
+    return LineToRecord(std::string_view(FText).substr(p.Begin, p.End - p.Begin), FFileName,
+                        p.Line);
 }
 
 std::string TPlaceTable::SourceLine(size_t place) const {

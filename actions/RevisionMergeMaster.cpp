@@ -1,10 +1,8 @@
 #include "actions/RevisionMergeMaster.h"
 
 #include "actions/PlaceTable.h"
-#include "base/Errors.h"
 #include "base/Parallel.h"
 #include "data/PlaceSet.h"
-#include "data/SourceLine.h"
 
 #include <algorithm>
 
@@ -126,16 +124,8 @@ int64_t TMergeMaster::LastOfSubRegion(const TLocationRecord& record) const {
 
 TLocationRecord TMergeMaster::WholeRecord(size_t place) const {
     const TPlace& p = FPlaces[place];
-    TLocationRecord record;
-    try {
-        TStrings fields;
-        SplitFields(std::string_view(FText).substr(p.Begin, p.End - p.Begin), ',', fields);
-        FieldsToRecord(fields, record);
-    } catch (Exception& e) {
-        e.SetContext(FFileName + ", line " + std::to_string(p.Line));
-        throw;
-    }
-    return record;
+    return LineToRecord(std::string_view(FText).substr(p.Begin, p.End - p.Begin), FFileName,
+                        p.Line);
 }
 
 std::string TMergeMaster::SourceLine(size_t place) const {
