@@ -388,6 +388,17 @@ TEST_F(DiffMerge, BadMasterLineOfAChangedPlaceIsNamed) {
     EXPECT_EQ(run.Err,
               "'x' is not a valid floating point value.\n" + FProgram + "/Norvanta.csv, line 2\n");
     EXPECT_EQ(SnapshotFolder(FProgram), before);
+
+    // Named first, before a later revision that cannot be read.
+    const std::string unreadable = FHome.Write("lone/MyLocations.csv", kOslo + "\r\n");
+    run = Merge({revision, unreadable});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
+              "'x' is not a valid floating point value.\n" + FProgram + "/Norvanta.csv, line 2\n");
+    run = Merge({unreadable, revision});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("has no MyRegions.idx beside it"), std::string::npos) << run.Err;
+    EXPECT_EQ(SnapshotFolder(FProgram), before);
 }
 
 TEST_F(DiffMerge, DryRunPrintsTheChangesAndWritesNothing) {
