@@ -388,10 +388,17 @@ TEST_F(DiffMerge, BadMasterLineOfAChangedPlaceIsNamed) {
     EXPECT_EQ(run.Err,
               "'x' is not a valid floating point value.\n" + FProgram + "/Norvanta.csv, line 2\n");
     EXPECT_EQ(SnapshotFolder(FProgram), before);
+}
 
-    // Named first, before a later revision that cannot be read.
+// A bad master line that a revision names is the first fault, before a later revision that
+// cannot be read; an earlier one that cannot be read comes first.
+TEST_F(DiffMerge, BadMasterLineComesBeforeALaterRevisionThatCannotBeRead) {
+    Master(kOslo + "\r\n1,1,Hamar,60.8,11.07,1,130,25,17,-22,3.5,31,-29,x\r\n");
+    const std::string revision =
+        Revision("erin", "1,1,Hamar,60.8,11.07,1,130,25,17,-22,3.5,31,-29,11\r\n");
+    const TFolderSnapshot before = SnapshotFolder(FProgram);
     const std::string unreadable = FHome.Write("lone/MyLocations.csv", kOslo + "\r\n");
-    run = Merge({revision, unreadable});
+    TRun run = Merge({revision, unreadable});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err,
               "'x' is not a valid floating point value.\n" + FProgram + "/Norvanta.csv, line 2\n");
