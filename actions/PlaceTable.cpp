@@ -33,19 +33,39 @@ float TLocationRecord::*const kValues[] = {
 
 } // namespace
 
-bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly) {
+namespace {
+
+// The first `count` fields of the line, blanks at their start removed; false for a line with
+// fewer.
+bool SplitFirstFields(std::string_view line, std::string_view* fields, int count) {
     line = TrimControl(line);
-    std::string_view fields[14];
     size_t pos = 0;
-    for (int k = 0; k < (keysOnly ? 3 : 14); ++k) {
-        std::string_view& field = fields[k];
+    for (int k = 0; k < count; ++k) {
         if (pos > line.size())
             return false;
         const size_t comma = line.find(',', pos);
-        field = TrimLeftControl(line.substr(pos, comma - pos));
+        fields[k] = TrimLeftControl(line.substr(pos, comma - pos));
         pos = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
     }
-    if (!TryStrToInt(fields[0], record.RegionNumber) ||
+    return true;
+}
+
+} // namespace
+
+bool TryLineToKey(std::string_view line, int32_t& region, int32_t& subRegion,
+                  std::string_view& name) {
+    std::string_view fields[3];
+    if (!SplitFirstFields(line, fields, 3) || !TryStrToInt(fields[0], region) ||
+        !TryStrToInt(fields[1], subRegion))
+        return false;
+    name = fields[2].substr(0, kPlaceNameMax);
+    return true;
+}
+
+bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly) {
+    std::string_view fields[14];
+    if (!SplitFirstFields(line, fields, keysOnly ? 3 : 14) ||
+        !TryStrToInt(fields[0], record.RegionNumber) ||
         !TryStrToInt(fields[1], record.SubRegionNumber))
         return false;
     record.PlaceName.assign(fields[2].substr(0, kPlaceNameMax));
@@ -55,6 +75,19 @@ bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOn
         if (TryStrToFloat(fields[3 + i], record.*kValues[i]) != TFloatResult::Ok)
             return false;
     return true;
+}
+
+TLocationRecord LineToRecord(std::string_view line, const std::string& fileName, int64_t number) {
+    TLocationRecord record;
+    try {
+        TStrings fields;
+        SplitFields(line, ',', fields);
+        FieldsToRecord(fields, record);
+    } catch (Exception& e) {
+        e.SetContext(fileName + ", line " + std::to_string(number));
+        throw;
+    }
+    return record;
 }
 
 float RecordValue(const TLocationRecord& record, int value) {
@@ -77,14 +110,7 @@ bool SamePlace(const TLocationRecord& a, const TLocationRecord& b) {
     auto name = [](const std::string& n) {
         return TrimControl(std::string_view(n).substr(0, std::min(n.size(), kPlaceNameMax)));
     };
-    const std::string_view x = name(a.PlaceName), y = name(b.PlaceName);
-    if (x.size() != y.size())
-        return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (AnsiUpperChar(static_cast<unsigned char>(x[i])) !=
-            AnsiUpperChar(static_cast<unsigned char>(y[i])))
-            return false;
-    return true;
+    return AnsiSameText(name(a.PlaceName), name(b.PlaceName));
 }
 
 bool SameValues(const TLocationRecord& a, const TLocationRecord& b) {
@@ -157,16 +183,8 @@ TLocationRecord TPlaceTable::WholeRecord(size_t place) const {
     const TPlaceEntry& p = FPlaces[place];
     if (!FKeysOnly)
         return p.Record;
-    TLocationRecord record;
-    try {
-        TStrings fields;
-        SplitFields(std::string_view(FText).substr(p.Begin, p.End - p.Begin), ',', fields);
-        FieldsToRecord(fields, record);
-    } catch (Exception& e) {
-        e.SetContext(FFileName + ", line " + std::to_string(p.Line));
-        throw;
-    }
-    return record;
+    return LineToRecord(std::string_view(FText).substr(p.Begin, p.End - p.Begin), FFileName,
+                        p.Line);
 }
 
 std::string TPlaceTable::SourceLine(size_t place) const {

@@ -95,6 +95,16 @@ bool SameValues(const TLocationRecord& a, const TLocationRecord& b);
 // `keysOnly`, only the region, sub-region and name are taken.
 bool TryLineToRecord(std::string_view line, TLocationRecord& record, bool keysOnly = false);
 
+// The region, sub-region and name of a source line as TryLineToRecord with `keysOnly` reads them
+// (the name cut to kPlaceNameMax characters), without making a record; false for a line it
+// would refuse. `name` points into `line`.
+bool TryLineToKey(std::string_view line, int32_t& region, int32_t& subRegion,
+                  std::string_view& name);
+
+// The record of line `number` of the source `fileName`, as SplitFields and FieldsToRecord make
+// it; their conversion error gets the context "FILE, line N".
+TLocationRecord LineToRecord(std::string_view line, const std::string& fileName, int64_t number);
+
 // The eleven numbers of a record, in source order (field 4 to 14).
 float RecordValue(const TLocationRecord& record, int value);
 

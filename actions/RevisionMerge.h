@@ -2,6 +2,7 @@
 // MyRegions.idx it came with) merged into the program folder's Norvanta.csv and Regions.idx.
 #pragma once
 
+#include "actions/RevisionMergeWinner.h"
 #include "base/Errors.h"
 #include "base/Path.h"
 #include "base/Strings.h"
@@ -18,9 +19,6 @@ namespace norvanta {
 class EMergeError : public Exception {
     using Exception::Exception;
 };
-
-// The side of a conflict that wins when --prefer names the master's.
-inline constexpr const char* kPreferMaster = "master";
 
 struct TMergeSettings {
     TPath ProgramFolder; // ends in "/": holds the master Norvanta.csv and Regions.idx

@@ -48,6 +48,17 @@ std::string ReversedIndex(const std::string& index) {
     return out;
 }
 
+// `line` with its maximum dry bulb brought into the range a merge takes: the generated master
+// spreads it over -400 to 450, and a revision is refused a value no place can have.
+std::string PlausibleLine(std::string line) {
+    size_t begin = 0;
+    for (int field = 0; field < 11; ++field)
+        begin = line.find(',', begin) + 1;
+    const size_t end = line.find(',', begin);
+    return line.replace(begin, end - begin,
+                        std::to_string(std::stoi(line.substr(begin, end - begin)) / 10));
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -82,7 +93,8 @@ int main(int argc, char** argv) {
         std::string text;
         for (int k = 0; k < 20; ++k) {
             // Ten distinct places of the master with another heating figure, then ten new ones.
-            std::string line = lines[(static_cast<size_t>(r) * 20 + k) * 487 % lines.size()];
+            std::string line =
+                PlausibleLine(lines[(static_cast<size_t>(r) * 20 + k) * 487 % lines.size()]);
             if (k >= 10)
                 line.replace(line.find("Place "), 6, "Revision " + std::to_string(r) + " place ");
             else

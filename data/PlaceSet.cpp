@@ -1,6 +1,7 @@
 #include "data/PlaceSet.h"
 
 #include "base/Ansi.h"
+#include "base/Hash.h"
 #include "base/HugePages.h"
 #include "data/LocationRecord.h"
 
@@ -17,22 +18,7 @@ constexpr uint64_t kUpper = ~uint64_t(0xFFFFFFFF);
 } // namespace
 
 uint64_t TPlaceSet::Hash(std::string_view key) {
-    // Eight bytes at a time, each mixed in by a multiplication and a shift (a hash of the bytes
-    // one at a time waits for one multiplication a byte).
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ key.size();
-    size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, key.data() + i, 8);
-        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    }
-    uint64_t tail = 0;
-    std::memcpy(&tail, key.data() + i, key.size() - i);
-    h = (h ^ tail) * 0x94D049BB133111EBull;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
+    return HashBytes(key);
 }
 
 void PlaceKey(int32_t region, int32_t subRegion, std::string_view name, std::string& key) {

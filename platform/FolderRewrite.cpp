@@ -1,5 +1,6 @@
 #include "platform/FolderRewrite.h"
 
+#include "base/Hash.h"
 #include "base/Path.h"
 #include "platform/FileCopy.h"
 #include "platform/SaveFile.h"
@@ -17,34 +18,6 @@ namespace {
 
 std::string WithSlash(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-}
-
-// A 64-bit hash of a file's bytes, to tell a save at the same size and time from none: four
-// independent lanes of multiply and shift over 8-byte words, a few milliseconds for a 72 MB
-// source. Not meant to withstand a crafted collision: whoever can write the file can simply
-// write it.
-uint64_t HashOf(std::string_view bytes) {
-    constexpr uint64_t kMultiply = 0x9E3779B97F4A7C15ULL;
-    uint64_t lane[4] = {bytes.size(), 0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL,
-                        0xA4093822299F31D0ULL};
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    for (; left >= 32; p += 32, left -= 32) {
-        for (int k = 0; k < 4; ++k) {
-            uint64_t word;
-            std::memcpy(&word, p + 8 * k, 8);
-            lane[k] = (lane[k] ^ word) * kMultiply;
-            lane[k] ^= lane[k] >> 29;
-        }
-    }
-    uint64_t tail[4] = {};
-    std::memcpy(tail, p, left);
-    uint64_t hash = 0;
-    for (int k = 0; k < 4; ++k) {
-        lane[k] = (lane[k] ^ tail[k]) * kMultiply;
-        hash = (hash ^ lane[k] ^ (lane[k] >> 31)) * kMultiply;
-    }
-    return hash ^ (hash >> 32);
 }
 
 int64_t Nanoseconds(const struct timespec& time) {
@@ -116,7 +89,7 @@ std::string TFolderRewrite::Read(const std::string& name) {
     }
     if (read.Exists) {
         read.Stamp(st);
-        read.Hash = HashOf(bytes);
+        read.Hash = HashBytes(bytes);
     }
     FReads.push_back(std::move(read));
     return bytes;
@@ -158,7 +131,7 @@ bool TFolderRewrite::Changed(const TRead& read) const {
     // Size and time agree, but something happened to the file, such as a save in place whose
     // modification time was put back (cp -p): the bytes tell.
     std::string bytes;
-    return ReadWholeFile(path, bytes) != 0 || HashOf(bytes) != read.Hash;
+    return ReadWholeFile(path, bytes) != 0 || HashBytes(bytes) != read.Hash;
 }
 
 void TFolderRewrite::CheckReads() const {

@@ -234,6 +234,25 @@ TEST_F(DiffMerge, MergeReplacesAppendsAndSkipsThroughTranslatedRegionNumbers) {
     EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv.before-merge"), kMaster);
 }
 
+// Each revision is read through its own index, also when another revision's index of the same
+// size came before and one equal to an earlier one comes after.
+TEST_F(DiffMerge, MergeReadsEachRevisionThroughItsOwnIndex) {
+    Master(kMaster);
+    const std::string oslo = "1,1,Oslo,59.91,10.75,1,94,26.5,18.2,-21.0,4.6,33,-24,9.5";
+    const std::string uppsala = "1,1,Uppsala,59.86,17.64,1,25,26,18,-18,4,31,-23,9";
+    const std::string bergen = "1,2,Bergen,60.39,5.32,1,12,23,16,-10,5.5,29,-14,7";
+    ASSERT_EQ(kSwappedIndex.size(), kIndex.size());
+    const std::string first = Revision("eve", oslo + "\r\n");
+    const std::string second = Revision("finn", uppsala + "\r\n", kSwappedIndex);
+    const std::string third = Revision("gro", bergen + "\r\n");
+    TRun run = Merge({first, second, third});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "3 replaced, 0 added, 0 unchanged" + kSaved);
+    EXPECT_EQ(TempHome::Read(FProgram + "/Norvanta.csv"),
+              oslo + "\r\n" + kHamar + "\r\n" + bergen + "\r\n" +
+                  "2,1,Uppsala,59.86,17.64,1,25,26,18,-18,4,31,-23,9\r\n");
+}
+
 // The origins the master's file records: a revised place keeps its station and says where it
 // came from now, the others stay as they were, and a hand edit meanwhile breaks nothing.
 TEST_F(DiffMerge, MergeKeepsTheOriginsOfTheMaster) {
@@ -368,6 +387,24 @@ TEST_F(DiffMerge, BadMasterLineOfAChangedPlaceIsNamed) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err,
               "'x' is not a valid floating point value.\n" + FProgram + "/Norvanta.csv, line 2\n");
+    EXPECT_EQ(SnapshotFolder(FProgram), before);
+}
+
+// A bad master line that a revision names is the first fault, before a later revision that
+// cannot be read; an earlier one that cannot be read comes first.
+TEST_F(DiffMerge, BadMasterLineComesBeforeALaterRevisionThatCannotBeRead) {
+    Master(kOslo + "\r\n1,1,Hamar,60.8,11.07,1,130,25,17,-22,3.5,31,-29,x\r\n");
+    const std::string revision =
+        Revision("erin", "1,1,Hamar,60.8,11.07,1,130,25,17,-22,3.5,31,-29,11\r\n");
+    const TFolderSnapshot before = SnapshotFolder(FProgram);
+    const std::string unreadable = FHome.Write("lone/MyLocations.csv", kOslo + "\r\n");
+    TRun run = Merge({revision, unreadable});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
+              "'x' is not a valid floating point value.\n" + FProgram + "/Norvanta.csv, line 2\n");
+    run = Merge({unreadable, revision});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("has no MyRegions.idx beside it"), std::string::npos) << run.Err;
     EXPECT_EQ(SnapshotFolder(FProgram), before);
 }
 
