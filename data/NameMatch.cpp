@@ -1,7 +1,10 @@
 #include "data/NameMatch.h"
 
+#include "data/LetterFilter.h"
+
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace norvanta {
 
@@ -73,6 +76,17 @@ TFoldTable MakeFoldTable() {
 const TFoldTable& FoldTable() {
     static const TFoldTable table = MakeFoldTable();
     return table;
+}
+
+// The letters each byte gives, as the fold table holds them.
+std::span<const uint64_t, 256> ByteLetters() {
+    static const std::array<uint64_t, 256> letters = [] {
+        std::array<uint64_t, 256> out{};
+        for (std::size_t c = 0; c < 256; ++c)
+            out[c] = FoldTable()[c].Letters;
+        return out;
+    }();
+    return letters;
 }
 
 // True when `a` and `b` differ by at most one letter wrong, missing or extra, or one pair of
@@ -178,6 +192,11 @@ TNameQuery::TNameQuery(std::string_view ansi) {
         FLetters.push_back(word.Letters);
         FTypos.push_back(word.End - word.Start >= TypoMinLength ? 1 : 0);
     }
+    std::vector<TLetterFilter::TTyped> typed;
+    for (std::size_t q = 0; q < std::min(FWords.size(), TLetterFilter::MaxWords); ++q)
+        typed.push_back({FLetters[q], FTypos[q] != 0});
+    if (!typed.empty())
+        FFilter = TLetterFilter::Make(ByteLetters(), typed);
 }
 
 namespace {
@@ -230,6 +249,12 @@ bool TNameQuery::Misses(std::size_t q, uint64_t letters) const {
 }
 
 bool TNameQuery::MayFit(std::string_view ansi) const {
+    if (FFilter && ansi.size() <= TLetterFilter::MaxLength)
+        return FFilter->MayFit(ansi);
+    return MayFitEachByte(ansi);
+}
+
+bool TNameQuery::MayFitEachByte(std::string_view ansi) const {
     switch (FWords.size()) {
     case 0:
         return false;
