@@ -38,6 +38,11 @@ constexpr TField kTemperatures[] = {
 // Fewer places are compared on one thread: a second would cost more than it saves.
 constexpr size_t kTwoThreadsFrom = 20000;
 
+// The threads for work on `count` places: every usable core for a large source, else one.
+unsigned ThreadsForPlaces(size_t count) {
+    return count >= kTwoThreadsFrom ? std::min(UsableCores(), 16u) : 1;
+}
+
 bool OnGlobe(const TLocationRecord& r) {
     return std::isfinite(r.Latitude) && std::isfinite(r.Longitude) && std::fabs(r.Latitude) <= 90 &&
            std::fabs(r.Longitude) <= 180;
@@ -145,25 +150,24 @@ public:
         points.resize(places.size());
         FClimates.reset(new TClimate[places.size()]);
         PreferHugePages(FClimates.get(), places.size() * sizeof(TClimate));
-        InParts(places.size(), ThreadsFor(places.size(), kTwoThreadsFrom),
-                [&](size_t begin, size_t end) {
-                    for (size_t i = begin; i < end; ++i) {
-                        if (i + kAhead < end)
-                            __builtin_prefetch(&Place(i + kAhead));
-                        const TLocationRecord& r = Place(i).Record;
-                        points[i] = Point(r);
-                        TClimate& c = FClimates[i];
-                        for (size_t f = 0; f < std::size(kTemperatures); ++f)
-                            c.SeaLevel[f] = static_cast<float>(SeaLevel(r, f));
-                        c.HeatingAboveMinimum = r.HeatingTemperature - r.MinDryBulb;
-                        c.Latitude = r.Latitude;
-                        c.Longitude = r.Longitude;
-                        c.WindSpeed = r.WindSpeed;
-                        c.TimeZone = r.TimeZone;
-                        c.RegionNumber = r.RegionNumber;
-                        c.SubRegionNumber = r.SubRegionNumber;
-                    }
-                });
+        InParts(places.size(), ThreadsForPlaces(places.size()), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                if (i + kAhead < end)
+                    __builtin_prefetch(&Place(i + kAhead));
+                const TLocationRecord& r = Place(i).Record;
+                points[i] = Point(r);
+                TClimate& c = FClimates[i];
+                for (size_t f = 0; f < std::size(kTemperatures); ++f)
+                    c.SeaLevel[f] = static_cast<float>(SeaLevel(r, f));
+                c.HeatingAboveMinimum = r.HeatingTemperature - r.MinDryBulb;
+                c.Latitude = r.Latitude;
+                c.Longitude = r.Longitude;
+                c.WindSpeed = r.WindSpeed;
+                c.TimeZone = r.TimeZone;
+                c.RegionNumber = r.RegionNumber;
+                c.SubRegionNumber = r.SubRegionNumber;
+            }
+        });
         FIndex = TSpatialIndex(points);
 
         FOnGlobe = static_cast<size_t>(
@@ -177,13 +181,13 @@ public:
     std::vector<TWarning> Run() {
         // In the index's order, which keeps near places together, so that each search finds
         // the tree and the neighbours' figures where the previous one left them. A large source
-        // is compared on two threads, each taking the next run of that order as it gets done
-        // (parts of the map are denser than others), each with warnings of its own; the sort
-        // below puts them in line order.
+        // is compared on every usable core, each thread taking the next run of that order as it
+        // gets done (parts of the map are denser than others), each with warnings of its own; the
+        // sort below puts them in line order.
         const std::vector<size_t> order = FIndex.SpatialOrder();
         constexpr size_t kRun = 4096;
         std::atomic<size_t> next{0};
-        const unsigned threads = ThreadsFor(order.size(), kTwoThreadsFrom);
+        const unsigned threads = ThreadsForPlaces(order.size());
         std::vector<TWork> works(threads);
         const auto compareRuns = [&](TWork& work) {
             for (size_t begin; (begin = next.fetch_add(kRun)) < order.size();)
@@ -419,7 +423,7 @@ private:
     }
 
     // Coordinates judged against the other places of the sub-region: a mirrored latitude or
-    // longitude, two names at one point. The sub-regions are shared out between two threads.
+    // longitude, two names at one point. The sub-regions are shared out between the threads.
     void CheckSubRegions() {
         std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> groups;
         std::vector<size_t>* group = nullptr;
@@ -434,20 +438,26 @@ private:
             }
             group->push_back(i);
         }
-        std::vector<const std::vector<size_t>*> first, second;
-        size_t firstPlaces = 0, secondPlaces = 0;
+        // Each sub-region goes to the thread with the fewest places so far.
+        const unsigned threads = ThreadsForPlaces(FOnGlobe);
+        std::vector<std::vector<const std::vector<size_t>*>> shares(threads);
+        std::vector<size_t> sharePlaces(threads, 0);
         for (const auto& [key, members] : groups) {
-            const bool toFirst = firstPlaces <= secondPlaces;
-            (toFirst ? first : second).push_back(&members);
-            (toFirst ? firstPlaces : secondPlaces) += members.size();
+            const size_t to = static_cast<size_t>(
+                std::min_element(sharePlaces.begin(), sharePlaces.end()) - sharePlaces.begin());
+            shares[to].push_back(&members);
+            sharePlaces[to] += members.size();
         }
-        std::vector<TWarning> secondWarnings;
+        std::vector<std::vector<TWarning>> warnings(threads);
         {
-            std::jthread worker([&] { CheckSubRegions(second, secondWarnings); });
-            CheckSubRegions(first, FWarnings);
+            std::vector<std::jthread> others;
+            for (unsigned t = 1; t < threads; ++t)
+                others.emplace_back([&, t] { CheckSubRegions(shares[t], warnings[t]); });
+            CheckSubRegions(shares[0], FWarnings);
         }
-        FWarnings.insert(FWarnings.end(), std::make_move_iterator(secondWarnings.begin()),
-                         std::make_move_iterator(secondWarnings.end()));
+        for (unsigned t = 1; t < threads; ++t)
+            FWarnings.insert(FWarnings.end(), std::make_move_iterator(warnings[t].begin()),
+                             std::make_move_iterator(warnings[t].end()));
     }
 
     void CheckSubRegions(const std::vector<const std::vector<size_t>*>& groups,
