@@ -470,7 +470,8 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
         takeOldest();
     if (failure)
         std::rethrow_exception(failure);
-    CheckNeighbours(places, [&](int64_t line, std::string text) {
+    seen = TPlacePositions(); // its memory is the comparison's
+    CheckNeighbours(std::move(places), [&](int64_t line, std::string text) {
         ++counts.Warnings;
         report({fileName, line, true, AnsiToUtf8(text)});
     });

@@ -77,22 +77,6 @@ struct TWarning {
 };
 constexpr size_t SubRegions = SIZE_MAX;
 
-// What the comparison with the neighbours reads of a place, kept together in map order and small
-// (a million of them are read at random): temperatures brought to sea level in the order of
-// kTemperatures (rounded to single precision, which moves a median by a millionth of a kelvin),
-// how far the heating figure lies above the minimum dry bulb, the coordinates, wind speed, time
-// zone and sub-region.
-struct TClimate {
-    float SeaLevel[std::size(kTemperatures)];
-    float HeatingAboveMinimum;
-    float Latitude;
-    float Longitude;
-    float WindSpeed;
-    float TimeZone;
-    int32_t RegionNumber;
-    int32_t SubRegionNumber;
-};
-
 // Every bit of `v`'s lower 16 at every second place: 0b1011 gives 0b1000101.
 uint32_t SpreadBits(uint32_t v) {
     v &= 0xFFFF;
@@ -137,36 +121,40 @@ std::vector<uint32_t> MapOrder(const std::vector<TCheckedPlace>& places) {
     return order;
 }
 
+// Puts the places in map order where they are: place k of the result is place order[k] of the
+// input. Follows each cycle of the permutation, so that no second list of the places is needed;
+// `order` is used up.
+void PutInOrder(std::vector<TCheckedPlace>& places, std::vector<uint32_t>& order) {
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        TCheckedPlace first = std::move(places[start]);
+        size_t k = start;
+        while (order[k] != start) {
+            const size_t from = order[k];
+            places[k] = std::move(places[from]);
+            order[k] = static_cast<uint32_t>(k);
+            k = from;
+        }
+        places[k] = std::move(first);
+        order[k] = static_cast<uint32_t>(k);
+    }
+}
+
 class TNeighbourChecker {
 public:
-    TNeighbourChecker(const std::vector<TCheckedPlace>& places, const TNeighbourLimits& limits)
-        : FPlaces(places), FOrder(MapOrder(places)), FLimits(limits) {
-
-        // The places are read in map order, at random: asking for a later one early hides most
-        // of the wait for memory. Each thread fills its part, the first to touch its memory.
-        constexpr size_t kAhead = 8;
+    TNeighbourChecker(std::vector<TCheckedPlace>&& places, const TNeighbourLimits& limits)
+        : FPlaces(std::move(places)), FLimits(limits) {
+        {
+            std::vector<uint32_t> order = MapOrder(FPlaces);
+            PutInOrder(FPlaces, order);
+        }
         std::vector<std::pair<double, double>> points;
-        ReserveLarge(points, places.size());
-        points.resize(places.size());
-        FClimates.reset(new TClimate[places.size()]);
-        PreferHugePages(FClimates.get(), places.size() * sizeof(TClimate));
-        InParts(places.size(), ThreadsForPlaces(places.size()), [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                if (i + kAhead < end)
-                    __builtin_prefetch(&Place(i + kAhead));
-                const TLocationRecord& r = Place(i).Record;
-                points[i] = Point(r);
-                TClimate& c = FClimates[i];
-                for (size_t f = 0; f < std::size(kTemperatures); ++f)
-                    c.SeaLevel[f] = static_cast<float>(SeaLevel(r, f));
-                c.HeatingAboveMinimum = r.HeatingTemperature - r.MinDryBulb;
-                c.Latitude = r.Latitude;
-                c.Longitude = r.Longitude;
-                c.WindSpeed = r.WindSpeed;
-                c.TimeZone = r.TimeZone;
-                c.RegionNumber = r.RegionNumber;
-                c.SubRegionNumber = r.SubRegionNumber;
-            }
+        ReserveLarge(points, FPlaces.size());
+        points.resize(FPlaces.size());
+        InParts(FPlaces.size(), ThreadsForPlaces(FPlaces.size()), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                points[i] = Point(Place(i).Record);
         });
         FIndex = TSpatialIndex(points);
 
@@ -174,8 +162,8 @@ public:
             std::find_if(points.begin(), points.end(),
                          [](const std::pair<double, double>& p) { return std::isnan(p.first); }) -
             points.begin());
-        FNearGroup.assign(places.size(), false);
-        FNearAny.assign(places.size(), false);
+        FNearGroup.assign(FPlaces.size(), false);
+        FNearAny.assign(FPlaces.size(), false);
     }
 
     std::vector<TWarning> Run() {
@@ -230,12 +218,10 @@ private:
     // entries of FNearGroup and FNearAny, and `work`.
     void Compare(const size_t* begin, const size_t* end, TWork& work) {
         std::vector<TNeighbour>& near = work.Near;
-        // The places are read at random: each is asked for some places early, and its position
-        // in FPlaces, which that needs, twice as early.
+        // The places are read in the index's order, not quite the map's: each is asked for some
+        // places early.
         constexpr ptrdiff_t kAhead = 8;
         for (const size_t* place = begin; place != end; ++place) {
-            if (end - place > 2 * kAhead)
-                __builtin_prefetch(&FOrder[place[2 * kAhead]]);
             if (end - place > kAhead)
                 __builtin_prefetch(&Place(place[kAhead]));
             const size_t i = *place;
@@ -246,9 +232,9 @@ private:
             for (const TNeighbour& n : near)
                 if (n.Km <= FLimits.FarKm) {
                     ++any;
-                    const TClimate& o = FClimates[n.Index];
-                    group += o.RegionNumber == FClimates[i].RegionNumber &&
-                             o.SubRegionNumber == FClimates[i].SubRegionNumber;
+                    const TLocationRecord& o = Place(n.Index).Record;
+                    group += o.RegionNumber == Place(i).Record.RegionNumber &&
+                             o.SubRegionNumber == Place(i).Record.SubRegionNumber;
                 }
             FNearGroup[i] = group >= 3;
             FNearAny[i] = any >= 3;
@@ -315,7 +301,8 @@ private:
         for (size_t f = 0; f < std::size(kTemperatures); ++f) {
             const TField& field = kTemperatures[f];
             // Every temperature brought to sea level, the median then to this place's altitude.
-            Gather(near, values, [f](const TClimate& c) { return c.SeaLevel[f]; });
+            Gather(near, values,
+                   [&](const TLocationRecord& n) { return static_cast<float>(SeaLevel(n, f)); });
             // Within the floor, the spread cannot make a warning: most figures stop there.
             double median = Median(values);
             double expected = median - FLimits.LapseRate * r.Altitude;
@@ -323,8 +310,8 @@ private:
             if (std::fabs(off) <= FLimits.TemperatureFloorK ||
                 std::fabs(off) <= FLimits.Spread * Spread(values, median))
                 continue;
-            // The figures the warning names come from the records themselves: the compact ones
-            // are rounded to single precision, which can move a median printed to a tenth.
+            // The figures the warning names are not rounded to single precision, which can move
+            // a median printed to a tenth.
             for (size_t k = 0; k < near.size(); ++k)
                 values[k] = SeaLevel(Place(near[k].Index).Record, f);
             median = Median(values);
@@ -340,13 +327,13 @@ private:
         return coldest;
     }
 
-    // Puts into `values` one figure of each neighbour, as `figure` reads it from the compact ones.
+    // Puts into `values` one figure of each neighbour, as `figure` reads it from its record.
     template <class TFigure>
     void Gather(const std::vector<TNeighbour>& near, std::vector<double>& values,
                 TFigure&& figure) const {
         values.resize(near.size());
         for (size_t k = 0; k < near.size(); ++k)
-            values[k] = figure(FClimates[near[k].Index]);
+            values[k] = figure(Place(near[k].Index).Record);
     }
 
     // Temperature f of kTemperatures of a record brought to sea level.
@@ -357,7 +344,7 @@ private:
     void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
         const TLocationRecord& r = Place(i).Record;
         std::vector<double>& values = work.Values;
-        Gather(near, values, [](const TClimate& c) { return c.WindSpeed; });
+        Gather(near, values, [](const TLocationRecord& n) { return n.WindSpeed; });
         const double median = Median(values);
         if (median > 0 && r.WindSpeed > FLimits.WindRatio * median &&
             r.WindSpeed > median + FLimits.WindFloor)
@@ -376,7 +363,7 @@ private:
             Fixed(offset, 1) + " h from longitude / 15 (" + Fixed(solar, 1) + ")";
         std::vector<double> zones;
         if (near.size() >= FLimits.MinNeighbours)
-            Gather(near, zones, [](const TClimate& c) { return c.TimeZone; });
+            Gather(near, zones, [](const TLocationRecord& n) { return n.TimeZone; });
         // A neighbour that keeps the same zone makes it a zone of the area.
         const bool shared = std::any_of(zones.begin(), zones.end(), [&r](double zone) {
             return std::fabs(zone - r.TimeZone) < 0.5;
@@ -400,7 +387,9 @@ private:
                                   TWork& work) const {
         const TLocationRecord& r = Place(i).Record;
         std::vector<double>& values = work.Values;
-        Gather(near, values, [](const TClimate& c) { return c.HeatingAboveMinimum; });
+        Gather(near, values, [](const TLocationRecord& n) {
+            return static_cast<float>(n.HeatingTemperature - n.MinDryBulb);
+        });
         const double median = Median(values);
         const double gap = r.HeatingTemperature - r.MinDryBulb;
         // (As the floor alone when the spread is no number.)
@@ -431,7 +420,7 @@ private:
         // The places on the globe come first in the map order, and places of one sub-region
         // mostly one after the other.
         for (size_t i = 0; i < FOnGlobe; ++i) {
-            const std::pair key(FClimates[i].RegionNumber, FClimates[i].SubRegionNumber);
+            const std::pair key(Place(i).Record.RegionNumber, Place(i).Record.SubRegionNumber);
             if (!group || key != last) {
                 group = &groups[key];
                 last = key;
@@ -607,8 +596,8 @@ private:
         atPoints.clear();
         for (size_t i : members) {
             uint32_t lat, lon;
-            std::memcpy(&lat, &FClimates[i].Latitude, 4);
-            std::memcpy(&lon, &FClimates[i].Longitude, 4);
+            std::memcpy(&lat, &Place(i).Record.Latitude, 4);
+            std::memcpy(&lon, &Place(i).Record.Longitude, 4);
             atPoints.push_back({uint64_t(lat) << 32 | lon, i});
         }
         std::sort(atPoints.begin(), atPoints.end());
@@ -661,14 +650,12 @@ private:
     static constexpr size_t kCrowdNamed = 3;
 
     // The place at a position of the map order, which the index and every list here use.
-    const TCheckedPlace& Place(size_t i) const { return FPlaces[FOrder[i]]; }
+    const TCheckedPlace& Place(size_t i) const { return FPlaces[i]; }
 
-    const std::vector<TCheckedPlace>& FPlaces; // in line order
-    std::vector<uint32_t> FOrder;              // by map position: the position in FPlaces
-    size_t FOnGlobe = 0; // the places on the globe, which come first in map order
+    std::vector<TCheckedPlace> FPlaces; // in map order
+    size_t FOnGlobe = 0;                // the places on the globe, which come first in map order
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
-    std::unique_ptr<TClimate[]> FClimates; // by place
     std::vector<TWarning> FWarnings;
     // Whether three places of the sub-region, or any three places, lie within FarKm.
     // (Bytes rather than bits: the threads of the comparison set them side by side.)
@@ -678,11 +665,17 @@ private:
 
 } // namespace
 
+void CheckNeighbours(std::vector<TCheckedPlace>&& places,
+                     const std::function<void(int64_t line, std::string text)>& warn,
+                     const TNeighbourLimits& limits) {
+    for (TWarning& w : TNeighbourChecker(std::move(places), limits).Run())
+        warn(w.Line, std::move(w.Text));
+}
+
 void CheckNeighbours(const std::vector<TCheckedPlace>& places,
                      const std::function<void(int64_t line, std::string text)>& warn,
                      const TNeighbourLimits& limits) {
-    for (TWarning& w : TNeighbourChecker(places, limits).Run())
-        warn(w.Line, std::move(w.Text));
+    CheckNeighbours(std::vector<TCheckedPlace>(places), warn, limits);
 }
 
 } // namespace norvanta

@@ -42,5 +42,10 @@ struct TNeighbourLimits {
 void CheckNeighbours(const std::vector<TCheckedPlace>& places,
                      const std::function<void(int64_t line, std::string text)>& warn,
                      const TNeighbourLimits& limits = {});
+// The same, the places taken over and put in the order of the map where they are: a large source
+// is compared without a second copy of its places.
+void CheckNeighbours(std::vector<TCheckedPlace>&& places,
+                     const std::function<void(int64_t line, std::string text)>& warn,
+                     const TNeighbourLimits& limits = {});
 
 } // namespace norvanta
