@@ -44,7 +44,7 @@ TPlaceMapWindow::TMarks FirstWarnings(const std::vector<TLocationRecord>& record
         places[i] = {static_cast<int64_t>(i) + 1, records[i]};
     TPlaceMapWindow::TMarks marks{std::vector<std::string>(records.size()),
                                   std::vector<int64_t>(records.size())};
-    CheckNeighbours(std::move(places), [&](int64_t line, std::string text) {
+    CheckNeighbours(places, [&](int64_t line, std::string text) {
         std::string& first = marks.Text[static_cast<size_t>(line - 1)];
         if (first.empty())
             first = std::move(text);

@@ -16,23 +16,24 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace norvanta {
 
 namespace {
 
+using TPlace = TCheckedPlaces::TPlace;
+
 struct TField {
-    float TLocationRecord::*Member;
+    float TPlace::*Member;
     const char* Name;
 };
 
 constexpr TField kTemperatures[] = {
-    {&TLocationRecord::CoolingDryBulb, "cooling dry bulb"},
-    {&TLocationRecord::CoolingWetBulb, "cooling wet bulb"},
-    {&TLocationRecord::HeatingTemperature, "heating"},
-    {&TLocationRecord::MaxDryBulb, "maximum dry bulb"},
-    {&TLocationRecord::MinDryBulb, "minimum dry bulb"},
+    {&TPlace::CoolingDryBulb, "cooling dry bulb"}, {&TPlace::CoolingWetBulb, "cooling wet bulb"},
+    {&TPlace::HeatingTemperature, "heating"},      {&TPlace::MaxDryBulb, "maximum dry bulb"},
+    {&TPlace::MinDryBulb, "minimum dry bulb"},
 };
 
 // Fewer places are compared on one thread: a second would cost more than it saves.
@@ -43,7 +44,7 @@ unsigned ThreadsForPlaces(size_t count) {
     return count >= kTwoThreadsFrom ? std::min(UsableCores(), 16u) : 1;
 }
 
-bool OnGlobe(const TLocationRecord& r) {
+bool OnGlobe(const TPlace& r) {
     return std::isfinite(r.Latitude) && std::isfinite(r.Longitude) && std::fabs(r.Latitude) <= 90 &&
            std::fabs(r.Longitude) <= 180;
 }
@@ -91,15 +92,15 @@ uint32_t SpreadBits(uint32_t v) {
 // order of its regions, not of the map; the comparison reads each place's neighbours, and with
 // near places near in memory a million of them are read from the cache instead of one at a time
 // from memory.
-std::vector<uint32_t> MapOrder(const std::vector<TCheckedPlace>& places) {
+std::vector<uint32_t> MapOrder(const TCheckedPlaces& places) {
     std::vector<uint64_t> keys;
-    ReserveLarge(keys, places.size());
-    keys.resize(places.size());
+    ReserveLarge(keys, places.Size());
+    keys.resize(places.Size());
     // Each thread sorts its part, and the parts are merged.
-    const unsigned parts = ThreadsFor(places.size(), kTwoThreadsFrom);
-    InParts(places.size(), parts, [&](size_t begin, size_t end) {
+    const unsigned parts = ThreadsFor(places.Size(), kTwoThreadsFrom);
+    InParts(places.Size(), parts, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const TLocationRecord& r = places[i].Record;
+            const TPlace& r = places[i];
             uint64_t cell = 0xFFFFFFFF;
             if (OnGlobe(r)) {
                 const auto y = static_cast<uint32_t>((r.Latitude + 90.0) / 180.0 * 65535.0);
@@ -121,40 +122,20 @@ std::vector<uint32_t> MapOrder(const std::vector<TCheckedPlace>& places) {
     return order;
 }
 
-// Puts the places in map order where they are: place k of the result is place order[k] of the
-// input. Follows each cycle of the permutation, so that no second list of the places is needed;
-// `order` is used up.
-void PutInOrder(std::vector<TCheckedPlace>& places, std::vector<uint32_t>& order) {
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        TCheckedPlace first = std::move(places[start]);
-        size_t k = start;
-        while (order[k] != start) {
-            const size_t from = order[k];
-            places[k] = std::move(places[from]);
-            order[k] = static_cast<uint32_t>(k);
-            k = from;
-        }
-        places[k] = std::move(first);
-        order[k] = static_cast<uint32_t>(k);
-    }
-}
-
 class TNeighbourChecker {
 public:
-    TNeighbourChecker(std::vector<TCheckedPlace>&& places, const TNeighbourLimits& limits)
+    TNeighbourChecker(TCheckedPlaces&& places, const TNeighbourLimits& limits)
         : FPlaces(std::move(places)), FLimits(limits) {
         {
             std::vector<uint32_t> order = MapOrder(FPlaces);
-            PutInOrder(FPlaces, order);
+            FPlaces.PutInOrder(order);
         }
         std::vector<std::pair<double, double>> points;
-        ReserveLarge(points, FPlaces.size());
-        points.resize(FPlaces.size());
-        InParts(FPlaces.size(), ThreadsForPlaces(FPlaces.size()), [&](size_t begin, size_t end) {
+        ReserveLarge(points, FPlaces.Size());
+        points.resize(FPlaces.Size());
+        InParts(FPlaces.Size(), ThreadsForPlaces(FPlaces.Size()), [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
-                points[i] = Point(Place(i).Record);
+                points[i] = Point(Place(i));
         });
         FIndex = TSpatialIndex(points);
 
@@ -162,11 +143,23 @@ public:
             std::find_if(points.begin(), points.end(),
                          [](const std::pair<double, double>& p) { return std::isnan(p.first); }) -
             points.begin());
-        FNearGroup.assign(FPlaces.size(), false);
-        FNearAny.assign(FPlaces.size(), false);
+        FNearGroup.assign(FPlaces.Size(), false);
+        FNearAny.assign(FPlaces.Size(), false);
     }
 
     std::vector<TWarning> Run() {
+        CompareWithNeighbours();
+        CheckSubRegions();
+
+        std::stable_sort(FWarnings.begin(), FWarnings.end(),
+                         [](const TWarning& a, const TWarning& b) {
+                             return a.Line < b.Line || (a.Line == b.Line && a.Place < b.Place);
+                         });
+        return std::move(FWarnings);
+    }
+
+private:
+    void CompareWithNeighbours() {
         // In the index's order, which keeps near places together, so that each search finds
         // the tree and the neighbours' figures where the previous one left them. A large source
         // is compared on every usable core, each thread taking the next run of that order as it
@@ -191,17 +184,9 @@ public:
         for (TWork& work : works)
             FWarnings.insert(FWarnings.end(), std::make_move_iterator(work.Warnings.begin()),
                              std::make_move_iterator(work.Warnings.end()));
-        CheckSubRegions();
-
-        std::stable_sort(FWarnings.begin(), FWarnings.end(),
-                         [](const TWarning& a, const TWarning& b) {
-                             return a.Line < b.Line || (a.Line == b.Line && a.Place < b.Place);
-                         });
-        return std::move(FWarnings);
     }
 
-private:
-    static std::pair<double, double> Point(const TLocationRecord& r) {
+    static std::pair<double, double> Point(const TPlace& r) {
         if (!OnGlobe(r))
             return {NAN, NAN};
         return {r.Latitude, r.Longitude};
@@ -232,9 +217,9 @@ private:
             for (const TNeighbour& n : near)
                 if (n.Km <= FLimits.FarKm) {
                     ++any;
-                    const TLocationRecord& o = Place(n.Index).Record;
-                    group += o.RegionNumber == Place(i).Record.RegionNumber &&
-                             o.SubRegionNumber == Place(i).Record.SubRegionNumber;
+                    const TPlace& o = Place(n.Index);
+                    group += o.RegionNumber == Place(i).RegionNumber &&
+                             o.SubRegionNumber == Place(i).SubRegionNumber;
                 }
             FNearGroup[i] = group >= 3;
             FNearAny[i] = any >= 3;
@@ -260,7 +245,7 @@ private:
     }
 
     void Neighbours(size_t i, std::vector<TNeighbour>& near) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         FIndex.NearestRoughly(r.Latitude, r.Longitude, FLimits.Neighbours + 1, FLimits.RadiusKm,
                               near);
         std::erase_if(near, [i](const TNeighbour& n) { return n.Index == i; });
@@ -271,15 +256,15 @@ private:
     // "7 neighbours (median M; Oslo 22 km, Drammen 35 km, Asker 41 km, ...)" without the median.
     // The distances named are worked out anew, exactly: the search gives them to a metre.
     std::string NeighbourList(size_t i, const std::vector<TNeighbour>& near) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::string list;
         const size_t named = std::min<size_t>(near.size(), 3);
         for (size_t k = 0; k < named; ++k) {
             if (k > 0)
                 list += ", ";
-            list += std::string(TrimControl(Place(near[k].Index).Record.PlaceName));
+            list += std::string(TrimControl(Name(near[k].Index)));
             list += ' ';
-            const TLocationRecord& n = Place(near[k].Index).Record;
+            const TPlace& n = Place(near[k].Index);
             list += Km(GreatCircleKm(r.Latitude, r.Longitude, n.Latitude, n.Longitude));
         }
         if (near.size() > named)
@@ -295,14 +280,14 @@ private:
 
     // Whether the heating or the minimum dry bulb was warned of.
     bool CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::vector<double>& values = work.Values;
         bool coldest = false;
         for (size_t f = 0; f < std::size(kTemperatures); ++f) {
             const TField& field = kTemperatures[f];
             // Every temperature brought to sea level, the median then to this place's altitude.
             Gather(near, values,
-                   [&](const TLocationRecord& n) { return static_cast<float>(SeaLevel(n, f)); });
+                   [&](const TPlace& n) { return static_cast<float>(SeaLevel(n, f)); });
             // Within the floor, the spread cannot make a warning: most figures stop there.
             double median = Median(values);
             double expected = median - FLimits.LapseRate * r.Altitude;
@@ -313,7 +298,7 @@ private:
             // The figures the warning names are not rounded to single precision, which can move
             // a median printed to a tenth.
             for (size_t k = 0; k < near.size(); ++k)
-                values[k] = SeaLevel(Place(near[k].Index).Record, f);
+                values[k] = SeaLevel(Place(near[k].Index), f);
             median = Median(values);
             expected = median - FLimits.LapseRate * r.Altitude;
             off = r.*field.Member - expected;
@@ -321,8 +306,8 @@ private:
                  std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
                      Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
                      Against(i, near, expected, 1));
-            coldest |= field.Member == &TLocationRecord::HeatingTemperature ||
-                       field.Member == &TLocationRecord::MinDryBulb;
+            coldest |=
+                field.Member == &TPlace::HeatingTemperature || field.Member == &TPlace::MinDryBulb;
         }
         return coldest;
     }
@@ -333,18 +318,18 @@ private:
                 TFigure&& figure) const {
         values.resize(near.size());
         for (size_t k = 0; k < near.size(); ++k)
-            values[k] = figure(Place(near[k].Index).Record);
+            values[k] = figure(Place(near[k].Index));
     }
 
     // Temperature f of kTemperatures of a record brought to sea level.
-    double SeaLevel(const TLocationRecord& r, size_t f) const {
+    double SeaLevel(const TPlace& r, size_t f) const {
         return r.*kTemperatures[f].Member + FLimits.LapseRate * r.Altitude;
     }
 
     void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::vector<double>& values = work.Values;
-        Gather(near, values, [](const TLocationRecord& n) { return n.WindSpeed; });
+        Gather(near, values, [](const TPlace& n) { return n.WindSpeed; });
         const double median = Median(values);
         if (median > 0 && r.WindSpeed > FLimits.WindRatio * median &&
             r.WindSpeed > median + FLimits.WindFloor)
@@ -354,7 +339,7 @@ private:
     }
 
     void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         const double solar = r.Longitude / 15;
         const double offset = std::fabs(ZoneOffset(r.TimeZone, r.Longitude));
         if (offset <= FLimits.ZoneFromLongitude)
@@ -363,7 +348,7 @@ private:
             Fixed(offset, 1) + " h from longitude / 15 (" + Fixed(solar, 1) + ")";
         std::vector<double> zones;
         if (near.size() >= FLimits.MinNeighbours)
-            Gather(near, zones, [](const TLocationRecord& n) { return n.TimeZone; });
+            Gather(near, zones, [](const TPlace& n) { return n.TimeZone; });
         // A neighbour that keeps the same zone makes it a zone of the area.
         const bool shared = std::any_of(zones.begin(), zones.end(), [&r](double zone) {
             return std::fabs(zone - r.TimeZone) < 0.5;
@@ -385,9 +370,9 @@ private:
     // where each alone would still be plausible.
     void CheckHeatingAboveMinimum(size_t i, const std::vector<TNeighbour>& near,
                                   TWork& work) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::vector<double>& values = work.Values;
-        Gather(near, values, [](const TLocationRecord& n) {
+        Gather(near, values, [](const TPlace& n) {
             return static_cast<float>(n.HeatingTemperature - n.MinDryBulb);
         });
         const double median = Median(values);
@@ -420,7 +405,7 @@ private:
         // The places on the globe come first in the map order, and places of one sub-region
         // mostly one after the other.
         for (size_t i = 0; i < FOnGlobe; ++i) {
-            const std::pair key(Place(i).Record.RegionNumber, Place(i).Record.SubRegionNumber);
+            const std::pair key(Place(i).RegionNumber, Place(i).SubRegionNumber);
             if (!group || key != last) {
                 group = &groups[key];
                 last = key;
@@ -463,7 +448,7 @@ private:
                 for (size_t i : members)
                     if (!FNearAny[i]) {
                         if (all.empty()) {
-                            all.resize(FPlaces.size());
+                            all.resize(FPlaces.Size());
                             for (size_t k = 0; k < all.size(); ++k)
                                 all[k] = k;
                         }
@@ -476,7 +461,7 @@ private:
                 continue;
             points.clear();
             for (size_t i : members)
-                points.push_back(Point(Place(i).Record));
+                points.push_back(Point(Place(i)));
             const TSpatialIndex index(points);
             for (size_t i : members)
                 if (!FNearGroup[i])
@@ -486,7 +471,7 @@ private:
 
     void CheckMirrors(size_t i, const TSpatialIndex& index, const std::vector<size_t>& members,
                       const char* where, std::vector<TWarning>& warnings) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::vector<TNeighbour> found;
         // Far from the third nearest, so that two places that went wrong the same way do not
         // vouch for each other.
@@ -524,8 +509,7 @@ private:
                                 " from the other places " + where + ", at " +
                                 Value(static_cast<float>(best->Latitude)) + ", " +
                                 Value(static_cast<float>(best->Longitude)) + " it would lie " +
-                                Km(bestKm) + " from " +
-                                std::string(TrimControl(Place(bestPlace).Record.PlaceName)));
+                                Km(bestKm) + " from " + std::string(TrimControl(Name(bestPlace))));
     }
 
     struct TMirror {
@@ -535,7 +519,7 @@ private:
 
     // The coordinates with two neighbouring digits of one of them swapped (a typing slip):
     // 34.68 gives 43.68, 3.468 and 34.86.
-    static void AddTranspositions(float value, bool latitude, const TLocationRecord& r,
+    static void AddTranspositions(float value, bool latitude, const TPlace& r,
                                   std::vector<TMirror>& mirrors) {
         const std::string text = FloatToShortText(value);
         for (size_t k = 0; k + 1 < text.size(); ++k) {
@@ -561,7 +545,7 @@ private:
     // Whether the place's climate and time zone would suit the point: an island far from the rest
     // of its sub-region is no less right than its mirror image, unless its values belong there.
     bool FitsAt(size_t i, double latitude, double longitude) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         if (std::fabs(ZoneOffset(r.TimeZone, longitude)) >
             std::fabs(ZoneOffset(r.TimeZone, r.Longitude)) + 0.5)
             return false;
@@ -572,10 +556,9 @@ private:
             return false;
         // The design values only: the extremes of a valley or a summit stray further.
         std::vector<double> values(near.size());
-        for (const float TLocationRecord::*member :
-             {&TLocationRecord::HeatingTemperature, &TLocationRecord::CoolingDryBulb}) {
+        for (const float TPlace::*member : {&TPlace::HeatingTemperature, &TPlace::CoolingDryBulb}) {
             for (size_t k = 0; k < near.size(); ++k) {
-                const TLocationRecord& n = Place(near[k].Index).Record;
+                const TPlace& n = Place(near[k].Index);
                 values[k] = n.*member + FLimits.LapseRate * (n.Altitude - r.Altitude);
             }
             if (std::fabs(r.*member - Median(values)) > FLimits.TemperatureFloorK)
@@ -596,8 +579,8 @@ private:
         atPoints.clear();
         for (size_t i : members) {
             uint32_t lat, lon;
-            std::memcpy(&lat, &Place(i).Record.Latitude, 4);
-            std::memcpy(&lon, &Place(i).Record.Longitude, 4);
+            std::memcpy(&lat, &Place(i).Latitude, 4);
+            std::memcpy(&lon, &Place(i).Longitude, 4);
             atPoints.push_back({uint64_t(lat) << 32 | lon, i});
         }
         std::sort(atPoints.begin(), atPoints.end());
@@ -605,13 +588,12 @@ private:
             end = first + 1;
             while (end < atPoints.size() && atPoints[end].first == atPoints[first].first)
                 ++end;
-            const TCheckedPlace& other = Place(atPoints[first].second);
-            const std::string_view otherName = TrimControl(other.Record.PlaceName);
+            const TPlace& other = Place(atPoints[first].second);
+            const std::string_view otherName = TrimControl(Name(atPoints[first].second));
             size_t named = 0, more = 0, at = 0;
             std::string names;
             for (size_t k = first + 1; k < end; ++k) {
-                const std::string_view name =
-                    TrimControl(Place(atPoints[k].second).Record.PlaceName);
+                const std::string_view name = TrimControl(Name(atPoints[k].second));
                 if (AnsiSameText(otherName, name))
                     continue;
                 if (named == kCrowdNamed) {
@@ -627,14 +609,14 @@ private:
             }
             if (named == 0)
                 continue;
-            const TLocationRecord& r = Place(at).Record;
+            const TPlace& r = Place(at);
             const std::string point = " the coordinates " + Value(r.Latitude) + ", " +
                                       Value(r.Longitude) + " of " + QuotedText(otherName) +
                                       " (line " + std::to_string(other.Line) +
                                       ") in the same sub-region";
             if (named == 1) {
                 WarnOfSubRegion(warnings, at,
-                                "place " + QuotedText(TrimControl(r.PlaceName)) + " has" + point);
+                                "place " + QuotedText(TrimControl(Name(at))) + " has" + point);
                 continue;
             }
             if (more > 0)
@@ -650,10 +632,11 @@ private:
     static constexpr size_t kCrowdNamed = 3;
 
     // The place at a position of the map order, which the index and every list here use.
-    const TCheckedPlace& Place(size_t i) const { return FPlaces[i]; }
+    const TPlace& Place(size_t i) const { return FPlaces[i]; }
+    std::string_view Name(size_t i) const { return FPlaces.Name(i); }
 
-    std::vector<TCheckedPlace> FPlaces; // in map order
-    size_t FOnGlobe = 0;                // the places on the globe, which come first in map order
+    TCheckedPlaces FPlaces; // in map order
+    size_t FOnGlobe = 0;    // the places on the globe, which come first in map order
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
     std::vector<TWarning> FWarnings;
@@ -665,7 +648,62 @@ private:
 
 } // namespace
 
-void CheckNeighbours(std::vector<TCheckedPlace>&& places,
+void TCheckedPlaces::Reserve(size_t places) {
+    ReserveLarge(FPlaces, places);
+}
+
+void TCheckedPlaces::Add(int64_t line, const TLocationRecord& r) {
+    if (FNames.size() > UINT32_MAX - r.PlaceName.size() - 6)
+        throw std::length_error("too many place names to check");
+    FPlaces.push_back({line, r.RegionNumber, r.SubRegionNumber, r.Latitude, r.Longitude, r.TimeZone,
+                       r.Altitude, r.CoolingDryBulb, r.CoolingWetBulb, r.HeatingTemperature,
+                       r.WindSpeed, r.MaxDryBulb, r.MinDryBulb, r.DryBulbRange,
+                       static_cast<uint32_t>(FNames.size())});
+    // Its length first, in two bytes, or in six from 65,535 bytes on.
+    const size_t length = r.PlaceName.size();
+    const auto put = [this](uint64_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b)
+            FNames += static_cast<char>(value >> (8 * b) & 0xFF);
+    };
+    if (length < 0xFFFF) {
+        put(length, 2);
+    } else {
+        put(0xFFFF, 2);
+        put(length, 4);
+    }
+    FNames += r.PlaceName;
+}
+
+std::string_view TCheckedPlaces::Name(size_t i) const {
+    const auto* at = reinterpret_cast<const unsigned char*>(FNames.data()) + FPlaces[i].NameAt;
+    size_t length = at[0] | size_t{at[1]} << 8;
+    at += 2;
+    if (length == 0xFFFF) {
+        length = at[0] | size_t{at[1]} << 8 | size_t{at[2]} << 16 | size_t{at[3]} << 24;
+        at += 4;
+    }
+    return {reinterpret_cast<const char*>(at), length};
+}
+
+void TCheckedPlaces::PutInOrder(std::vector<uint32_t>& order) {
+    // Each cycle of the permutation is followed, so that no second list of the places is needed.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        const TPlace first = FPlaces[start];
+        size_t k = start;
+        while (order[k] != start) {
+            const size_t from = order[k];
+            FPlaces[k] = FPlaces[from];
+            order[k] = static_cast<uint32_t>(k);
+            k = from;
+        }
+        FPlaces[k] = first;
+        order[k] = static_cast<uint32_t>(k);
+    }
+}
+
+void CheckNeighbours(TCheckedPlaces&& places,
                      const std::function<void(int64_t line, std::string text)>& warn,
                      const TNeighbourLimits& limits) {
     for (TWarning& w : TNeighbourChecker(std::move(places), limits).Run())
@@ -675,7 +713,11 @@ void CheckNeighbours(std::vector<TCheckedPlace>&& places,
 void CheckNeighbours(const std::vector<TCheckedPlace>& places,
                      const std::function<void(int64_t line, std::string text)>& warn,
                      const TNeighbourLimits& limits) {
-    CheckNeighbours(std::vector<TCheckedPlace>(places), warn, limits);
+    TCheckedPlaces compact;
+    compact.Reserve(places.size());
+    for (const TCheckedPlace& place : places)
+        compact.Add(place.Line, place.Record);
+    CheckNeighbours(std::move(compact), warn, limits);
 }
 
 } // namespace norvanta
