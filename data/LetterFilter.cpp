@@ -75,12 +75,14 @@ std::unique_ptr<TLetterFilter> TLetterFilter::Make(std::span<const uint64_t, 256
     filter->FWordCount = typed.size();
     for (std::size_t q = 0; q < typed.size(); ++q) {
         spread(typed[q].Letters, filter->FNeed[q]);
+        spread(typed[q].Starts, filter->FStarts[q]);
         filter->FTypo[q] = typed[q].Typo;
     }
     return filter;
 }
 
-NORVANTA_WIDE bool TLetterFilter::MayFit(std::string_view ansi) const {
+template <std::size_t Planes>
+NORVANTA_WIDE bool TLetterFilter::MayFitPlanes(std::string_view ansi) const {
     // Lanes past the name hold 0, a byte that parts words and gives no letter.
     const __mmask64 inName = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(ansi.size()));
     if (inName == 0)
@@ -95,9 +97,9 @@ NORVANTA_WIDE bool TLetterFilter::MayFit(std::string_view ansi) const {
                    joined4 = joined3 & joined3 << 8;
     // Each lane gathers the letters of its word up to it; the last lane of a word has them all,
     // as the test one byte at a time finds them at the word's last byte.
-    __m512i letters[kMaxPlanes];
-    for (std::size_t p = 0; p < FPlaneCount; ++p) {
-        __m512i x = LookUp(FPlanes[p].data(), bytes, high);
+    __m512i letters[Planes], firsts[Planes];
+    for (std::size_t p = 0; p < Planes; ++p) {
+        __m512i x = firsts[p] = LookUp(FPlanes[p].data(), bytes, high);
         x = _mm512_or_si512(x, Up(x, 1, joined0));
         x = _mm512_or_si512(x, Up(x, 2, joined1));
         x = _mm512_or_si512(x, Up(x, 4, joined2));
@@ -106,10 +108,24 @@ NORVANTA_WIDE bool TLetterFilter::MayFit(std::string_view ansi) const {
         letters[p] = x;
     }
     const __m512i one = _mm512_set1_epi8(1);
+    const uint64_t wordStarts = inWord & ~(inWord << 1);
     for (std::size_t q = 0; q < FWordCount; ++q) {
+        // The words that begin as the typed word does: their first lanes, then all their lanes.
+        uint64_t starting = 0;
+        for (std::size_t p = 0; p < Planes; ++p)
+            if (FStarts[q][p] != 0)
+                starting |= _mm512_test_epi8_mask(firsts[p], _mm512_set1_epi8(char(FStarts[q][p])));
+        uint64_t begun = starting & wordStarts;
+        if (FTypo[q])
+            begun |= (starting & wordStarts << 1 & inWord) >> 1;
+        begun |= begun << 1 & joined0;
+        begun |= begun << 2 & joined1;
+        begun |= begun << 4 & joined2;
+        begun |= begun << 8 & joined3;
+        begun |= begun << 16 & joined4;
         // The lanes at which none of the word's letters is missing, and at most one.
-        uint64_t none = inName, atMostOne = inName;
-        for (std::size_t p = 0; p < FPlaneCount; ++p) {
+        uint64_t none = begun, atMostOne = begun;
+        for (std::size_t p = 0; p < Planes; ++p) {
             if (FNeed[q][p] == 0)
                 continue;
             const __m512i missing = _mm512_xor_si512(
@@ -123,6 +139,22 @@ NORVANTA_WIDE bool TLetterFilter::MayFit(std::string_view ansi) const {
             return false;
     }
     return true;
+}
+
+bool TLetterFilter::MayFit(std::string_view ansi) const {
+    // The planes in registers: one for a query of up to eight letters, two for sixteen, ...
+    switch (FPlaneCount) {
+    case 1:
+        return MayFitPlanes<1>(ansi);
+    case 2:
+        return MayFitPlanes<2>(ansi);
+    case 3:
+        return MayFitPlanes<3>(ansi);
+    case 4:
+        return MayFitPlanes<4>(ansi);
+    default:
+        return MayFitPlanes<kMaxPlanes>(ansi);
+    }
 }
 
 #else

@@ -23,6 +23,9 @@ public:
     struct TTyped {
         uint64_t Letters; // as TFoldedName::TWord::Letters
         bool Typo;        // one of its letters may be missing
+        // The letters a word must begin with to fit: the first of the typed word; where a typo
+        // is forgiven, the first or the second, at the word's first byte or its second.
+        uint64_t Starts;
     };
 
     // A filter for the typed words (at most MaxWords of them, at least one), the letters each
@@ -32,10 +35,12 @@ public:
                                                std::span<const TTyped> typed);
 
     // Whether every typed word may fit a word of `ansi` (at most MaxLength bytes): one word holds
-    // all its letters, or all but one where a typo is forgiven.
+    // all its letters, or all but one where a typo is forgiven, and begins as Starts says.
     bool MayFit(std::string_view ansi) const;
 
 private:
+    template <std::size_t Planes> bool MayFitPlanes(std::string_view ansi) const;
+
     // Eight letters of the query to a plane: byte c of a plane's table holds the bits of those
     // that byte c gives.
     static constexpr std::size_t kMaxPlanes = 5;
@@ -43,6 +48,7 @@ private:
     alignas(64) std::array<std::array<uint8_t, 256>, kMaxPlanes> FPlanes;
     std::size_t FPlaneCount = 0;
     std::array<std::array<uint8_t, kMaxPlanes>, MaxWords> FNeed{}; // of each typed word, by plane
+    std::array<std::array<uint8_t, kMaxPlanes>, MaxWords> FStarts{};
     std::array<bool, MaxWords> FTypo{};
     std::size_t FWordCount = 0;
 };

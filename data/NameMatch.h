@@ -86,7 +86,9 @@ public:
     std::optional<int> Match(const TFoldedName& name) const;
     // False when the name `ansi` (Windows-1252) cannot fit, found without folding it: a typed
     // word fits a word only when that word holds all its letters, or all but one where a typo is
-    // forgiven, since a typo changes at most one letter of the typed word. One look-up a byte,
+    // forgiven, since a typo changes at most one letter of the typed word, and only when it
+    // begins with the typed word's first letter (with a typo: the first or second letter at its
+    // first or second byte). One look-up a byte,
     // so that Match is asked only of the few names that pass. Made for every byte at once
     // where the processor can (TLetterFilter), else by MayFitEachByte.
     bool MayFit(std::string_view ansi) const;
@@ -97,6 +99,7 @@ private:
     std::vector<std::string> FWords;
     std::vector<uint64_t> FLetters; // of each typed word, as TFoldedName::TWord::Letters
     std::vector<uint64_t> FTypos;   // of each typed word: 1 where a typo is forgiven, else 0
+    std::vector<uint64_t> FStarts;  // of each typed word, as TLetterFilter::TTyped::Starts
     std::shared_ptr<const TLetterFilter> FFilter; // null where the processor lacks it
 
     // True when typed word `q` cannot fit a word holding only `letters`.

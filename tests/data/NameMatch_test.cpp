@@ -231,11 +231,27 @@ TEST(NameMatch, EveryByteAtOnceAnswersAsOneByteAfterTheOther) {
         const TNameQuery query(c.query);
         EXPECT_EQ(query.MayFit(c.name), query.MayFitEachByte(c.name)) << c.query << " / " << c.name;
     }
+    // A typo at a word's first letters still passes: a letter wrong, missing, extra or swapped
+    // there, in a whole word or in the beginning of a longer one.
+    const char* const typos[] = {"xtockholm",  "tockholm", "sstockholm", "tsockholm", "sxockholm",
+                                 "xstockholm", "xtock",    "tsock",      "sxock",     "tockh"};
+    for (const char* typo : typos) {
+        for (const char* name : {"Stockholm", "Gamla Stockholms", "\xC5 Stockholm"}) {
+            const TNameQuery query(typo);
+            ASSERT_TRUE(query.Match(FoldName(name))) << typo << " / " << name;
+            EXPECT_TRUE(query.MayFit(name)) << typo << " / " << name;
+            EXPECT_TRUE(query.MayFitEachByte(name)) << typo << " / " << name;
+        }
+    }
+    // A word that begins otherwise is passed over.
+    EXPECT_FALSE(TNameQuery("tock").MayFit("Stockholm"));
+    EXPECT_FALSE(TNameQuery("ockholm").MayFit("Stockholm"));
+    EXPECT_FALSE(TNameQuery("ockholm").MayFitEachByte("Stockholm"));
     // Names of random bytes that give letters, two letters, digits or none, and queries made of
     // pieces of them with a letter changed now and then.
     std::mt19937 random(7);
     const std::string bytes = "aAbBeEkKlLoOsSzZ09 -'\xC5\xE5\xC6\xE6\xDF\xDE\xFE\x8C\x9C\xD7\x01";
-    int passed = 0, passedOver = 0;
+    int passed = 0, passedOver = 0, fits = 0;
     for (int n = 0; n < 20000; ++n) {
         std::string name(random() % 36, ' ');
         for (char& c : name)
@@ -251,9 +267,15 @@ TEST(NameMatch, EveryByteAtOnceAnswersAsOneByteAfterTheOther) {
         const TNameQuery query(typed);
         const bool mayFit = query.MayFit(name);
         ASSERT_EQ(mayFit, query.MayFitEachByte(name)) << typed << " / " << name;
+        // Never a name that fits.
+        if (query.Match(FoldName(name))) {
+            ASSERT_TRUE(mayFit) << typed << " / " << name;
+            ++fits;
+        }
         ++(mayFit ? passed : passedOver);
     }
-    EXPECT_GT(passed, 1000);
+    EXPECT_GT(fits, 1000);
+    EXPECT_GT(passed, fits);
     EXPECT_GT(passedOver, 1000);
 }
 
