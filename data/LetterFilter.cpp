@@ -12,9 +12,11 @@ namespace norvanta {
 namespace {
 
 bool HasWideBytes() {
-    static const bool has = __builtin_cpu_supports("avx512f") &&
-                            __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+    static const bool has = [] {
+        __builtin_cpu_init(); // also when asked before the program's constructors have run
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+    }();
     return has;
 }
 
