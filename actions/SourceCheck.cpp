@@ -24,6 +24,7 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -364,7 +365,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     // The first line of each place, by region, sub-region and name (case ignored, as the
     // program compares names).
     TPlacePositions seen; // positions in `places`, then in the batch being taken
-    std::vector<TCheckedPlace> places;
+    TCheckedPlaces places;
     std::string earlierKey;
     // Reports a checked batch: its messages, with the duplicates found now in their places.
     const auto take = [&](TLineBatch& batch) {
@@ -375,7 +376,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
                                  static_cast<double>(batch.Text.size() + kBatchLines);
             const auto most = static_cast<size_t>(std::min(lines, double(1 << 26)));
             seen.Reserve(most);
-            ReserveLarge(places, most);
+            places.Reserve(most);
         }
         const auto say = [&](TLineBatch::TMessage& m) {
             ++(m.Warning ? counts.Warnings : counts.Errors);
@@ -396,18 +397,24 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
             const std::string_view key(batch.Keys.data() + keyBegin, batch.KeyEnds[p] - keyBegin);
             keyBegin = batch.KeyEnds[p];
             const TLocationRecord& record = place.Record;
-            const auto at = [&](size_t position) -> const TCheckedPlace& {
-                return position < places.size() ? places[position]
-                                                : batch.Places[position - places.size()];
-            };
+            // A position below places.Size() is of an earlier batch, else of this one.
             const auto sameKey = [&](size_t position) {
-                const TLocationRecord& earlier = at(position).Record;
-                PlaceKey(earlier.RegionNumber, earlier.SubRegionNumber, earlier.PlaceName,
-                         earlierKey);
+                if (position < places.Size()) {
+                    const TCheckedPlaces::TPlace& earlier = places[position];
+                    PlaceKey(earlier.RegionNumber, earlier.SubRegionNumber, places.Name(position),
+                             earlierKey);
+                } else {
+                    const TLocationRecord& earlier = batch.Places[position - places.Size()].Record;
+                    PlaceKey(earlier.RegionNumber, earlier.SubRegionNumber, earlier.PlaceName,
+                             earlierKey);
+                }
                 return earlierKey == key;
             };
-            if (const int64_t first =
-                    at(seen.FirstPosition(batch.KeyHashes[p], places.size() + p, sameKey)).Line;
+            const size_t firstAt =
+                seen.FirstPosition(batch.KeyHashes[p], places.Size() + p, sameKey);
+            if (const int64_t first = firstAt < places.Size()
+                                          ? places[firstAt].Line
+                                          : batch.Places[firstAt - places.Size()].Line;
                 first != place.Line) {
                 TLineBatch::TMessage duplicate{
                     place.Line, true,
@@ -420,8 +427,8 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
         }
         for (; next < batch.Messages.size(); ++next)
             say(batch.Messages[next]);
-        places.insert(places.end(), std::make_move_iterator(batch.Places.begin()),
-                      std::make_move_iterator(batch.Places.end()));
+        for (const TCheckedPlace& place : batch.Places)
+            places.Add(place.Line, place.Record);
     };
     // The batches on their way, oldest first; a batch outlives the thread that checks it.
     struct TPending {
@@ -470,7 +477,11 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
         takeOldest();
     if (failure)
         std::rethrow_exception(failure);
-    CheckNeighbours(places, [&](int64_t line, std::string text) {
+    // The duplicate set, and what the threads of the line check kept of their memory, go back
+    // to the system before the comparison takes its own.
+    seen = TPlacePositions();
+    malloc_trim(0);
+    CheckNeighbours(std::move(places), [&](int64_t line, std::string text) {
         ++counts.Warnings;
         report({fileName, line, true, AnsiToUtf8(text)});
     });

@@ -1,7 +1,10 @@
 #include "data/NameMatch.h"
 
+#include "data/LetterFilter.h"
+
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace norvanta {
 
@@ -73,6 +76,17 @@ TFoldTable MakeFoldTable() {
 const TFoldTable& FoldTable() {
     static const TFoldTable table = MakeFoldTable();
     return table;
+}
+
+// The letters each byte gives, as the fold table holds them.
+std::span<const uint64_t, 256> ByteLetters() {
+    static const std::array<uint64_t, 256> letters = [] {
+        std::array<uint64_t, 256> out{};
+        for (std::size_t c = 0; c < 256; ++c)
+            out[c] = FoldTable()[c].Letters;
+        return out;
+    }();
+    return letters;
 }
 
 // True when `a` and `b` differ by at most one letter wrong, missing or extra, or one pair of
@@ -177,7 +191,17 @@ TNameQuery::TNameQuery(std::string_view ansi) {
         FWords.emplace_back(folded.Word(word));
         FLetters.push_back(word.Letters);
         FTypos.push_back(word.End - word.Start >= TypoMinLength ? 1 : 0);
+        // One typo changes the first letter, or the second, or puts one before them: a word
+        // that fits begins with the first or the second typed letter at its first or second
+        // letter; without a typo it begins with the first.
+        const std::string& typed = FWords.back();
+        FStarts.push_back(LetterBit(typed[0]) | (FTypos.back() ? LetterBit(typed[1]) : 0));
     }
+    std::vector<TLetterFilter::TTyped> typed;
+    for (std::size_t q = 0; q < std::min(FWords.size(), TLetterFilter::MaxWords); ++q)
+        typed.push_back({FLetters[q], FTypos[q] != 0, FStarts[q]});
+    if (!typed.empty())
+        FFilter = TLetterFilter::Make(ByteLetters(), typed);
 }
 
 namespace {
@@ -191,12 +215,14 @@ inline bool HoldsLetters(uint64_t need, uint64_t typo, uint64_t letters) {
 
 // TNameQuery::MayFit for `Typed` typed words, their letters and typo allowances in registers.
 template <std::size_t Typed>
-bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t* typos) {
+bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t* typos,
+                 const uint64_t* startLetters) {
     const TFoldTable& table = FoldTable();
-    std::array<uint64_t, Typed> need{}, typo{};
+    std::array<uint64_t, Typed> need{}, typo{}, starts{};
     for (std::size_t q = 0; q < Typed; ++q) {
         need[q] = required[q];
         typo[q] = typos[q];
+        starts[q] = startLetters[q];
     }
     const auto holds = [&](std::size_t q, uint64_t letters) {
         return HoldsLetters(need[q], typo[q], letters);
@@ -214,11 +240,20 @@ bool MayFitWords(std::string_view ansi, const uint64_t* required, const uint64_t
     // The letters of the word so far: they only grow within a word, so looking after every byte
     // finds what looking at the word's end would.
     uint64_t letters = 0;
+    // The letters of the word's first byte and of its second, and how far into the word.
+    uint64_t first = 0, second = 0;
+    std::size_t at = 0;
     for (unsigned char c : ansi) {
         const uint64_t bits = table[c].Letters;
-        letters = (letters | bits) & (bits == 0 ? 0 : ~uint64_t{0});
-        for (std::size_t q = 0; q < Typed; ++q)
-            fitted |= uint64_t{holds(q, letters)} << q;
+        const uint64_t inWord = bits == 0 ? 0 : ~uint64_t{0};
+        letters = (letters | bits) & inWord;
+        at = (at + 1) & inWord;
+        first = at == 1 ? bits : first & inWord;
+        second = at == 2 ? bits : second & inWord;
+        for (std::size_t q = 0; q < Typed; ++q) {
+            const uint64_t begun = (first | (typo[q] ? second : 0)) & starts[q];
+            fitted |= uint64_t{begun != 0 && holds(q, letters)} << q;
+        }
     }
     return fitted == all;
 }
@@ -230,18 +265,24 @@ bool TNameQuery::Misses(std::size_t q, uint64_t letters) const {
 }
 
 bool TNameQuery::MayFit(std::string_view ansi) const {
+    if (FFilter && ansi.size() <= TLetterFilter::MaxLength)
+        return FFilter->MayFit(ansi);
+    return MayFitEachByte(ansi);
+}
+
+bool TNameQuery::MayFitEachByte(std::string_view ansi) const {
     switch (FWords.size()) {
     case 0:
         return false;
     case 1:
-        return MayFitWords<1>(ansi, FLetters.data(), FTypos.data());
+        return MayFitWords<1>(ansi, FLetters.data(), FTypos.data(), FStarts.data());
     case 2:
-        return MayFitWords<2>(ansi, FLetters.data(), FTypos.data());
+        return MayFitWords<2>(ansi, FLetters.data(), FTypos.data(), FStarts.data());
     case 3:
-        return MayFitWords<3>(ansi, FLetters.data(), FTypos.data());
+        return MayFitWords<3>(ansi, FLetters.data(), FTypos.data(), FStarts.data());
     default:
         // Longer queries are rare: the first four words choose.
-        return MayFitWords<4>(ansi, FLetters.data(), FTypos.data());
+        return MayFitWords<4>(ansi, FLetters.data(), FTypos.data(), FStarts.data());
     }
 }
 

@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace norvanta {
+
+class TLetterFilter;
 
 // The shortest typed word in which a typo is forgiven.
 inline constexpr std::size_t TypoMinLength = 5;
@@ -83,14 +86,21 @@ public:
     std::optional<int> Match(const TFoldedName& name) const;
     // False when the name `ansi` (Windows-1252) cannot fit, found without folding it: a typed
     // word fits a word only when that word holds all its letters, or all but one where a typo is
-    // forgiven, since a typo changes at most one letter of the typed word. One look-up a byte,
-    // so that Match is asked only of the few names that pass.
+    // forgiven, since a typo changes at most one letter of the typed word, and only when it
+    // begins with the typed word's first letter (with a typo: the first or second letter at its
+    // first or second byte). One look-up a byte,
+    // so that Match is asked only of the few names that pass. Made for every byte at once
+    // where the processor can (TLetterFilter), else by MayFitEachByte.
     bool MayFit(std::string_view ansi) const;
+    // The same answer, found one byte after the other.
+    bool MayFitEachByte(std::string_view ansi) const;
 
 private:
     std::vector<std::string> FWords;
     std::vector<uint64_t> FLetters; // of each typed word, as TFoldedName::TWord::Letters
     std::vector<uint64_t> FTypos;   // of each typed word: 1 where a typo is forgiven, else 0
+    std::vector<uint64_t> FStarts;  // of each typed word, as TLetterFilter::TTyped::Starts
+    std::shared_ptr<const TLetterFilter> FFilter; // null where the processor lacks it
 
     // True when typed word `q` cannot fit a word holding only `letters`.
     bool Misses(std::size_t q, uint64_t letters) const;

@@ -16,29 +16,35 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace norvanta {
 
 namespace {
 
+using TPlace = TCheckedPlaces::TPlace;
+
 struct TField {
-    float TLocationRecord::*Member;
+    float TPlace::*Member;
     const char* Name;
 };
 
 constexpr TField kTemperatures[] = {
-    {&TLocationRecord::CoolingDryBulb, "cooling dry bulb"},
-    {&TLocationRecord::CoolingWetBulb, "cooling wet bulb"},
-    {&TLocationRecord::HeatingTemperature, "heating"},
-    {&TLocationRecord::MaxDryBulb, "maximum dry bulb"},
-    {&TLocationRecord::MinDryBulb, "minimum dry bulb"},
+    {&TPlace::CoolingDryBulb, "cooling dry bulb"}, {&TPlace::CoolingWetBulb, "cooling wet bulb"},
+    {&TPlace::HeatingTemperature, "heating"},      {&TPlace::MaxDryBulb, "maximum dry bulb"},
+    {&TPlace::MinDryBulb, "minimum dry bulb"},
 };
 
 // Fewer places are compared on one thread: a second would cost more than it saves.
 constexpr size_t kTwoThreadsFrom = 20000;
 
-bool OnGlobe(const TLocationRecord& r) {
+// The threads for work on `count` places: every usable core for a large source, else one.
+unsigned ThreadsForPlaces(size_t count) {
+    return count >= kTwoThreadsFrom ? std::min(UsableCores(), 16u) : 1;
+}
+
+bool OnGlobe(const TPlace& r) {
     return std::isfinite(r.Latitude) && std::isfinite(r.Longitude) && std::fabs(r.Latitude) <= 90 &&
            std::fabs(r.Longitude) <= 180;
 }
@@ -72,22 +78,6 @@ struct TWarning {
 };
 constexpr size_t SubRegions = SIZE_MAX;
 
-// What the comparison with the neighbours reads of a place, kept together in map order and small
-// (a million of them are read at random): temperatures brought to sea level in the order of
-// kTemperatures (rounded to single precision, which moves a median by a millionth of a kelvin),
-// how far the heating figure lies above the minimum dry bulb, the coordinates, wind speed, time
-// zone and sub-region.
-struct TClimate {
-    float SeaLevel[std::size(kTemperatures)];
-    float HeatingAboveMinimum;
-    float Latitude;
-    float Longitude;
-    float WindSpeed;
-    float TimeZone;
-    int32_t RegionNumber;
-    int32_t SubRegionNumber;
-};
-
 // Every bit of `v`'s lower 16 at every second place: 0b1011 gives 0b1000101.
 uint32_t SpreadBits(uint32_t v) {
     v &= 0xFFFF;
@@ -102,15 +92,15 @@ uint32_t SpreadBits(uint32_t v) {
 // order of its regions, not of the map; the comparison reads each place's neighbours, and with
 // near places near in memory a million of them are read from the cache instead of one at a time
 // from memory.
-std::vector<uint32_t> MapOrder(const std::vector<TCheckedPlace>& places) {
+std::vector<uint32_t> MapOrder(const TCheckedPlaces& places) {
     std::vector<uint64_t> keys;
-    ReserveLarge(keys, places.size());
-    keys.resize(places.size());
+    ReserveLarge(keys, places.Size());
+    keys.resize(places.Size());
     // Each thread sorts its part, and the parts are merged.
-    const unsigned parts = ThreadsFor(places.size(), kTwoThreadsFrom);
-    InParts(places.size(), parts, [&](size_t begin, size_t end) {
+    const unsigned parts = ThreadsFor(places.Size(), kTwoThreadsFrom);
+    InParts(places.Size(), parts, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const TLocationRecord& r = places[i].Record;
+            const TPlace& r = places[i];
             uint64_t cell = 0xFFFFFFFF;
             if (OnGlobe(r)) {
                 const auto y = static_cast<uint32_t>((r.Latitude + 90.0) / 180.0 * 65535.0);
@@ -134,56 +124,51 @@ std::vector<uint32_t> MapOrder(const std::vector<TCheckedPlace>& places) {
 
 class TNeighbourChecker {
 public:
-    TNeighbourChecker(const std::vector<TCheckedPlace>& places, const TNeighbourLimits& limits)
-        : FPlaces(places), FOrder(MapOrder(places)), FLimits(limits) {
-
-        // The places are read in map order, at random: asking for a later one early hides most
-        // of the wait for memory. Each thread fills its part, the first to touch its memory.
-        constexpr size_t kAhead = 8;
+    TNeighbourChecker(TCheckedPlaces&& places, const TNeighbourLimits& limits)
+        : FPlaces(std::move(places)), FLimits(limits) {
+        {
+            std::vector<uint32_t> order = MapOrder(FPlaces);
+            FPlaces.PutInOrder(order);
+        }
         std::vector<std::pair<double, double>> points;
-        ReserveLarge(points, places.size());
-        points.resize(places.size());
-        FClimates.reset(new TClimate[places.size()]);
-        PreferHugePages(FClimates.get(), places.size() * sizeof(TClimate));
-        InParts(places.size(), ThreadsFor(places.size(), kTwoThreadsFrom),
-                [&](size_t begin, size_t end) {
-                    for (size_t i = begin; i < end; ++i) {
-                        if (i + kAhead < end)
-                            __builtin_prefetch(&Place(i + kAhead));
-                        const TLocationRecord& r = Place(i).Record;
-                        points[i] = Point(r);
-                        TClimate& c = FClimates[i];
-                        for (size_t f = 0; f < std::size(kTemperatures); ++f)
-                            c.SeaLevel[f] = static_cast<float>(SeaLevel(r, f));
-                        c.HeatingAboveMinimum = r.HeatingTemperature - r.MinDryBulb;
-                        c.Latitude = r.Latitude;
-                        c.Longitude = r.Longitude;
-                        c.WindSpeed = r.WindSpeed;
-                        c.TimeZone = r.TimeZone;
-                        c.RegionNumber = r.RegionNumber;
-                        c.SubRegionNumber = r.SubRegionNumber;
-                    }
-                });
+        ReserveLarge(points, FPlaces.Size());
+        points.resize(FPlaces.Size());
+        InParts(FPlaces.Size(), ThreadsForPlaces(FPlaces.Size()), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                points[i] = Point(Place(i));
+        });
         FIndex = TSpatialIndex(points);
 
         FOnGlobe = static_cast<size_t>(
             std::find_if(points.begin(), points.end(),
                          [](const std::pair<double, double>& p) { return std::isnan(p.first); }) -
             points.begin());
-        FNearGroup.assign(places.size(), false);
-        FNearAny.assign(places.size(), false);
+        FNearGroup.assign(FPlaces.Size(), false);
+        FNearAny.assign(FPlaces.Size(), false);
     }
 
     std::vector<TWarning> Run() {
+        CompareWithNeighbours();
+        CheckSubRegions();
+
+        std::stable_sort(FWarnings.begin(), FWarnings.end(),
+                         [](const TWarning& a, const TWarning& b) {
+                             return a.Line < b.Line || (a.Line == b.Line && a.Place < b.Place);
+                         });
+        return std::move(FWarnings);
+    }
+
+private:
+    void CompareWithNeighbours() {
         // In the index's order, which keeps near places together, so that each search finds
         // the tree and the neighbours' figures where the previous one left them. A large source
-        // is compared on two threads, each taking the next run of that order as it gets done
-        // (parts of the map are denser than others), each with warnings of its own; the sort
-        // below puts them in line order.
+        // is compared on every usable core, each thread taking the next run of that order as it
+        // gets done (parts of the map are denser than others), each with warnings of its own; the
+        // sort below puts them in line order.
         const std::vector<size_t> order = FIndex.SpatialOrder();
         constexpr size_t kRun = 4096;
         std::atomic<size_t> next{0};
-        const unsigned threads = ThreadsFor(order.size(), kTwoThreadsFrom);
+        const unsigned threads = ThreadsForPlaces(order.size());
         std::vector<TWork> works(threads);
         const auto compareRuns = [&](TWork& work) {
             for (size_t begin; (begin = next.fetch_add(kRun)) < order.size();)
@@ -199,17 +184,9 @@ public:
         for (TWork& work : works)
             FWarnings.insert(FWarnings.end(), std::make_move_iterator(work.Warnings.begin()),
                              std::make_move_iterator(work.Warnings.end()));
-        CheckSubRegions();
-
-        std::stable_sort(FWarnings.begin(), FWarnings.end(),
-                         [](const TWarning& a, const TWarning& b) {
-                             return a.Line < b.Line || (a.Line == b.Line && a.Place < b.Place);
-                         });
-        return std::move(FWarnings);
     }
 
-private:
-    static std::pair<double, double> Point(const TLocationRecord& r) {
+    static std::pair<double, double> Point(const TPlace& r) {
         if (!OnGlobe(r))
             return {NAN, NAN};
         return {r.Latitude, r.Longitude};
@@ -226,12 +203,10 @@ private:
     // entries of FNearGroup and FNearAny, and `work`.
     void Compare(const size_t* begin, const size_t* end, TWork& work) {
         std::vector<TNeighbour>& near = work.Near;
-        // The places are read at random: each is asked for some places early, and its position
-        // in FPlaces, which that needs, twice as early.
+        // The places are read in the index's order, not quite the map's: each is asked for some
+        // places early.
         constexpr ptrdiff_t kAhead = 8;
         for (const size_t* place = begin; place != end; ++place) {
-            if (end - place > 2 * kAhead)
-                __builtin_prefetch(&FOrder[place[2 * kAhead]]);
             if (end - place > kAhead)
                 __builtin_prefetch(&Place(place[kAhead]));
             const size_t i = *place;
@@ -242,9 +217,9 @@ private:
             for (const TNeighbour& n : near)
                 if (n.Km <= FLimits.FarKm) {
                     ++any;
-                    const TClimate& o = FClimates[n.Index];
-                    group += o.RegionNumber == FClimates[i].RegionNumber &&
-                             o.SubRegionNumber == FClimates[i].SubRegionNumber;
+                    const TPlace& o = Place(n.Index);
+                    group += o.RegionNumber == Place(i).RegionNumber &&
+                             o.SubRegionNumber == Place(i).SubRegionNumber;
                 }
             FNearGroup[i] = group >= 3;
             FNearAny[i] = any >= 3;
@@ -270,7 +245,7 @@ private:
     }
 
     void Neighbours(size_t i, std::vector<TNeighbour>& near) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         FIndex.NearestRoughly(r.Latitude, r.Longitude, FLimits.Neighbours + 1, FLimits.RadiusKm,
                               near);
         std::erase_if(near, [i](const TNeighbour& n) { return n.Index == i; });
@@ -281,15 +256,15 @@ private:
     // "7 neighbours (median M; Oslo 22 km, Drammen 35 km, Asker 41 km, ...)" without the median.
     // The distances named are worked out anew, exactly: the search gives them to a metre.
     std::string NeighbourList(size_t i, const std::vector<TNeighbour>& near) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::string list;
         const size_t named = std::min<size_t>(near.size(), 3);
         for (size_t k = 0; k < named; ++k) {
             if (k > 0)
                 list += ", ";
-            list += std::string(TrimControl(Place(near[k].Index).Record.PlaceName));
+            list += std::string(TrimControl(Name(near[k].Index)));
             list += ' ';
-            const TLocationRecord& n = Place(near[k].Index).Record;
+            const TPlace& n = Place(near[k].Index);
             list += Km(GreatCircleKm(r.Latitude, r.Longitude, n.Latitude, n.Longitude));
         }
         if (near.size() > named)
@@ -305,13 +280,14 @@ private:
 
     // Whether the heating or the minimum dry bulb was warned of.
     bool CheckTemperatures(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::vector<double>& values = work.Values;
         bool coldest = false;
         for (size_t f = 0; f < std::size(kTemperatures); ++f) {
             const TField& field = kTemperatures[f];
             // Every temperature brought to sea level, the median then to this place's altitude.
-            Gather(near, values, [f](const TClimate& c) { return c.SeaLevel[f]; });
+            Gather(near, values,
+                   [&](const TPlace& n) { return static_cast<float>(SeaLevel(n, f)); });
             // Within the floor, the spread cannot make a warning: most figures stop there.
             double median = Median(values);
             double expected = median - FLimits.LapseRate * r.Altitude;
@@ -319,10 +295,10 @@ private:
             if (std::fabs(off) <= FLimits.TemperatureFloorK ||
                 std::fabs(off) <= FLimits.Spread * Spread(values, median))
                 continue;
-            // The figures the warning names come from the records themselves: the compact ones
-            // are rounded to single precision, which can move a median printed to a tenth.
+            // The figures the warning names are not rounded to single precision, which can move
+            // a median printed to a tenth.
             for (size_t k = 0; k < near.size(); ++k)
-                values[k] = SeaLevel(Place(near[k].Index).Record, f);
+                values[k] = SeaLevel(Place(near[k].Index), f);
             median = Median(values);
             expected = median - FLimits.LapseRate * r.Altitude;
             off = r.*field.Member - expected;
@@ -330,30 +306,30 @@ private:
                  std::string(field.Name) + ' ' + Value(r.*field.Member) + " is " +
                      Fixed(std::fabs(off), 1) + " K " + (off > 0 ? "above " : "below ") +
                      Against(i, near, expected, 1));
-            coldest |= field.Member == &TLocationRecord::HeatingTemperature ||
-                       field.Member == &TLocationRecord::MinDryBulb;
+            coldest |=
+                field.Member == &TPlace::HeatingTemperature || field.Member == &TPlace::MinDryBulb;
         }
         return coldest;
     }
 
-    // Puts into `values` one figure of each neighbour, as `figure` reads it from the compact ones.
+    // Puts into `values` one figure of each neighbour, as `figure` reads it from its record.
     template <class TFigure>
     void Gather(const std::vector<TNeighbour>& near, std::vector<double>& values,
                 TFigure&& figure) const {
         values.resize(near.size());
         for (size_t k = 0; k < near.size(); ++k)
-            values[k] = figure(FClimates[near[k].Index]);
+            values[k] = figure(Place(near[k].Index));
     }
 
     // Temperature f of kTemperatures of a record brought to sea level.
-    double SeaLevel(const TLocationRecord& r, size_t f) const {
+    double SeaLevel(const TPlace& r, size_t f) const {
         return r.*kTemperatures[f].Member + FLimits.LapseRate * r.Altitude;
     }
 
     void CheckWind(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::vector<double>& values = work.Values;
-        Gather(near, values, [](const TClimate& c) { return c.WindSpeed; });
+        Gather(near, values, [](const TPlace& n) { return n.WindSpeed; });
         const double median = Median(values);
         if (median > 0 && r.WindSpeed > FLimits.WindRatio * median &&
             r.WindSpeed > median + FLimits.WindFloor)
@@ -363,7 +339,7 @@ private:
     }
 
     void CheckTimeZone(size_t i, const std::vector<TNeighbour>& near, TWork& work) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         const double solar = r.Longitude / 15;
         const double offset = std::fabs(ZoneOffset(r.TimeZone, r.Longitude));
         if (offset <= FLimits.ZoneFromLongitude)
@@ -372,7 +348,7 @@ private:
             Fixed(offset, 1) + " h from longitude / 15 (" + Fixed(solar, 1) + ")";
         std::vector<double> zones;
         if (near.size() >= FLimits.MinNeighbours)
-            Gather(near, zones, [](const TClimate& c) { return c.TimeZone; });
+            Gather(near, zones, [](const TPlace& n) { return n.TimeZone; });
         // A neighbour that keeps the same zone makes it a zone of the area.
         const bool shared = std::any_of(zones.begin(), zones.end(), [&r](double zone) {
             return std::fabs(zone - r.TimeZone) < 0.5;
@@ -394,9 +370,11 @@ private:
     // where each alone would still be plausible.
     void CheckHeatingAboveMinimum(size_t i, const std::vector<TNeighbour>& near,
                                   TWork& work) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::vector<double>& values = work.Values;
-        Gather(near, values, [](const TClimate& c) { return c.HeatingAboveMinimum; });
+        Gather(near, values, [](const TPlace& n) {
+            return static_cast<float>(n.HeatingTemperature - n.MinDryBulb);
+        });
         const double median = Median(values);
         const double gap = r.HeatingTemperature - r.MinDryBulb;
         // (As the floor alone when the spread is no number.)
@@ -419,7 +397,7 @@ private:
     }
 
     // Coordinates judged against the other places of the sub-region: a mirrored latitude or
-    // longitude, two names at one point. The sub-regions are shared out between two threads.
+    // longitude, two names at one point. The sub-regions are shared out between the threads.
     void CheckSubRegions() {
         std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> groups;
         std::vector<size_t>* group = nullptr;
@@ -427,27 +405,33 @@ private:
         // The places on the globe come first in the map order, and places of one sub-region
         // mostly one after the other.
         for (size_t i = 0; i < FOnGlobe; ++i) {
-            const std::pair key(FClimates[i].RegionNumber, FClimates[i].SubRegionNumber);
+            const std::pair key(Place(i).RegionNumber, Place(i).SubRegionNumber);
             if (!group || key != last) {
                 group = &groups[key];
                 last = key;
             }
             group->push_back(i);
         }
-        std::vector<const std::vector<size_t>*> first, second;
-        size_t firstPlaces = 0, secondPlaces = 0;
+        // Each sub-region goes to the thread with the fewest places so far.
+        const unsigned threads = ThreadsForPlaces(FOnGlobe);
+        std::vector<std::vector<const std::vector<size_t>*>> shares(threads);
+        std::vector<size_t> sharePlaces(threads, 0);
         for (const auto& [key, members] : groups) {
-            const bool toFirst = firstPlaces <= secondPlaces;
-            (toFirst ? first : second).push_back(&members);
-            (toFirst ? firstPlaces : secondPlaces) += members.size();
+            const size_t to = static_cast<size_t>(
+                std::min_element(sharePlaces.begin(), sharePlaces.end()) - sharePlaces.begin());
+            shares[to].push_back(&members);
+            sharePlaces[to] += members.size();
         }
-        std::vector<TWarning> secondWarnings;
+        std::vector<std::vector<TWarning>> warnings(threads);
         {
-            std::jthread worker([&] { CheckSubRegions(second, secondWarnings); });
-            CheckSubRegions(first, FWarnings);
+            std::vector<std::jthread> others;
+            for (unsigned t = 1; t < threads; ++t)
+                others.emplace_back([&, t] { CheckSubRegions(shares[t], warnings[t]); });
+            CheckSubRegions(shares[0], FWarnings);
         }
-        FWarnings.insert(FWarnings.end(), std::make_move_iterator(secondWarnings.begin()),
-                         std::make_move_iterator(secondWarnings.end()));
+        for (unsigned t = 1; t < threads; ++t)
+            FWarnings.insert(FWarnings.end(), std::make_move_iterator(warnings[t].begin()),
+                             std::make_move_iterator(warnings[t].end()));
     }
 
     void CheckSubRegions(const std::vector<const std::vector<size_t>*>& groups,
@@ -464,7 +448,7 @@ private:
                 for (size_t i : members)
                     if (!FNearAny[i]) {
                         if (all.empty()) {
-                            all.resize(FPlaces.size());
+                            all.resize(FPlaces.Size());
                             for (size_t k = 0; k < all.size(); ++k)
                                 all[k] = k;
                         }
@@ -477,7 +461,7 @@ private:
                 continue;
             points.clear();
             for (size_t i : members)
-                points.push_back(Point(Place(i).Record));
+                points.push_back(Point(Place(i)));
             const TSpatialIndex index(points);
             for (size_t i : members)
                 if (!FNearGroup[i])
@@ -487,7 +471,7 @@ private:
 
     void CheckMirrors(size_t i, const TSpatialIndex& index, const std::vector<size_t>& members,
                       const char* where, std::vector<TWarning>& warnings) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         std::vector<TNeighbour> found;
         // Far from the third nearest, so that two places that went wrong the same way do not
         // vouch for each other.
@@ -525,8 +509,7 @@ private:
                                 " from the other places " + where + ", at " +
                                 Value(static_cast<float>(best->Latitude)) + ", " +
                                 Value(static_cast<float>(best->Longitude)) + " it would lie " +
-                                Km(bestKm) + " from " +
-                                std::string(TrimControl(Place(bestPlace).Record.PlaceName)));
+                                Km(bestKm) + " from " + std::string(TrimControl(Name(bestPlace))));
     }
 
     struct TMirror {
@@ -536,7 +519,7 @@ private:
 
     // The coordinates with two neighbouring digits of one of them swapped (a typing slip):
     // 34.68 gives 43.68, 3.468 and 34.86.
-    static void AddTranspositions(float value, bool latitude, const TLocationRecord& r,
+    static void AddTranspositions(float value, bool latitude, const TPlace& r,
                                   std::vector<TMirror>& mirrors) {
         const std::string text = FloatToShortText(value);
         for (size_t k = 0; k + 1 < text.size(); ++k) {
@@ -562,7 +545,7 @@ private:
     // Whether the place's climate and time zone would suit the point: an island far from the rest
     // of its sub-region is no less right than its mirror image, unless its values belong there.
     bool FitsAt(size_t i, double latitude, double longitude) const {
-        const TLocationRecord& r = Place(i).Record;
+        const TPlace& r = Place(i);
         if (std::fabs(ZoneOffset(r.TimeZone, longitude)) >
             std::fabs(ZoneOffset(r.TimeZone, r.Longitude)) + 0.5)
             return false;
@@ -573,10 +556,9 @@ private:
             return false;
         // The design values only: the extremes of a valley or a summit stray further.
         std::vector<double> values(near.size());
-        for (const float TLocationRecord::*member :
-             {&TLocationRecord::HeatingTemperature, &TLocationRecord::CoolingDryBulb}) {
+        for (const float TPlace::*member : {&TPlace::HeatingTemperature, &TPlace::CoolingDryBulb}) {
             for (size_t k = 0; k < near.size(); ++k) {
-                const TLocationRecord& n = Place(near[k].Index).Record;
+                const TPlace& n = Place(near[k].Index);
                 values[k] = n.*member + FLimits.LapseRate * (n.Altitude - r.Altitude);
             }
             if (std::fabs(r.*member - Median(values)) > FLimits.TemperatureFloorK)
@@ -597,8 +579,8 @@ private:
         atPoints.clear();
         for (size_t i : members) {
             uint32_t lat, lon;
-            std::memcpy(&lat, &FClimates[i].Latitude, 4);
-            std::memcpy(&lon, &FClimates[i].Longitude, 4);
+            std::memcpy(&lat, &Place(i).Latitude, 4);
+            std::memcpy(&lon, &Place(i).Longitude, 4);
             atPoints.push_back({uint64_t(lat) << 32 | lon, i});
         }
         std::sort(atPoints.begin(), atPoints.end());
@@ -606,13 +588,12 @@ private:
             end = first + 1;
             while (end < atPoints.size() && atPoints[end].first == atPoints[first].first)
                 ++end;
-            const TCheckedPlace& other = Place(atPoints[first].second);
-            const std::string_view otherName = TrimControl(other.Record.PlaceName);
+            const TPlace& other = Place(atPoints[first].second);
+            const std::string_view otherName = TrimControl(Name(atPoints[first].second));
             size_t named = 0, more = 0, at = 0;
             std::string names;
             for (size_t k = first + 1; k < end; ++k) {
-                const std::string_view name =
-                    TrimControl(Place(atPoints[k].second).Record.PlaceName);
+                const std::string_view name = TrimControl(Name(atPoints[k].second));
                 if (AnsiSameText(otherName, name))
                     continue;
                 if (named == kCrowdNamed) {
@@ -628,14 +609,14 @@ private:
             }
             if (named == 0)
                 continue;
-            const TLocationRecord& r = Place(at).Record;
+            const TPlace& r = Place(at);
             const std::string point = " the coordinates " + Value(r.Latitude) + ", " +
                                       Value(r.Longitude) + " of " + QuotedText(otherName) +
                                       " (line " + std::to_string(other.Line) +
                                       ") in the same sub-region";
             if (named == 1) {
                 WarnOfSubRegion(warnings, at,
-                                "place " + QuotedText(TrimControl(r.PlaceName)) + " has" + point);
+                                "place " + QuotedText(TrimControl(Name(at))) + " has" + point);
                 continue;
             }
             if (more > 0)
@@ -651,14 +632,13 @@ private:
     static constexpr size_t kCrowdNamed = 3;
 
     // The place at a position of the map order, which the index and every list here use.
-    const TCheckedPlace& Place(size_t i) const { return FPlaces[FOrder[i]]; }
+    const TPlace& Place(size_t i) const { return FPlaces[i]; }
+    std::string_view Name(size_t i) const { return FPlaces.Name(i); }
 
-    const std::vector<TCheckedPlace>& FPlaces; // in line order
-    std::vector<uint32_t> FOrder;              // by map position: the position in FPlaces
-    size_t FOnGlobe = 0; // the places on the globe, which come first in map order
+    TCheckedPlaces FPlaces; // in map order
+    size_t FOnGlobe = 0;    // the places on the globe, which come first in map order
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
-    std::unique_ptr<TClimate[]> FClimates; // by place
     std::vector<TWarning> FWarnings;
     // Whether three places of the sub-region, or any three places, lie within FarKm.
     // (Bytes rather than bits: the threads of the comparison set them side by side.)
@@ -668,11 +648,76 @@ private:
 
 } // namespace
 
+void TCheckedPlaces::Reserve(size_t places) {
+    ReserveLarge(FPlaces, places);
+}
+
+void TCheckedPlaces::Add(int64_t line, const TLocationRecord& r) {
+    if (FNames.size() > UINT32_MAX - r.PlaceName.size() - 6)
+        throw std::length_error("too many place names to check");
+    FPlaces.push_back({line, r.RegionNumber, r.SubRegionNumber, r.Latitude, r.Longitude, r.TimeZone,
+                       r.Altitude, r.CoolingDryBulb, r.CoolingWetBulb, r.HeatingTemperature,
+                       r.WindSpeed, r.MaxDryBulb, r.MinDryBulb, r.DryBulbRange,
+                       static_cast<uint32_t>(FNames.size())});
+    // Its length first, in two bytes, or in six from 65,535 bytes on.
+    const size_t length = r.PlaceName.size();
+    const auto put = [this](uint64_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b)
+            FNames += static_cast<char>(value >> (8 * b) & 0xFF);
+    };
+    if (length < 0xFFFF) {
+        put(length, 2);
+    } else {
+        put(0xFFFF, 2);
+        put(length, 4);
+    }
+    FNames += r.PlaceName;
+}
+
+std::string_view TCheckedPlaces::Name(size_t i) const {
+    const auto* at = reinterpret_cast<const unsigned char*>(FNames.data()) + FPlaces[i].NameAt;
+    size_t length = at[0] | size_t{at[1]} << 8;
+    at += 2;
+    if (length == 0xFFFF) {
+        length = at[0] | size_t{at[1]} << 8 | size_t{at[2]} << 16 | size_t{at[3]} << 24;
+        at += 4;
+    }
+    return {reinterpret_cast<const char*>(at), length};
+}
+
+void TCheckedPlaces::PutInOrder(std::vector<uint32_t>& order) {
+    // Each cycle of the permutation is followed, so that no second list of the places is needed.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        const TPlace first = FPlaces[start];
+        size_t k = start;
+        while (order[k] != start) {
+            const size_t from = order[k];
+            FPlaces[k] = FPlaces[from];
+            order[k] = static_cast<uint32_t>(k);
+            k = from;
+        }
+        FPlaces[k] = first;
+        order[k] = static_cast<uint32_t>(k);
+    }
+}
+
+void CheckNeighbours(TCheckedPlaces&& places,
+                     const std::function<void(int64_t line, std::string text)>& warn,
+                     const TNeighbourLimits& limits) {
+    for (TWarning& w : TNeighbourChecker(std::move(places), limits).Run())
+        warn(w.Line, std::move(w.Text));
+}
+
 void CheckNeighbours(const std::vector<TCheckedPlace>& places,
                      const std::function<void(int64_t line, std::string text)>& warn,
                      const TNeighbourLimits& limits) {
-    for (TWarning& w : TNeighbourChecker(places, limits).Run())
-        warn(w.Line, std::move(w.Text));
+    TCheckedPlaces compact;
+    compact.Reserve(places.size());
+    for (const TCheckedPlace& place : places)
+        compact.Add(place.Line, place.Record);
+    CheckNeighbours(std::move(compact), warn, limits);
 }
 
 } // namespace norvanta

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvanta {
@@ -40,6 +41,53 @@ struct TNeighbourLimits {
 // Calls `warn` with the line and the text (Windows-1252, as the names) of each warning, in line
 // order. Places whose coordinates are not on the globe take part in no comparison.
 void CheckNeighbours(const std::vector<TCheckedPlace>& places,
+                     const std::function<void(int64_t line, std::string text)>& warn,
+                     const TNeighbourLimits& limits = {});
+
+// The places of a source as the comparison keeps them, in 64 bytes each: the line and the
+// figures of each, the names one after the other beside them.
+class TCheckedPlaces {
+public:
+    struct TPlace {
+        int64_t Line; // of the source, from 1
+        int32_t RegionNumber;
+        int32_t SubRegionNumber;
+        float Latitude;
+        float Longitude;
+        float TimeZone;
+        float Altitude;
+        float CoolingDryBulb;
+        float CoolingWetBulb;
+        float HeatingTemperature;
+        float WindSpeed;
+        float MaxDryBulb;
+        float MinDryBulb;
+        float DryBulbRange;
+        uint32_t NameAt; // where its name begins in the names
+    };
+
+    static_assert(sizeof(TPlace) == 64);
+
+    // Room for `places` places without moving them.
+    void Reserve(size_t places);
+    // Appends a place (raises std::length_error past 4 GiB of names).
+    void Add(int64_t line, const TLocationRecord& record);
+
+    size_t Size() const { return FPlaces.size(); }
+    const TPlace& operator[](size_t i) const { return FPlaces[i]; }
+    std::string_view Name(size_t i) const;
+
+    // Puts place order[k] at position k, for every k; `order` (a permutation) is used up.
+    void PutInOrder(std::vector<uint32_t>& order);
+
+private:
+    std::vector<TPlace> FPlaces;
+    std::string FNames;
+};
+
+// The same for places kept so, taken over and put in the order of the map where they are: a
+// large source is compared without a second copy of its places.
+void CheckNeighbours(TCheckedPlaces&& places,
                      const std::function<void(int64_t line, std::string text)>& warn,
                      const TNeighbourLimits& limits = {});
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace norvanta;
 
 namespace {
@@ -177,6 +179,104 @@ TEST(NameMatch, NamesPassedOverByTheirLetters) {
             }
         }
     }
+}
+
+// MayFit tests every byte of a name at once where the processor can: it must answer as the test
+// one byte after the other, for accents, letters that fold to two, words of any length, names
+// at and past the longest it takes, many typed words and many letters.
+TEST(NameMatch, EveryByteAtOnceAnswersAsOneByteAfterTheOther) {
+    const struct {
+        const char* query;
+        std::string name;
+    } cases[] = {
+        {"zurich", "Z\xFC"
+                   "rich"},
+        {"aeroskobing", "\xC6r\xF8sk\xF8"
+                        "bing"},
+        {"oeuvre", "\x8C"
+                   "uvre"},
+        {"thingvellir", "\xDE"
+                        "ingvellir"},
+        {"strasse", "Stra\xDF"
+                    "e"},
+        {"stokholm", "Stockholm"},
+        {"stoxkhylx", "Stockholm"},
+        {"stockholx", "Holmstock"}, // the last letter of a name counts
+        {"stockholm", "Holmstoc"},
+        {"ake", "Oslo-L-a-k-e"},
+        {"lake", "Oslo Lake"},
+        {"42", "Station 42"},
+        {"a", "a"},
+        {"a", std::string("\0a", 2)},
+        {"aaaaa", "-"},
+        {"aaaaa", ""},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", "The quick brown fox jumps 0123456789"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz012345"},
+        {"abcdefghijklmnopqrstuvwxyz0123456", "abcdefghijklmnopqrstuvwxyz012345"},
+        {"qwertyuiopasdfghj", "qwertyuiop asdfghj"},
+        {"abcdefghijklmnopqrstuvwxyzabcdef", "abcdefghijklmnopqrstuvwxyzabcdef"},
+        {"abcdefghijklmnopqrstuvwxyzabcdef", "abcdefghijklmnopqrstuvwxyzabcdeX"},
+        {"abcdefghijklmnopqrstuvwxyzabcdef", "Xbcdefghijklmnopqrstuvwxyzabcdef"},
+        {"bcdefghijklmnopqrstuvwxyzabcdefg", "abcdefghijklmnopqrstuvwxyzabcdefg"},
+        {"zzzzz", std::string(31, 'a') + "z"},
+        {"zzzzz", std::string(32, 'a') + "z"},
+        {"zy", "z" + std::string(30, '-') + "y"},
+        {"zy", "zy" + std::string(30, '-')},
+        {"oslo bergen rio sao", "Bergen Oslo Rio S\xE3o"},
+        {"oslo bergen rio sao paulo", "Bergen Oslo Rio S\xE3o"},
+        {"oslo bergen rio sao paulo", "Bergen Oslo Rix"},
+        {"b o r s c", "Bergen Oslo Rio"},
+    };
+    for (const auto& c : cases) {
+        const TNameQuery query(c.query);
+        EXPECT_EQ(query.MayFit(c.name), query.MayFitEachByte(c.name)) << c.query << " / " << c.name;
+    }
+    // A typo at a word's first letters still passes: a letter wrong, missing, extra or swapped
+    // there, in a whole word or in the beginning of a longer one.
+    const char* const typos[] = {"xtockholm",  "tockholm", "sstockholm", "tsockholm", "sxockholm",
+                                 "xstockholm", "xtock",    "tsock",      "sxock",     "tockh"};
+    for (const char* typo : typos) {
+        for (const char* name : {"Stockholm", "Gamla Stockholms", "\xC5 Stockholm"}) {
+            const TNameQuery query(typo);
+            ASSERT_TRUE(query.Match(FoldName(name))) << typo << " / " << name;
+            EXPECT_TRUE(query.MayFit(name)) << typo << " / " << name;
+            EXPECT_TRUE(query.MayFitEachByte(name)) << typo << " / " << name;
+        }
+    }
+    // A word that begins otherwise is passed over.
+    EXPECT_FALSE(TNameQuery("tock").MayFit("Stockholm"));
+    EXPECT_FALSE(TNameQuery("ockholm").MayFit("Stockholm"));
+    EXPECT_FALSE(TNameQuery("ockholm").MayFitEachByte("Stockholm"));
+    // Names of random bytes that give letters, two letters, digits or none, and queries made of
+    // pieces of them with a letter changed now and then.
+    std::mt19937 random(7);
+    const std::string bytes = "aAbBeEkKlLoOsSzZ09 -'\xC5\xE5\xC6\xE6\xDF\xDE\xFE\x8C\x9C\xD7\x01";
+    int passed = 0, passedOver = 0, fits = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::string name(random() % 36, ' ');
+        for (char& c : name)
+            c = bytes[random() % bytes.size()];
+        std::string typed;
+        for (int w = 0, words = 1 + static_cast<int>(random() % 5); w < words; ++w) {
+            const std::size_t from = name.empty() ? 0 : random() % name.size();
+            std::string piece = name.substr(from, 1 + random() % 9);
+            if (!piece.empty() && random() % 3 == 0)
+                piece[random() % piece.size()] = "akosz"[random() % 5];
+            typed += piece + " ";
+        }
+        const TNameQuery query(typed);
+        const bool mayFit = query.MayFit(name);
+        ASSERT_EQ(mayFit, query.MayFitEachByte(name)) << typed << " / " << name;
+        // Never a name that fits.
+        if (query.Match(FoldName(name))) {
+            ASSERT_TRUE(mayFit) << typed << " / " << name;
+            ++fits;
+        }
+        ++(mayFit ? passed : passedOver);
+    }
+    EXPECT_GT(fits, 1000);
+    EXPECT_GT(passed, fits);
+    EXPECT_GT(passedOver, 1000);
 }
 
 TEST(NameMatch, Ranking) {

@@ -342,3 +342,43 @@ TEST(NeighbourCheck, ATemperatureExactlyAtTheFloorIsNoFault) {
 }
 
 } // namespace
+
+namespace {
+
+// The compact places the comparison keeps: every name whole, whatever its length, and each
+// place's line, numbers and figures with it, also once the places are put in another order.
+TEST(NeighbourCheck, CheckedPlacesKeepEachNameWithItsPlace) {
+    const size_t lengths[] = {0, 1, 30, 255, 256, 65534, 65535, 65536, 70000};
+    TCheckedPlaces places;
+    std::vector<std::string> names;
+    for (size_t k = 0; k < std::size(lengths); ++k) {
+        std::string name(lengths[k], static_cast<char>('a' + k));
+        if (!name.empty())
+            name.back() = '\0'; // any byte may stand in a name
+        TCheckedPlace p = Place(name, 10.0 + k, 20.0 - k, 100.0 * k);
+        p.Record.RegionNumber = static_cast<int32_t>(k);
+        p.Record.SubRegionNumber = static_cast<int32_t>(2 * k);
+        places.Add(1000 + static_cast<int64_t>(k), p.Record);
+        names.push_back(name);
+    }
+    const auto expectPlace = [&](size_t at, size_t k) {
+        EXPECT_EQ(places.Name(at), names[k]) << at;
+        EXPECT_EQ(places[at].Line, 1000 + static_cast<int64_t>(k));
+        EXPECT_EQ(places[at].RegionNumber, static_cast<int32_t>(k));
+        EXPECT_EQ(places[at].SubRegionNumber, static_cast<int32_t>(2 * k));
+        EXPECT_EQ(places[at].Latitude, static_cast<float>(10.0 + k));
+        EXPECT_EQ(places[at].Altitude, static_cast<float>(100.0 * k));
+        EXPECT_EQ(places[at].DryBulbRange, 9);
+    };
+    ASSERT_EQ(places.Size(), std::size(lengths));
+    for (size_t k = 0; k < places.Size(); ++k)
+        expectPlace(k, k);
+    // Position 0 takes place 3, 3 takes 5 and 5 takes 0; 1 and 8 swap; 2 stays; 4, 6 and 7 turn.
+    const std::vector<uint32_t> order = {3, 8, 2, 5, 6, 0, 7, 4, 1};
+    std::vector<uint32_t> used = order;
+    places.PutInOrder(used);
+    for (size_t k = 0; k < places.Size(); ++k)
+        expectPlace(k, order[k]);
+}
+
+} // namespace
