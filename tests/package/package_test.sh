@@ -37,7 +37,8 @@ step "contents"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sed "s|/$multiarch/|/MULTIARCH/|" |
     LC_ALL=C sort -k3 >"$tmp/contents"
-grep -v '^#' "$(dirname "$0")/contents.txt" | diff - "$tmp/contents" ||
+grep -v "^#" "$(dirname "$0")/contents.txt" |
+    diff -u --label contents.txt --label "$(basename "$deb")" - "$tmp/contents" ||
     fail "the package's files differ from contents.txt (- expected, + in the package)"
 
 step "lintian"
