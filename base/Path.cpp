@@ -87,8 +87,8 @@ TPath StoredPath(std::string_view stored) {
     TPath path(stored);
     if (IsValidUtf8(path) || Exists(path))
         return path;
-    TPath older = AnsiToUtf8(stored);
-    return Exists(older) ? older : path;
+    TPath fromAnsi = AnsiToUtf8(stored);
+    return Exists(fromAnsi) ? fromAnsi : path;
 }
 
 } // namespace norvanta

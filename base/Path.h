@@ -33,9 +33,9 @@ bool IsValidUtf8(std::string_view bytes);
 std::string PathDisplayText(std::string_view path);
 
 // A path as read back from a settings file (Norvanta.ini, a registry file). Paths are stored as
-// their bytes, so the bytes are the path. Earlier versions stored them as Windows-1252 text: a
+// their bytes, so the bytes are the path. A path may also be stored as Windows-1252 text: a
 // value that is no valid UTF-8, names nothing on disk as it stands, but names something once read
-// as Windows-1252, is taken in that older form.
+// as Windows-1252, is taken as that text.
 TPath StoredPath(std::string_view stored);
 
 } // namespace norvanta

@@ -170,8 +170,8 @@ int main() {
                            "ma",
                            "Tamen\xF8 Kaber",
                            "Rivikby Dal",
-                           "S\xF8"
-                           "ber",
+                           ("S\xF8"
+                            "ber"),
                            "xyz"};
     std::vector<double> keystrokes;
     double worst = 0;

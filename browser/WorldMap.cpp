@@ -101,7 +101,7 @@ public:
                 return false;
             std::vector<QPointF> line(points);
             for (QPointF& point : line) {
-                int16_t x, y;
+                int16_t x = 0, y = 0;
                 Int16(x);
                 Int16(y);
                 point = QPointF(x * 180.0 / 32767, y * 90.0 / 32767);

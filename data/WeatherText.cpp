@@ -85,7 +85,7 @@ TWeatherText WeatherTextToAnsi(std::string_view text) {
             return;
         out.Changed = true;
         const std::string latin = TransliterateToLatin(run);
-        char32_t u;
+        char32_t u = 0;
         for (size_t i = 0; i < latin.size();) {
             const size_t start = i;
             if (!DecodeUtf8(latin, i, u)) {
@@ -100,7 +100,7 @@ TWeatherText WeatherTextToAnsi(std::string_view text) {
     };
     for (size_t i = 0; i < rest.size();) {
         const size_t start = i;
-        char32_t u;
+        char32_t u = 0;
         DecodeUtf8(rest, i, u);
         const std::string_view character = rest.substr(start, i - start);
         // Utf8ToAnsi gives "?" for a character the code page lacks.

@@ -84,8 +84,8 @@ bool LeadingNumber(std::string_view text, size_t& used) {
     return used > 0;
 }
 
-// Whether `name` is one of our temporary names: ".norvanta-copy-PID.XXXXXX", the older
-// ".norvanta-copy.XXXXXX", or a save's ".NAME.tmp-PID-N" of earlier versions.
+// Whether `name` is one of our temporary names: a staged file's ".norvanta-copy-PID.XXXXXX", the
+// same without the process number (".norvanta-copy.XXXXXX"), or a save's ".NAME.tmp-PID-N".
 bool TemporaryName(std::string_view name) {
     size_t used = 0;
     if (name.rfind(kCopyPrefix, 0) == 0)

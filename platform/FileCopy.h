@@ -53,7 +53,7 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // Tidies `folder`: finishes a set of renames that a program ended in the middle of
 // (FinishInterruptedSet), then removes the staged files that nobody holds any more: our temporary
-// names (".norvanta-copy-PID.XXXXXX", and the older ".norvanta-copy.XXXXXX" and ".NAME.tmp-PID-N")
+// names (".norvanta-copy-PID.XXXXXX", ".norvanta-copy.XXXXXX" and a save's ".NAME.tmp-PID-N")
 // whose lock can be taken. A file still being written keeps its lock and stays, whatever process
 // number its name carries. Never raises.
 void RemoveStaleCopies(const std::string& folder);

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 if ! bash scripts/setup.sh --check; then
   if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh; else sudo bash scripts/setup.sh; fi
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target Norvanta norvanta-db
+cmake --preset default >/dev/null
+cmake --build --preset default --target Norvanta norvanta-db
 exec build/Quorvane/Norvanta/Norvanta "$@"

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Checks the formatting, builds Norvanta and runs every test: the whole suite, then the core libraries again under
-# AddressSanitizer and UndefinedBehaviorSanitizer together with the fuzz targets.
+# Checks the formatting, then builds and tests each preset of CMakePresets.json through its
+# workflow: `default` (every test), `release` (the Debian package, built once and checked by its
+# test) and `sanitizers` (every test again, widgets included, with the fuzz targets under
+# AddressSanitizer and UndefinedBehaviorSanitizer). Every build treats a compiler warning as an
+# error.
+#   test.sh [PRESET...]   only these workflows (default: default release sanitizers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,12 +16,15 @@ fi
 # Every tracked C++ source follows the committed .clang-format; a file that drifts fails the run.
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-    -DNORVANTA_GUI=OFF -DNORVANTA_SANITIZE=ON -DNORVANTA_FUZZ=ON -DNORVANTA_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
+# As many compiler and test jobs as there are cores, unless the caller set them.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(default release sanitizers)
+for preset in "${presets[@]}"; do
+  echo "== workflow $preset"
+  start=$SECONDS
+  cmake --workflow --preset "$preset"
+  echo "== workflow $preset passed in $((SECONDS - start)) s"
+done

@@ -4,7 +4,7 @@
 //   TRegistryIniFile  sections are subkeys, entries named values, under HKEY_CURRENT_USER.
 // Integers share the syntax of TryStrToInt; flags are stored as "1" and "0".
 // A file store's file name is a path (the system's bytes); a value that holds a path is stored as
-// its bytes and read back the same (StoredPath reads what earlier versions stored). Section and
+// its bytes and read back the same (StoredPath also reads one stored as Windows-1252). Section and
 // entry names and other values are program text (Windows-1252).
 #pragma once
 

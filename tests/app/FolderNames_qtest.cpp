@@ -237,9 +237,9 @@ private slots:
         QVERIFY(!Utf8ToQString(errors[0]).contains(QLatin1Char('?')));
     }
 
-    // Norvanta.ini files of earlier versions hold the editor in Windows-1252; the window reads
-    // them as the file they named, and writes the path back as its bytes.
-    void EditorPathOfEarlierVersionsStillReads() {
+    // A Norvanta.ini that holds the editor in Windows-1252: the window reads it as the file it
+    // names, and writes the path back as its bytes.
+    void EditorPathInWindows1252StillReads() {
         const std::string program = FHome.Root().string() + "/earlier/Quorvane/Norvanta/";
         const std::string editor = FHome.Root().string() + "/earlier/\xC3\x89"
                                                            "diteurs/ed";

@@ -45,9 +45,9 @@ TEST(PathTest, ProgramTextBecomesAUtf8FileName) {
     EXPECT_EQ(AnsiToPathName("\x80"), "\xE2\x82\xAC");
 }
 
-// A stored path reads back as its bytes; a value that earlier versions wrote in Windows-1252 reads
-// as the file it named.
-TEST(PathTest, StoredPathReadsTodaysAndEarlierValues) {
+// A stored path reads back as its bytes; a value written in Windows-1252 reads as the file it
+// names.
+TEST(PathTest, StoredPathReadsBytesAndWindows1252Values) {
     TempHome home;
     const std::string root = home.Root().string() + "/";
     const std::string utf8Editor = home.Write("Jos\xC3\xA9/ed", "");
@@ -59,7 +59,7 @@ TEST(PathTest, StoredPathReadsTodaysAndEarlierValues) {
         {"UTF-8, present", utf8Editor, utf8Editor},
         {"UTF-8, absent", root + "Документы/ed", root + "Документы/ed"},
         {"not UTF-8, present as it stands", rawEditor, rawEditor},
-        {"Windows-1252 of an earlier version", root + "Jos\xE9/ed", utf8Editor},
+        {"Windows-1252, present once read so", root + "Jos\xE9/ed", utf8Editor},
         {"Windows-1252, nothing there either way", root + "Andr\xE9/ed", root + "Andr\xE9/ed"},
         {"empty", "", ""},
     };

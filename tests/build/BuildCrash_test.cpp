@@ -1,6 +1,7 @@
 // A build killed at random moments of a large build: every installed file stays whole (the old
 // one or the new one, never torn), and the next build leaves no temporary file behind.
 #include "RunProgram.h"
+#include "Sanitizers.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,8 @@ TEST(BuildCrash, AKilledBuildLeavesEveryInstalledFileWholeAndNoLitterAfterTheNex
     std::uniform_real_distribution<double> moment(0.0, seconds * 1.1);
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     int kills = 0;
-    while (kills < 25 && Clock::now() < deadline) {
+    // Sanitizers.h: fewer kills under the sanitizers.
+    while (kills < norvanta::test::Rounds(25, 4) && Clock::now() < deadline) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_WRONLY);

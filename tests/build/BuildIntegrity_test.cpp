@@ -225,7 +225,7 @@ TEST_F(BuildIntegrity, ARebuildGivesExactlyThisBuildWhateverWasThere) {
              f.Write(f.Program + "+All.wdb", TempHome::Read(f.Program + "+All.wdb") + "tail");
              const std::string dead = std::to_string(EndedProcess());
              f.Write(f.Shared + ".norvanta-copy-" + dead + ".Ab12Cd", std::string(100000, 'x'));
-             f.Write(f.Shared + ".norvanta-copy.Zz98Yy", "from an older version");
+             f.Write(f.Shared + ".norvanta-copy.Zz98Yy", "a copy without a process number");
              // Left by a killed run whose process number now belongs to a running process.
              f.Write(f.Shared + ".norvanta-copy-" + std::to_string(::getpid()) + ".Ef34Gh",
                      std::string(100000, 'y'));

@@ -224,8 +224,8 @@ TEST(PlaceLookupLarge, ADatabaseSearchedInSharesAnswersAsItsSource) {
                                  "Betaville",
                                  "\xC6r\xF8 Alpha",
                                  "Gamma-Alphaberg",
-                                 "Stra\xDF"
-                                 "e Alpha",
+                                 ("Stra\xDF"
+                                  "e Alpha"),
                                  "Delta 7"};
     {
         TLocationFile file = TLocationFile::Create(database);

@@ -5,6 +5,7 @@
 #include "Environment.h"
 #include "FolderSnapshot.h"
 #include "RunProgram.h"
+#include "Sanitizers.h"
 #include "TempHome.h"
 #include "WaitForLine.h"
 #include "actions/DatabaseBuild.h"
@@ -685,7 +686,7 @@ TEST(TwoWriters, AKilledWriterLeavesTheOldPairOrTheNewOne) {
 
         std::mt19937 random(54321);
         std::uniform_real_distribution<double> moment(0.0, seconds * 1.1);
-        for (int kill = 0; kill < 15; ++kill) {
+        for (int kill = 0; kill < norvanta::test::Rounds(15, 3); ++kill) { // Sanitizers.h
             reset();
             TChild child = f.Start(args);
             std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));

@@ -5,6 +5,7 @@
 #include "DesignTables.h"
 #include "FolderSnapshot.h"
 #include "RunProgram.h"
+#include "Sanitizers.h"
 #include "TempHome.h"
 #include "WaitForLine.h"
 #include "platform/StagedFile.h"
@@ -143,10 +144,10 @@ TEST(UpdateWriters, AKilledUpdateLeavesTheOldSetOrTheNewOne) {
         EXPECT_EQ(after, std::string(stop) == "between-renames" ? smallNew : smallOld) << stop;
     }
 
-    // And at random moments of a large one.
+    // And at random moments of a large one (Sanitizers.h: fewer under the sanitizers).
     std::mt19937 random(35);
     std::uniform_real_distribution<double> moment(0.0, seconds * 1.2);
-    for (int kill = 0; kill < 12; ++kill) {
+    for (int kill = 0; kill < norvanta::test::Rounds(12, 3); ++kill) {
         TFolder g(20000);
         const pid_t pid = g.Start(g.Args());
         std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));

@@ -82,7 +82,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         const QList<QPair<const char*, Qt::MouseButton>> buttons = {
             {"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}};
-        for (const auto& [name, button] : buttons) {
+        for (const auto& entry : buttons) {
+            const char* name = entry.first;
+            const Qt::MouseButton button = entry.second;
             auto row = [&](const char* caseName, const char* events, const char* shown) {
                 QTest::addRow("%s: %s", name, caseName)
                     << int(button) << QString::fromLatin1(events) << QString::fromLatin1(shown);

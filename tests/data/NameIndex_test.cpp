@@ -96,8 +96,8 @@ TEST(NameIndex, EqualsMatchingEveryName) {
         "kalomw",
         "sund vik",
         "vik sund",
-        "s\xF8"
-        "ber",
+        ("s\xF8"
+         "ber"),
         "soberg",
         "alby",
         "\xE5lby",

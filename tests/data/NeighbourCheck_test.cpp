@@ -281,7 +281,7 @@ TEST(NeighbourCheck, ALargeSourceKeepsLineOrder) {
     places[29999].Record.Longitude = places[29998].Record.Longitude;
     std::vector<std::string> warnings;
     Number(places);
-    CheckNeighbours(places, [&](int64_t line, std::string text) {
+    CheckNeighbours(places, [&](int64_t line, const std::string& text) {
         warnings.push_back(std::to_string(line) + ": " + text.substr(0, text.find(' ')));
     });
     const std::vector<std::string> expected = {

@@ -108,8 +108,9 @@ TEST(RecordExport, APlaceOffTheGlobeHasNoGeometry) {
             << latitude << " " << longitude;
         // A value that is no number is null, never a bare NaN that no JSON reader takes.
         EXPECT_EQ(out.find("NAN"), std::string::npos) << out;
-        if (std::isnan(latitude))
+        if (std::isnan(latitude)) {
             EXPECT_NE(out.find("\"Latitude\":null,"), std::string::npos) << out;
+        }
     }
 }
 

@@ -1,30 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a Release build folder of its own, checks it and its desktop files
-# with lintian, desktop-file-validate and appstreamcli, unpacks it into a temporary root and runs
-# both installed programs from there as an ordinary user with a temporary HOME, as a user who
-# installed the package would.
+# Checks the Debian package that a Release build made (its target `package`): the package and its
+# desktop files with lintian, desktop-file-validate and appstreamcli, then unpacks it into a
+# temporary root and runs both installed programs from there as an ordinary user with a temporary
+# HOME, as a user who installed the package would.
 #
-#   package_test.sh SOURCE_DIR WORK_DIR VERSION [COMPILER_LAUNCHER]
+#   package_test.sh BUILD_DIR VERSION BUILT_FILE...
+# The package must be newer than every BUILT_FILE (the programs it holds), so that a package left
+# from an earlier build is never the one checked.
 set -euo pipefail
-source_dir=$1 work=$2 version=$3 launcher=${4:-}
+build=$1 version=$2
+shift 2
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
-
-step "Release build of the two programs and the package"
-launch_args=()
-[ -n "$launcher" ] && launch_args=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher")
-cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    "${launch_args[@]}" >/dev/null
-cmake --build "$work/build" -j2 --target Norvanta norvanta-db norvanta_documents >/dev/null
-(cd "$work/build" && cpack -G DEB >/dev/null)
-deb="$work/build/norvanta_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || fail "cpack made no $deb"
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no shared-library dependencies"
-
-step "lintian"
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
 
 tmp=$(mktemp -d)
 xvfb='' wm='' program=''
@@ -35,6 +23,31 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$tmp"
+
+step "the package"
+deb="$build/norvanta_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $deb: build the target package first (cmake --build --preset release)"
+for built in "$@"; do
+    [ "$deb" -nt "$built" ] || fail "$deb is older than $built: build the target package again"
+done
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no shared-library dependencies"
+
+step "contents"
+# Every file with its mode and owner, as contents.txt beside this script lists them.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sed "s|/$multiarch/|/MULTIARCH/|" |
+    LC_ALL=C sort -k3 >"$tmp/contents"
+grep -v "^#" "$(dirname "$0")/contents.txt" |
+    diff -u --label contents.txt --label "$(basename "$deb")" - "$tmp/contents" ||
+    fail "the package's files differ from contents.txt (- expected, + in the package)"
+
+step "lintian"
+# Its report is shown whatever the outcome; the note that it runs as root is no finding.
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || lintian_status=$?
+grep -v 'running with root privileges' "$tmp/lintian.log" || true
+[ "$lintian_status" = 0 ] || fail "lintian reports errors or warnings"
+
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
 share=$root/usr/share
