@@ -24,11 +24,11 @@ constexpr uint64_t Fnv1a64(std::string_view bytes) {
 // milliseconds for a 72 MB file). Its values may change from one version to the next: never
 // store them. Not meant to withstand a crafted collision.
 inline uint64_t HashBytes(std::string_view bytes) {
-    constexpr uint64_t kMultiply = 0xBF58476D1CE4E5B9ull;
+    static constexpr uint64_t kMultiply = 0xBF58476D1CE4E5B9ull;
     const char* p = bytes.data();
     size_t left = bytes.size();
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    auto mix = [kMultiply](uint64_t lane, uint64_t word) {
+    auto mix = [](uint64_t lane, uint64_t word) {
         lane = (lane ^ word) * kMultiply;
         return lane ^ (lane >> 31);
     };
