@@ -185,11 +185,16 @@ int main(int argc, char** argv) {
         std::ofstream(dir / "MyRegions.idx", std::ios::binary) << index;
         std::string text;
         for (int k = 0; k < 20; ++k) {
-            std::string line = lines[(static_cast<size_t>(r) * 20 + k) * 487 % lines.size()];
+            // A place of the database at its position, with design values in their ranges (the
+            // generated ones need not be): ten changed places, ten new ones.
+            const std::string& place =
+                lines[(static_cast<size_t>(r) * 20 + k) * 487 % lines.size()];
+            std::string line;
+            for (int f = 0; f < 5; ++f)
+                line += Field(place, f) + ",";
+            line += "1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,6." + std::to_string(r % 10);
             if (k >= 10)
                 line.replace(line.find("Place "), 6, "Revision " + std::to_string(r) + " place ");
-            else
-                line += "1";
             text += line + "\r\n";
         }
         std::ofstream(dir / "MyLocations.csv", std::ios::binary) << text;
@@ -221,12 +226,20 @@ int main(int argc, char** argv) {
         for (int with = 0; with < 2; ++with) {
             reset(with == 1);
             auto start = std::chrono::steady_clock::now();
-            MergeRevisions(merge);
+            const TMergeResult mergeResult = MergeRevisions(merge);
             merged[with].Add(Seconds(start));
+            if (!mergeResult.Written || mergeResult.Added != 1000) {
+                std::fprintf(stderr, "merge wrote nothing or not the 1,000 places expected\n");
+                return 1;
+            }
             reset(with == 1);
             start = std::chrono::steady_clock::now();
-            ImportWeatherFiles(import, {importTable.string()});
+            const TImportResult importResult = ImportWeatherFiles(import, {importTable.string()});
             imported[with].Add(Seconds(start));
+            if (importResult.Lines.size() != 100) {
+                std::fprintf(stderr, "import did not add the 100 stations\n");
+                return 1;
+            }
         }
     auto line = [](const char* what, TTimes(&t)[2]) {
         const double without = t[0].Median(), with = t[1].Median();
