@@ -131,11 +131,16 @@ void TFolderRewrite::Watch(const std::string& name) {
     FReads.push_back(std::move(read));
 }
 
-bool TFolderRewrite::Existed(const std::string& name) const {
+const TFolderRewrite::TRead* TFolderRewrite::ReadOf(const std::string& name) const {
     for (const TRead& r : FReads)
         if (r.Name == name)
-            return r.Exists;
-    return false;
+            return &r;
+    return nullptr;
+}
+
+bool TFolderRewrite::Existed(const std::string& name) const {
+    const TRead* read = ReadOf(name);
+    return read && read->Exists;
 }
 
 bool TFolderRewrite::Changed(const TRead& read) const {
@@ -203,6 +208,28 @@ void TFolderRewrite::Stage(const std::string& name, std::string_view bytes) {
         throw EInOutError::FromErrno(err, FFolder + name);
 }
 
+bool TFolderRewrite::StageAppend(const std::string& name, std::string_view bytes) {
+    const TRead* read = ReadOf(name);
+    struct stat st {};
+    if (!read || !read->Exists ||
+        ::fstatat(FDir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if (const int err = Replaceable(FDir.Get(), name))
+        throw EInOutError::FromErrno(err, FFolder + name);
+    if (const int err = AddStaged(name))
+        throw EInOutError::FromErrno(err, FFolder + name);
+    TPending& pending = FPending.back();
+    pending.Append = true;
+    pending.Length = read->Size;
+    if (!WriteAll(pending.File->Fd(), bytes)) {
+        const int err = errno ? errno : EIO;
+        FPending.pop_back();
+        throw EInOutError::FromErrno(err, FFolder + name);
+    }
+    return true;
+}
+
 void TFolderRewrite::Keep(const std::string& name, const std::string& keptName,
                           std::string_view bytes, bool replaced) {
     struct stat st {};
@@ -261,11 +288,44 @@ void TFolderRewrite::Commit(size_t count) {
         if (FFlush && p.File && ::fsync(p.File->Fd()) != 0)
             throw EInOutError::FromErrno(errno, FFolder + p.Target);
     }
+    // The steps that add to a file are made apart from the renames; their staged files go once
+    // the set is in.
+    std::vector<TPending> added;
+    std::vector<TAppendStep> appends;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (!it->Append) {
+            ++it;
+            continue;
+        }
+        appends.push_back({it->Name, it->Target, static_cast<int64_t>(it->Length)});
+        added.push_back(std::move(*it));
+        it = pending.erase(it);
+    }
+    // A file added to is cut back to its length should the set fail after the step.
+    auto cutBack = [&](size_t steps) {
+        for (size_t i = 0; i < steps; ++i) {
+            const TUniqueFd fd(
+                ::openat(dir, appends[i].Target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (fd.Valid() && ::ftruncate(fd.Get(), static_cast<off_t>(appends[i].Length)) == 0 &&
+                FFlush)
+                ::fsync(fd.Get());
+        }
+    };
     std::vector<std::pair<std::string, std::string>> renames;
     for (const TPending& p : pending)
         renames.emplace_back(FFolder + p.Name, FFolder + p.Target);
-    if (const int err = RecordRenameSet(FFolder, renames, FFlush))
-        throw EInOutError::FromErrno(err, FFolder + pending.front().Target);
+    const std::string& first = pending.empty() ? appends.front().Target : pending.front().Target;
+    if (const int err = RecordRenameSet(FFolder, renames, FFlush, appends))
+        throw EInOutError::FromErrno(err, FFolder + first);
+    // The steps that add to a file come first: one that fails has replaced nothing yet.
+    for (size_t i = 0; i < appends.size(); ++i) {
+        if (const int err = ApplyAppend(dir, appends[i], FFlush)) {
+            cutBack(i);
+            ForgetRenameSet(FFolder);
+            throw EInOutError::FromErrno(err, FFolder + appends[i].Target);
+        }
+        TestStop("after-append");
+    }
 
     // Each target's old file keeps a second name until the set is in, so that a rename that
     // fails half-way can put the earlier ones back; a single rename is made whole or not at all.
@@ -292,6 +352,7 @@ void TFolderRewrite::Commit(size_t count) {
     }
     ForgetRenameSet(FFolder);
     if (error) {
+        cutBack(appends.size());
         for (size_t i = 0; i < done; ++i) {
             if (!existed[i])
                 ::unlinkat(dir, pending[i].Target.c_str(), 0);

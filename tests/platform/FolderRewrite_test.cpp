@@ -1,0 +1,100 @@
+// A set that adds to a file as well as replacing files (StageAppend): both go in together, and
+// whatever stops the set before its end leaves the file added to as it was.
+#include "platform/FolderRewrite.h"
+
+#include "FolderSnapshot.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace norvanta;
+
+namespace {
+
+struct TFolder {
+    TempHome Home;
+    std::string Path = Home.Path("f");
+    TFolder() {
+        Home.Write("f/a", "old a");
+        Home.Write("f/log", "line 1\n");
+    }
+    TFolderSnapshot Files() const { return SnapshotFolder(Path); }
+};
+
+TEST(FolderRewrite, AFileAddedToGoesInWithTheFilesReplaced) {
+    TFolder f;
+    {
+        TFolderRewrite rewrite(f.Path);
+        rewrite.Read("a");
+        rewrite.Watch("log");
+        rewrite.Stage("a", "new a");
+        ASSERT_TRUE(rewrite.StageAppend("log", "line 2\n"));
+        rewrite.Commit();
+    }
+    EXPECT_EQ(TempHome::Read(f.Path + "/a"), "new a");
+    EXPECT_EQ(TempHome::Read(f.Path + "/log"), "line 1\nline 2\n");
+    // No staged file and no journal stay behind.
+    EXPECT_EQ(f.Files().size(), 2u);
+
+    // Alone, too.
+    {
+        TFolderRewrite rewrite(f.Path);
+        rewrite.Watch("log");
+        ASSERT_TRUE(rewrite.StageAppend("log", "line 3\n"));
+        rewrite.Commit();
+    }
+    EXPECT_EQ(TempHome::Read(f.Path + "/log"), "line 1\nline 2\nline 3\n");
+}
+
+TEST(FolderRewrite, WhatStopsTheSetLeavesTheFileAddedToAsItWas) {
+    struct TCase {
+        const char* What;
+        void (*Before)(const TFolder&); // between the staging and the commit
+    };
+    const TCase cases[] = {{"the file added to was changed by another program",
+                            [](const TFolder& f) { f.Home.Write("f/log", "line 1\nhand\n"); }},
+                           {"the file replaced was changed by another program",
+                            [](const TFolder& f) { f.Home.Write("f/a", "edited a"); }},
+                           {"the file added to was made read-only",
+                            [](const TFolder& f) { ::chmod((f.Path + "/log").c_str(), 0444); }}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFolder f;
+        TFolderRewrite rewrite(f.Path);
+        rewrite.Read("a");
+        rewrite.Watch("log");
+        rewrite.Stage("a", "new a");
+        ASSERT_TRUE(rewrite.StageAppend("log", "line 2\n"));
+        c.Before(f);
+        // As it is now, but for the staged files, which go.
+        TFolderSnapshot before = f.Files();
+        std::erase_if(before, [](const auto& file) { return file.first.starts_with(".norvanta"); });
+        EXPECT_ANY_THROW(rewrite.Commit());
+        EXPECT_EQ(f.Files(), before);
+    }
+}
+
+TEST(FolderRewrite, OnlyAPlainFileOfOursIsAddedTo) {
+    TFolder f;
+    fs::create_symlink("log", f.Path + "/link");
+    TFolderRewrite rewrite(f.Path);
+    for (const char* name : {"missing", "link"}) {
+        rewrite.Watch(name);
+        EXPECT_FALSE(rewrite.StageAppend(name, "x\n")) << name;
+    }
+    EXPECT_FALSE(rewrite.StageAppend("log", "x\n")) << "neither read nor watched";
+    ::chmod((f.Path + "/log").c_str(), 0444);
+    rewrite.Watch("log");
+    try {
+        rewrite.StageAppend("log", "x\n");
+        ADD_FAILURE() << "a read-only file was staged to";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(ErrorReportText(e), "File access denied.\n" + f.Path + "/log");
+    }
+}
+
+} // namespace
