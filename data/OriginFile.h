@@ -91,6 +91,14 @@ public:
     // The same, keeping `text` instead of a copy of it.
     static TOriginTable Parse(std::string&& text, std::string_view fileName,
                               std::vector<std::string>* notes = nullptr);
+    // Whether the first line of `text` is the header of the current columns, so that lines
+    // AppendOriginLine writes may be added after the file's own.
+    static bool HasCurrentColumns(std::string_view text);
+
+    // The first line that could not be read, as its note says it ("FILE, line N: ..."); empty
+    // when every line could. A writer that writes the whole file refuses one that has such a
+    // line, which it would lose.
+    const std::string& Fault() const { return FFault; }
 
     // The bytes read, as they were.
     const std::string& Text() const { return FText; }
@@ -101,7 +109,10 @@ public:
     const TPlaceOrigin* Find(int32_t region, int32_t subRegion, std::string_view name) const;
     const TPlaceOrigin* FindKey(std::string_view key) const;
 
-    // Records the origin of a place, replacing the one its key had.
+    // Records the origin of a place, replacing the one its key had. An origin of source
+    // "revision" that names no station keeps the station of the one it replaces, as a line of
+    // the file does that follows an earlier line of its place: a merge need not read the file to
+    // keep it.
     void Set(TPlaceOrigin origin);
 
     // Calls `visit` with the key fields of every origin and its text of `field`, in the order of
@@ -113,6 +124,10 @@ public:
 
     // Every origin, in the order read and then set (those replaced by Set in their old place).
     std::vector<const TPlaceOrigin*> All() const;
+
+    // The lines of the origins set since the table was read (each place once, as last set), in
+    // the order they were first set, to be added at the end of the file (HasCurrentColumns).
+    std::string Appended() const;
 
     // The file's bytes for the places of `source` (the new Norvanta.csv's bytes): the header line,
     // then the origin of each place of the source that has one, in the order of the source's
@@ -130,17 +145,29 @@ private:
         // Index into FOrigins once the line is read into fields or the entry was set; -1 before.
         mutable int64_t Origin = -1;
         bool Changed = false;
+        bool Resolved = false; // kept the station of an earlier line: its line lacks it
     };
 
     std::string_view KeyOf(const TEntry& entry) const {
         return std::string_view(FKeys).substr(entry.KeyBegin, entry.KeyLength);
     }
     const TPlaceOrigin& Load(const TEntry& entry) const;
+    // Finds the key columns in the header line; false when it names none.
+    bool ReadHeader(std::string_view header);
+    // The key of a line in `key`, or why it has none.
+    std::string LineKey(std::string_view line, std::vector<std::string_view>& fields,
+                        std::string& key) const;
+    void Reserve(size_t entries);
+    void AddOrReplace(std::string_view key, size_t begin, size_t length);
+    // Whether `origin`, replacing an origin of `station`, keeps that station.
+    static bool KeepsStation(const TPlaceOrigin& origin, const std::string& station);
     int64_t IndexOf(std::string_view key) const;
     void AddEntry(std::string_view key, size_t begin, size_t end);
 
     std::string FText;
+    std::string FFault;
     bool FCurrentColumns = false;
+    size_t FKeyFields = 0; // the fields of a line split to read its key
     // Where each column of the file stands among a line's fields: -1 for one it lacks.
     int FRegionColumn = -1, FSubRegionColumn = -1, FNameColumn = -1, FLineColumn = -1;
     std::array<int, ofCount> FColumns{};
@@ -150,7 +177,8 @@ private:
     // Open addressing over FEntries (entry index + 1; 0 is free), built on first use.
     mutable std::vector<uint64_t> FSlots;
     mutable size_t FIndexed = 0; // entries FSlots holds
-    void IndexUpTo(size_t entries) const;
+    // Indexes the first `entries` entries, with room for `room` in all.
+    void IndexUpTo(size_t entries, size_t room = 0) const;
 };
 
 // Whether the place's line `current` (without its line break) differs from the line its origin
