@@ -30,6 +30,12 @@ bool HeadAndEnd(const std::string& path, size_t most, std::string& head, bool& e
 
 } // namespace
 
+void CheckNothingLost(const TOriginTable& whole) {
+    if (!whole.Fault().empty())
+        throw EOriginFileError(whole.Fault() +
+                               "; nothing was written: mend or remove that line and try again");
+}
+
 TOriginWrite::TOriginWrite(TFolderRewrite& rewrite, std::string name)
     : FRewrite(rewrite), FName(std::move(name)) {
     FRewrite.Watch(FName);
@@ -65,10 +71,7 @@ void TOriginWrite::Stage(const TOriginTable& set, std::string_view newSource) {
         if (FRewrite.StageAppend(FName, lines))
             return;
     }
-    Whole();
-    if (!FWhole->Fault().empty())
-        throw EOriginFileError(FWhole->Fault() + "; nothing was written: mend or remove that line "
-                                                 "and try again");
+    CheckNothingLost(Whole());
     for (const TPlaceOrigin* origin : set.All())
         FWhole->Set(*origin);
     FRewrite.Stage(FName, FWhole->Format(newSource));

@@ -21,6 +21,10 @@ public:
     using Exception::Exception;
 };
 
+// Raises EOriginFileError when `whole`, read to be written whole, has a line that could not be
+// read (TOriginTable::Fault): writing it would lose that line.
+void CheckNothingLost(const TOriginTable& whole);
+
 class TOriginWrite {
 public:
     // The origin file `name` of the folder of `rewrite`, which remembers it as it is now (Watch):

@@ -521,17 +521,23 @@ std::string TOriginTable::Appended() const {
 }
 
 std::string TOriginTable::Format(std::string_view source) const {
+    std::string out;
+    Format(source, [&out](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
+void TOriginTable::Format(std::string_view source,
+                          const std::function<void(std::string_view)>& put) const {
+    // Given away in pieces of some megabytes: a large file is never held whole a second time.
+    constexpr size_t kPiece = size_t(4) << 20;
     std::string out = OriginHeaderLine();
-    if (FEntries.empty())
-        return out;
-    out.reserve(out.size() + FText.size() + (FOrigins.size() + 16) * 160);
-    PreferHugePages(out.data(), out.capacity());
+    out.reserve(kPiece + (size_t(1) << 16));
     std::vector<bool> written(FEntries.size(), false);
     size_t next = 0; // the entry expected next: a file written by Format follows the source
     std::string key;
     // Byte 26 (Ctrl-Z) ends a source, as it does for the build.
     TLineSplitter lines(source.substr(0, source.find('\x1A')), TLineBreaks::CrOrLf);
-    for (std::string_view line; lines.Next(line);) {
+    for (std::string_view line; !FEntries.empty() && lines.Next(line);) {
         if (!SourceLineKey(line, key))
             continue;
         size_t index;
@@ -554,8 +560,12 @@ std::string TOriginTable::Format(std::string_view source) const {
         } else {
             AppendOriginLine(out, Load(entry));
         }
+        if (out.size() >= kPiece) {
+            put(out);
+            out.clear();
+        }
     }
-    return out;
+    put(out);
 }
 
 } // namespace norvanta

@@ -133,6 +133,8 @@ public:
     // then the origin of each place of the source that has one, in the order of the source's
     // lines, each once. Origins of places the source does not hold are left out.
     std::string Format(std::string_view source) const;
+    // The same bytes, given to `put` piece by piece.
+    void Format(std::string_view source, const std::function<void(std::string_view)>& put) const;
 
 private:
     struct TEntry {

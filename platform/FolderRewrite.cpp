@@ -190,17 +190,47 @@ const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
 }
 
 int TFolderRewrite::TryStage(const std::string& name, std::string_view bytes) {
+    return TryStagePieces(
+        name, [bytes](const std::function<bool(std::string_view)>& add) { return add(bytes); });
+}
+
+int TFolderRewrite::TryStagePieces(
+    const std::string& name,
+    const std::function<bool(const std::function<bool(std::string_view)>& add)>& write) {
     struct stat old {};
     const bool exists = ::fstatat(FDir.Get(), name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
     if (const int err = AddStaged(name))
         return err;
     const int fd = FPending.back().File->Fd();
-    if (!WriteAll(fd, bytes) || (exists && ::fchmod(fd, old.st_mode & 07777) != 0)) {
+    errno = 0;
+    if (!write([fd](std::string_view piece) { return WriteAll(fd, piece); }) ||
+        (exists && ::fchmod(fd, old.st_mode & 07777) != 0)) {
         const int err = errno ? errno : EIO;
         FPending.pop_back(); // the staged file removes itself
         return err;
     }
     return 0;
+}
+
+void TFolderRewrite::StagePieces(
+    const std::string& name,
+    const std::function<void(const std::function<void(std::string_view)>& add)>& write) {
+    const int err =
+        TryStagePieces(name, [&write](const std::function<bool(std::string_view)>& add) {
+            // The first piece that cannot be written ends the file; the rest are passed over.
+            bool written = true;
+            int error = 0;
+            write([&](std::string_view piece) {
+                if (written && !add(piece)) {
+                    written = false;
+                    error = errno;
+                }
+            });
+            errno = error;
+            return written;
+        });
+    if (err)
+        throw EInOutError::FromErrno(err, FFolder + name);
 }
 
 void TFolderRewrite::Stage(const std::string& name, std::string_view bytes) {

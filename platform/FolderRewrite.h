@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,12 @@ public:
     // Stages `bytes` as the new file `name`, written now beside it under a staged name with the
     // old file's permission bits. Raises EInOutError naming `name` when it cannot be written.
     void Stage(const std::string& name, std::string_view bytes);
+    // Stages the new file `name` as `write` makes it, piece by piece: `write` is called with a
+    // function that adds each piece to the file. For a file too large to be held whole twice.
+    // Raises EInOutError naming `name` when it cannot be written.
+    void
+    StagePieces(const std::string& name,
+                const std::function<void(const std::function<void(std::string_view)>& add)>& write);
     // Stage for a caller that words the failure itself: 0, or the errno with nothing staged.
     int TryStage(const std::string& name, std::string_view bytes);
     // Stages `bytes` to be added at the end of the file `name` in the same set, the file keeping
@@ -124,6 +131,10 @@ private:
     };
     const TRead* ReadOf(const std::string& name) const;
 
+    // TryStage of the pieces `write` gives `add`, which says whether it could write them.
+    int TryStagePieces(
+        const std::string& name,
+        const std::function<bool(const std::function<bool(std::string_view)>& add)>& write);
     // Adds a new, empty staged file for `name` once its target is checked (Replaceable): 0, or
     // the errno with nothing staged.
     int AddStaged(const std::string& name);
