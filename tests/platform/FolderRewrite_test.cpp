@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace norvanta;
@@ -76,6 +79,39 @@ TEST(FolderRewrite, WhatStopsTheSetLeavesTheFileAddedToAsItWas) {
         EXPECT_ANY_THROW(rewrite.Commit());
         EXPECT_EQ(f.Files(), before);
     }
+}
+
+// The file was added to, then a rename fails: the file is cut back to what it was.
+TEST(FolderRewrite, ARenameThatFailsAfterTheFileWasAddedToCutsItBack) {
+    TFolder f;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("NORVANTA_TEST_STOP", "after-append", 1);
+        try {
+            TFolderRewrite rewrite(f.Path);
+            rewrite.Read("a");
+            rewrite.Watch("log");
+            rewrite.Stage("a", "new a");
+            rewrite.StageAppend("log", "line 2\n");
+            rewrite.Commit();
+            ::_exit(0);
+        } catch (const EInOutError&) {
+            ::_exit(3);
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(TempHome::Read(f.Path + "/log"), "line 1\nline 2\n");
+    // A folder in the place of the file to be replaced: its rename fails.
+    fs::remove(f.Path + "/a");
+    fs::create_directories(f.Path + "/a/x");
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_EQ(TempHome::Read(f.Path + "/log"), "line 1\n");
 }
 
 TEST(FolderRewrite, OnlyAPlainFileOfOursIsAddedTo) {
