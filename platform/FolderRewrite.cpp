@@ -334,8 +334,8 @@ void TFolderRewrite::Commit(size_t count) {
     // A file added to is cut back to its length should the set fail after the step.
     auto cutBack = [&](size_t steps) {
         for (size_t i = 0; i < steps; ++i) {
-            const TUniqueFd fd(
-                ::openat(dir, appends[i].Target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+            const TUniqueFd fd(::openat(dir, appends[i].Target.c_str(),
+                                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             if (fd.Valid() && ::ftruncate(fd.Get(), static_cast<off_t>(appends[i].Length)) == 0 &&
                 FFlush)
                 ::fsync(fd.Get());

@@ -159,8 +159,8 @@ bool IsStagedName(std::string_view name) {
 int ApplyAppend(int dirFd, const TAppendStep& step, bool flush) {
     const TUniqueFd from(
         ::openat(dirFd, FileNameOf(step.Staged).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    const TUniqueFd to(
-        ::openat(dirFd, FileNameOf(step.Target).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    const TUniqueFd to(::openat(dirFd, FileNameOf(step.Target).c_str(),
+                                O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!from.Valid() || !to.Valid())
         return errno;
     struct stat st {};
