@@ -169,7 +169,7 @@ int ApplyAppend(int dirFd, const TAppendStep& step, bool flush) {
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return EPERM;
     const off_t length = std::min<off_t>(st.st_size, static_cast<off_t>(step.Length));
-    int error = ::ftruncate(to.Get(), length) == 0 ? 0 : errno;
+    int error = st.st_size == length || ::ftruncate(to.Get(), length) == 0 ? 0 : errno;
     off_t at = length;
     char buffer[1 << 16];
     while (error == 0) {
