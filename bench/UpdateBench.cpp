@@ -23,10 +23,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace norvanta;
@@ -95,6 +97,16 @@ std::string Origins(const std::vector<std::string>& lines, const std::string& so
     return table.Format(source);
 }
 
+void WriteFlushed(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
 struct TTimes {
     std::vector<double> Wall;
     void Add(double s) { Wall.push_back(s); }
@@ -145,12 +157,14 @@ int main(int argc, char** argv) {
     const fs::path table = folder / "Climate_Data_2021.csv";
     std::ofstream(table, std::ios::binary) << test::Table2021(stations);
 
+    // The folder as a user's disk holds it: its files written and flushed to the disk before the
+    // run, so that no run pays for writing back what the bench itself wrote.
     auto reset = [&](bool withOrigins) {
-        std::ofstream(program / "Norvanta.csv", std::ios::binary) << source;
-        std::ofstream(program / "Regions.idx", std::ios::binary) << index;
+        WriteFlushed(program / "Norvanta.csv", source);
+        WriteFlushed(program / "Regions.idx", index);
         fs::remove(program / "Norvanta.origin");
         if (withOrigins)
-            std::ofstream(program / "Norvanta.origin", std::ios::binary) << origins;
+            WriteFlushed(program / "Norvanta.origin", origins);
     };
 
     TUpdateSettings update;
