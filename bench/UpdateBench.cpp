@@ -97,13 +97,17 @@ std::string Origins(const std::vector<std::string>& lines, const std::string& so
     return table.Format(source);
 }
 
-void WriteFlushed(const fs::path& path, const std::string& bytes) {
+// `uncached`: the file's bytes are also dropped from the memory that caches files, as for a file
+// that nothing has read since it was written long ago.
+void WriteFlushed(const fs::path& path, const std::string& bytes, bool uncached = false) {
     std::ofstream(path, std::ios::binary) << bytes;
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0 || ::fsync(fd) != 0) {
         std::perror(path.c_str());
         std::exit(1);
     }
+    if (uncached)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
 }
 
@@ -164,7 +168,7 @@ int main(int argc, char** argv) {
         WriteFlushed(program / "Regions.idx", index);
         fs::remove(program / "Norvanta.origin");
         if (withOrigins)
-            WriteFlushed(program / "Norvanta.origin", origins);
+            WriteFlushed(program / "Norvanta.origin", origins, true);
     };
 
     TUpdateSettings update;
