@@ -4,11 +4,13 @@
 // them. It is UTF-8 and tab-separated, with a header line naming the columns (docs/ORIGIN-FILE.md
 // describes them).
 //
-// Reading is tolerant, so a hand-edited or older file never stops a writer: columns it does not
-// know are ignored, a missing column reads as empty, a line without a usable key is skipped with
-// a note, and a missing file simply means no origins. Writing is exact: every entry is written in
-// the order of the source's lines, an entry whose place the source no longer holds is dropped,
-// and an entry read and not changed is copied byte for byte.
+// Reading is tolerant, so a hand-edited or older file is read as far as it can be: columns it
+// does not know are ignored, a missing column reads as empty, a line without a usable key is
+// skipped with a note (Fault names the first), a later line of a place replaces an earlier one,
+// and a missing file simply means no origins. The file grows by lines added at its end
+// (Appended); written whole (Format), every entry is written in the order of the source's lines,
+// an entry whose place the source no longer holds is dropped, and an entry read and not changed
+// is copied byte for byte.
 #pragma once
 
 #include "data/PlaceSet.h"
