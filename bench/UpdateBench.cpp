@@ -8,7 +8,8 @@
 //
 // origin file: merge of 100 revision files and import of a 100-station table onto the same
 // database, once with the origin file beside the source and once without one; the difference is
-// what keeping the origins costs them.
+// what keeping the origins costs them. Before each run the folder's files are flushed to the disk
+// and the origin file is dropped from the file cache, as a folder written long before holds them.
 //
 // Usage: update-bench [PLACES] [RUNS]; prints best and median wall times.
 #include "SourceGenerator.h"

@@ -4,13 +4,11 @@
 #include "base/HugePages.h"
 #include "base/LineSplitter.h"
 #include "base/NumberText.h"
-#include "base/Parallel.h"
 #include "data/PlaceSet.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <unordered_set>
 
 namespace norvanta {
 
