@@ -26,16 +26,20 @@ struct TFolder {
         Home.Write("f/log", "line 1\n");
     }
     TFolderSnapshot Files() const { return SnapshotFolder(Path); }
+    // Stages the set: "a" replaced by "new a", "line 2" added to "log".
+    static bool Stage(TFolderRewrite& rewrite) {
+        rewrite.Read("a");
+        rewrite.Watch("log");
+        rewrite.Stage("a", "new a");
+        return rewrite.StageAppend("log", "line 2\n");
+    }
 };
 
 TEST(FolderRewrite, AFileAddedToGoesInWithTheFilesReplaced) {
     TFolder f;
     {
         TFolderRewrite rewrite(f.Path);
-        rewrite.Read("a");
-        rewrite.Watch("log");
-        rewrite.Stage("a", "new a");
-        ASSERT_TRUE(rewrite.StageAppend("log", "line 2\n"));
+        ASSERT_TRUE(TFolder::Stage(rewrite));
         rewrite.Commit();
     }
     EXPECT_EQ(TempHome::Read(f.Path + "/a"), "new a");
@@ -68,10 +72,7 @@ TEST(FolderRewrite, WhatStopsTheSetLeavesTheFileAddedToAsItWas) {
         SCOPED_TRACE(c.What);
         TFolder f;
         TFolderRewrite rewrite(f.Path);
-        rewrite.Read("a");
-        rewrite.Watch("log");
-        rewrite.Stage("a", "new a");
-        ASSERT_TRUE(rewrite.StageAppend("log", "line 2\n"));
+        ASSERT_TRUE(TFolder::Stage(rewrite));
         c.Before(f);
         // As it is now, but for the staged files, which go.
         TFolderSnapshot before = f.Files();
@@ -89,10 +90,7 @@ TEST(FolderRewrite, ARenameThatFailsAfterTheFileWasAddedToCutsItBack) {
         ::setenv("NORVANTA_TEST_STOP", "after-append", 1);
         try {
             TFolderRewrite rewrite(f.Path);
-            rewrite.Read("a");
-            rewrite.Watch("log");
-            rewrite.Stage("a", "new a");
-            rewrite.StageAppend("log", "line 2\n");
+            TFolder::Stage(rewrite);
             rewrite.Commit();
             ::_exit(0);
         } catch (const EInOutError&) {
