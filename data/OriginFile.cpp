@@ -430,21 +430,41 @@ int64_t TOriginTable::IndexOf(std::string_view key) const {
     return -1;
 }
 
-const TPlaceOrigin& TOriginTable::Load(const TEntry& entry) const {
-    if (entry.Origin >= 0)
-        return FOrigins[static_cast<size_t>(entry.Origin)];
+void TOriginTable::Read(const TEntry& entry, TPlaceOrigin& origin) const {
+    if (entry.Origin >= 0) {
+        origin = FOrigins[static_cast<size_t>(entry.Origin)];
+        return;
+    }
     std::vector<std::string_view> fields;
     SplitTabs(std::string_view(FText).substr(entry.Begin, entry.End - entry.Begin), fields);
-    TPlaceOrigin origin;
+    origin.Region = origin.SubRegion = 0;
     TryStrToInt(TrimControl(FieldAt(fields, FRegionColumn)), origin.Region);
     TryStrToInt(TrimControl(FieldAt(fields, FSubRegionColumn)), origin.SubRegion);
     origin.Name = ReadAnsi(FieldAt(fields, FNameColumn));
     for (int f = 0; f < ofCount; ++f)
         origin.Fields[f] = Unescape(FieldAt(fields, FColumns[f]));
     origin.Line = ReadAnsi(FieldAt(fields, FLineColumn));
+}
+
+const TPlaceOrigin& TOriginTable::Load(const TEntry& entry) const {
+    if (entry.Origin >= 0)
+        return FOrigins[static_cast<size_t>(entry.Origin)];
+    TPlaceOrigin origin;
+    Read(entry, origin);
     entry.Origin = static_cast<int64_t>(FOrigins.size());
     FOrigins.push_back(std::move(origin));
     return FOrigins.back();
+}
+
+bool TOriginTable::FindCopy(int32_t region, int32_t subRegion, std::string_view name,
+                            TPlaceOrigin& origin) const {
+    std::string key;
+    PlaceKey(region, subRegion, name, key);
+    const int64_t index = IndexOf(key);
+    if (index < 0)
+        return false;
+    Read(FEntries[static_cast<size_t>(index)], origin);
+    return true;
 }
 
 const TPlaceOrigin* TOriginTable::Find(int32_t region, int32_t subRegion,

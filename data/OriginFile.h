@@ -110,6 +110,10 @@ public:
     // The origin of the place (case of the name ignored); nullptr when it has none.
     const TPlaceOrigin* Find(int32_t region, int32_t subRegion, std::string_view name) const;
     const TPlaceOrigin* FindKey(std::string_view key) const;
+    // The same read into `origin` without being kept: Find keeps every origin it reads, which for
+    // a reader that visits each place once costs the memory of them all. False for none.
+    bool FindCopy(int32_t region, int32_t subRegion, std::string_view name,
+                  TPlaceOrigin& origin) const;
 
     // Records the origin of a place, replacing the one its key had. An origin of source
     // "revision" that names no station keeps the station of the one it replaces, as a line of
@@ -156,6 +160,8 @@ private:
         return std::string_view(FKeys).substr(entry.KeyBegin, entry.KeyLength);
     }
     const TPlaceOrigin& Load(const TEntry& entry) const;
+    // The entry's origin read into `origin`, not kept.
+    void Read(const TEntry& entry, TPlaceOrigin& origin) const;
     // Finds the key columns in the header line; false when it names none.
     bool ReadHeader(std::string_view header);
     // The key of a line in `key`, or why it has none.
