@@ -243,7 +243,7 @@ bool TFolderRewrite::StageAppend(const std::string& name, std::string_view bytes
     struct stat st {};
     if (!read || !read->Exists ||
         ::fstatat(FDir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
         return false;
     if (const int err = Replaceable(FDir.Get(), name))
         throw EInOutError::FromErrno(err, FFolder + name);

@@ -77,7 +77,8 @@ public:
     // the bytes it had when it was read or watched (Read, Watch, which must come first): for a
     // file that only grows, whose writer need not write it whole. Commit makes the step after the
     // journal is recorded and cuts the file back should the set fail. False, with nothing staged,
-    // when the file is not one that can be added to in place (missing, a link, another user's):
+    // when the file is not one that can be added to in place (missing, a link, another user's, or
+    // one with a second name, such as a copy kept with `cp -l`, which would change with it):
     // the caller stages the whole file instead. Raises EInOutError naming `name` when the bytes
     // cannot be staged, and "File access denied" for a file that may not be written.
     bool StageAppend(const std::string& name, std::string_view bytes);

@@ -115,8 +115,10 @@ TEST(FolderRewrite, ARenameThatFailsAfterTheFileWasAddedToCutsItBack) {
 TEST(FolderRewrite, OnlyAPlainFileOfOursIsAddedTo) {
     TFolder f;
     fs::create_symlink("log", f.Path + "/link");
+    f.Home.Write("f/linked", "kept\n");
+    fs::create_hard_link(f.Path + "/linked", f.Path + "/linked-copy");
     TFolderRewrite rewrite(f.Path);
-    for (const char* name : {"missing", "link"}) {
+    for (const char* name : {"missing", "link", "linked"}) {
         rewrite.Watch(name);
         EXPECT_FALSE(rewrite.StageAppend(name, "x\n")) << name;
     }
