@@ -285,8 +285,7 @@ TEST(OriginFile, LinesAddedAtTheEndReplaceTheEarlierOnes) {
     const TOriginTable alone = TOriginTable::Parse(Header() + added, "o");
     for (const TPlaceOrigin* o : alone.All())
         names.push_back(o->Name + " " + (*o)[ofEdition] + " " + (*o)[ofStation]);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"pudasjarvi  ", "Oulu 2021 ", "KEMI 2025 286700"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"pudasjarvi  ", "Oulu 2021 ", "KEMI 2025 286700"}));
 
     // The file read with the lines added, and the file read whole with the origins set into it.
     TOriginTable read = TOriginTable::Parse(text, "o");

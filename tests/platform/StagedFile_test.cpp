@@ -95,9 +95,8 @@ TEST(StagedFile, AnInterruptedSetIsFinishedOnlyFromFilesNobodyHolds) {
              fs::create_directories(home.Path("f/o"));
              home.Write("f/.norvanta-copy-1.Aaaaaa", "new a");
              home.Write("f/.norvanta-copy-1.Cccccc", "added\n");
-             home.Write("f/.norvanta-install",
-                        AppendStep(".norvanta-copy-1.Cccccc", "o", 0) +
-                            Journal({{".norvanta-copy-1.Aaaaaa", "a.wdb"}}));
+             home.Write("f/.norvanta-install", AppendStep(".norvanta-copy-1.Cccccc", "o", 0) +
+                                                   Journal({{".norvanta-copy-1.Aaaaaa", "a.wdb"}}));
              return TFolderSnapshot{{"o", "493 folder"}};
          }},
         {"an added step whose length is no number moves nothing",
