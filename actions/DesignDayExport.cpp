@@ -133,9 +133,11 @@ TDesignDayExporter::TDesignDayExporter(const TOriginTable& origins, TPercentiles
 
 void TDesignDayExporter::Add(const TLocationRecord& record) {
     // The origins are looked up here, on one thread: the table reads its lines as they are asked
-    // for.
+    // for, and keeps none of them (each place is visited once).
     const TPlaceOrigin* origin =
-        FOrigins.Find(record.RegionNumber, record.SubRegionNumber, record.PlaceName);
+        FOrigins.FindCopy(record.RegionNumber, record.SubRegionNumber, record.PlaceName, FOrigin)
+            ? &FOrigin
+            : nullptr;
     std::vector<TDesignDayPlace>& places = FRuns[FGathering].Places;
     std::string why;
     places.emplace_back();

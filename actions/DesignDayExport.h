@@ -54,6 +54,7 @@ private:
     void Write(TRun& run);
 
     const TOriginTable& FOrigins;
+    TPlaceOrigin FOrigin; // the origin of the place being added, read afresh for each
     TPercentiles FPercentiles;
     std::function<void(std::string_view)> FWrite;
     size_t FExported = 0;

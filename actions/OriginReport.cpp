@@ -35,6 +35,11 @@ std::string OriginReport(const TPath& programFolder, const std::vector<std::stri
     const TPath sourcePath = programFolder + "Norvanta.csv";
     const TPlaceTable source = TPlaceTable::Load(sourcePath);
     const TOriginTable origins = ReadOriginsIfAny(OriginFileName(sourcePath));
+    // The names are looked for among the places read once, not in the file again for each.
+    const TPlaceReader readSource = [&](const std::function<void(const TLocationRecord&)>& each) {
+        for (const TPlaceEntry& place : source.Places())
+            each(place.Record);
+    };
     std::string out;
     allFound = true;
     for (const std::string& name : names) {
@@ -44,7 +49,7 @@ std::string OriginReport(const TPath& programFolder, const std::vector<std::stri
             if (const int64_t p = source.Find(key); p >= 0)
                 places.push_back(p);
         } else {
-            for (const TLocationRecord& r : FindPlacesByName(sourcePath, Utf8ToAnsi(name), 10))
+            for (const TLocationRecord& r : FindPlacesByName(readSource, Utf8ToAnsi(name), 10))
                 if (const int64_t p = source.Find(r); p >= 0)
                     places.push_back(p);
         }

@@ -149,9 +149,18 @@ std::vector<TLocationRecord> FindInDatabase(const TPath& file, const TNameQuery&
 
 std::vector<TLocationRecord> FindPlacesByName(const TPath& file, std::string_view ansiQuery,
                                               std::size_t count) {
-    const TNameQuery query(ansiQuery);
     if (IsDatabaseName(file))
-        return FindInDatabase(file, query, count);
+        return FindInDatabase(file, TNameQuery(ansiQuery), count);
+    return FindPlacesByName(
+        [&file](const std::function<void(const TLocationRecord&)>& each) {
+            ReadPlaces(file, each);
+        },
+        ansiQuery, count);
+}
+
+std::vector<TLocationRecord> FindPlacesByName(const TPlaceReader& read, std::string_view ansiQuery,
+                                              std::size_t count) {
+    const TNameQuery query(ansiQuery);
     struct TFound {
         TNameHit Hit;
         TLocationRecord Record;
@@ -159,7 +168,7 @@ std::vector<TLocationRecord> FindPlacesByName(const TPath& file, std::string_vie
     TBest<TFound, decltype(FoundBefore)> best(count, FoundBefore);
     TFoldedName name;
     std::size_t index = 0;
-    ReadPlaces(file, [&](const TLocationRecord& record) {
+    read([&](const TLocationRecord& record) {
         const std::size_t at = index++;
         if (!query.MayFit(record.PlaceName))
             return;

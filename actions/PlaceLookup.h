@@ -23,6 +23,10 @@ void ReadPlaces(const TPath& file, const std::function<void(const TLocationRecor
 // (RankedBefore, the position being the record's).
 std::vector<TLocationRecord> FindPlacesByName(const TPath& file, std::string_view ansiQuery,
                                               std::size_t count);
+// The same among the places that `read` gives `each`, in their order: for places already read.
+using TPlaceReader = std::function<void(const std::function<void(const TLocationRecord&)>& each)>;
+std::vector<TLocationRecord> FindPlacesByName(const TPlaceReader& read, std::string_view ansiQuery,
+                                              std::size_t count);
 
 struct TNearPlace {
     double Km;

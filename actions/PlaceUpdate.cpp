@@ -1,6 +1,7 @@
 #include "actions/PlaceUpdate.h"
 
 #include "actions/DatabaseDiff.h"
+#include "actions/OriginWrite.h"
 #include "actions/PlaceTable.h"
 #include "actions/RegionFiling.h"
 #include "actions/WeatherImport.h"
@@ -618,11 +619,15 @@ TUpdateResult UpdatePlaces(const TUpdateSettings& settings) {
 
     if (!settings.Apply || (result.Updated == 0 && result.Added == 0 && added.empty()))
         return result;
+    // The origin file is written whole: none of its lines may be lost.
+    CheckNothingLost(origins);
     const std::string newSource = NewSource(master, replaced, appended);
     if (!added.empty())
         set->Stage("Regions.idx", IndexWithEntries(indexBytes, added));
     set->Stage("Norvanta.csv", newSource);
-    set->Stage(originName, origins.Format(newSource));
+    set->StagePieces(originName, [&](const std::function<void(std::string_view)>& add) {
+        origins.Format(newSource, add);
+    });
     set->Keep("Norvanta.csv", std::string("Norvanta.csv") + kKept, master.Text(), true);
     if (set->Existed("Regions.idx"))
         set->Keep("Regions.idx", std::string("Regions.idx") + kKept, indexBytes, !added.empty());

@@ -1,6 +1,7 @@
 #include "actions/RevisionMerge.h"
 
 #include "actions/DatabaseDiff.h"
+#include "actions/OriginWrite.h"
 #include "actions/PlaceTable.h"
 #include "actions/RevisionMergeMaster.h"
 #include "actions/RevisionMergeWinner.h"
@@ -239,29 +240,24 @@ std::string MergedSource(const TMergeMaster& master,
     return out;
 }
 
-// The origin file after the merge: each place a revision changed or added came from that revision
-// now (its station, where one was known, is still its station).
-std::string MergedOrigins(std::string originBytes, const std::string& originName,
-                          const std::string& newSource,
-                          const std::vector<const TCandidate*>& winners,
-                          const std::vector<std::string>& revisions) {
-    TOriginTable origins = TOriginTable::Parse(std::move(originBytes), originName);
+// The origins the merge sets: each place a revision changed or added came from that revision
+// now (its station, where one was known, is still its station: see TOriginTable::Set).
+TOriginTable MergedOrigins(const std::vector<const TCandidate*>& winners,
+                           const std::vector<std::string>& revisions) {
+    TOriginTable origins;
     const std::string today = OriginDateToday();
     for (const TCandidate* c : winners) {
         TPlaceOrigin origin;
         origin.Region = c->Record.RegionNumber;
         origin.SubRegion = c->Record.SubRegionNumber;
         origin.Name = c->Record.PlaceName;
-        if (const TPlaceOrigin* earlier =
-                origins.Find(origin.Region, origin.SubRegion, origin.Name))
-            origin[ofStation] = (*earlier)[ofStation];
         origin[ofSource] = "revision";
         origin[ofFile] = FileNameOf(revisions[c->Revision]);
         origin[ofDate] = today;
         origin.Line = c->Text;
         origins.Set(std::move(origin));
     }
-    return origins.Format(newSource);
+    return origins;
 }
 
 // Collects what the revisions would change: reads every revision with its region index, adds to
@@ -518,8 +514,8 @@ TMergeResult MergeRevisions(const TMergeSettings& settings) {
         rewrite->Stage("Regions.idx", newIndex);
     rewrite->Stage("Norvanta.csv", newSource);
     const std::string originName = FileNameOf(OriginFileName(sourcePath));
-    rewrite->Stage(originName, MergedOrigins(rewrite->Read(originName), originName, newSource,
-                                             winners, settings.Revisions));
+    TOriginWrite originFile(*rewrite, originName);
+    originFile.Stage(MergedOrigins(winners, settings.Revisions), newSource);
     rewrite->Keep("Norvanta.csv", "Norvanta.csv" + kept, master.Text(), true);
     if (rewrite->Existed("Regions.idx"))
         rewrite->Keep("Regions.idx", "Regions.idx" + kept, oldIndex, indexChanged);

@@ -1,5 +1,6 @@
 #include "actions/WeatherImport.h"
 
+#include "actions/OriginWrite.h"
 #include "actions/RegionFiling.h"
 
 #include "base/Ansi.h"
@@ -487,7 +488,20 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
     int64_t placeCount = 0;
     // What is known of the places already there, and the stations of this run's places by key.
     const std::string originName = FileNameOf(OriginFileName(sourceName));
-    TOriginTable origins = TOriginTable::Parse(read(originName), originName, &result.Notes);
+    std::optional<TOriginWrite> originFile;
+    if (rewrite)
+        originFile.emplace(*rewrite, originName);
+    TOriginTable origins; // the origins of this run's places
+    // Those of the places already there are read only when a name is met again.
+    std::optional<TOriginTable> earlier;
+    auto earlierOrigins = [&]() -> const TOriginTable& {
+        if (originFile)
+            return originFile->Whole(&result.Notes);
+        if (!earlier)
+            earlier = TOriginTable::Parse(ReadWithoutLock(settings.ProgramFolder + originName),
+                                          originName, &result.Notes);
+        return *earlier;
+    };
     std::unordered_map<std::string, std::string> stationOfRun;
     const std::string today = OriginDateToday();
 
@@ -531,7 +545,8 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         if (places.FirstLine(key, mark) != mark) {
             const std::string station = StationKey(origin[ofStation]);
             auto run = stationOfRun.find(key);
-            const TPlaceOrigin* there = run == stationOfRun.end() ? origins.FindKey(key) : nullptr;
+            const TPlaceOrigin* there =
+                run == stationOfRun.end() ? earlierOrigins().FindKey(key) : nullptr;
             const std::string other = run != stationOfRun.end() ? run->second
                                       : there                   ? StationKey((*there)[ofStation])
                                                                 : std::string();
@@ -706,7 +721,7 @@ TImportResult ImportWeatherFiles(const TImportSettings& settings,
         if (!result.Lines.empty()) {
             const std::string newSource = Appended(source, result.Lines);
             rewrite->Stage("Norvanta.csv", newSource);
-            rewrite->Stage(originName, origins.Format(newSource));
+            originFile->Stage(origins, newSource);
         }
         try {
             rewrite->Commit();

@@ -8,7 +8,8 @@
 //
 // origin file: merge of 100 revision files and import of a 100-station table onto the same
 // database, once with the origin file beside the source and once without one; the difference is
-// what keeping the origins costs them.
+// what keeping the origins costs them. Before each run the folder's files are flushed to the disk
+// and the origin file is dropped from the file cache, as a folder written long before holds them.
 //
 // Usage: update-bench [PLACES] [RUNS]; prints best and median wall times.
 #include "SourceGenerator.h"
@@ -23,10 +24,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace norvanta;
@@ -95,6 +98,20 @@ std::string Origins(const std::vector<std::string>& lines, const std::string& so
     return table.Format(source);
 }
 
+// `uncached`: the file's bytes are also dropped from the memory that caches files, as for a file
+// that nothing has read since it was written long ago.
+void WriteFlushed(const fs::path& path, const std::string& bytes, bool uncached = false) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    if (uncached)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 struct TTimes {
     std::vector<double> Wall;
     void Add(double s) { Wall.push_back(s); }
@@ -145,12 +162,14 @@ int main(int argc, char** argv) {
     const fs::path table = folder / "Climate_Data_2021.csv";
     std::ofstream(table, std::ios::binary) << test::Table2021(stations);
 
+    // The folder as a user's disk holds it: its files written and flushed to the disk before the
+    // run, so that no run pays for writing back what the bench itself wrote.
     auto reset = [&](bool withOrigins) {
-        std::ofstream(program / "Norvanta.csv", std::ios::binary) << source;
-        std::ofstream(program / "Regions.idx", std::ios::binary) << index;
+        WriteFlushed(program / "Norvanta.csv", source);
+        WriteFlushed(program / "Regions.idx", index);
         fs::remove(program / "Norvanta.origin");
         if (withOrigins)
-            std::ofstream(program / "Norvanta.origin", std::ios::binary) << origins;
+            WriteFlushed(program / "Norvanta.origin", origins, true);
     };
 
     TUpdateSettings update;
@@ -185,11 +204,16 @@ int main(int argc, char** argv) {
         std::ofstream(dir / "MyRegions.idx", std::ios::binary) << index;
         std::string text;
         for (int k = 0; k < 20; ++k) {
-            std::string line = lines[(static_cast<size_t>(r) * 20 + k) * 487 % lines.size()];
+            // A place of the database at its position, with design values in their ranges (the
+            // generated ones need not be): ten changed places, ten new ones.
+            const std::string& place =
+                lines[(static_cast<size_t>(r) * 20 + k) * 487 % lines.size()];
+            std::string line;
+            for (int f = 0; f < 5; ++f)
+                line += Field(place, f) + ",";
+            line += "1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,6." + std::to_string(r % 10);
             if (k >= 10)
                 line.replace(line.find("Place "), 6, "Revision " + std::to_string(r) + " place ");
-            else
-                line += "1";
             text += line + "\r\n";
         }
         std::ofstream(dir / "MyLocations.csv", std::ios::binary) << text;
@@ -221,12 +245,20 @@ int main(int argc, char** argv) {
         for (int with = 0; with < 2; ++with) {
             reset(with == 1);
             auto start = std::chrono::steady_clock::now();
-            MergeRevisions(merge);
+            const TMergeResult mergeResult = MergeRevisions(merge);
             merged[with].Add(Seconds(start));
+            if (!mergeResult.Written || mergeResult.Added != 1000) {
+                std::fprintf(stderr, "merge wrote nothing or not the 1,000 places expected\n");
+                return 1;
+            }
             reset(with == 1);
             start = std::chrono::steady_clock::now();
-            ImportWeatherFiles(import, {importTable.string()});
+            const TImportResult importResult = ImportWeatherFiles(import, {importTable.string()});
             imported[with].Add(Seconds(start));
+            if (importResult.Lines.size() != 100) {
+                std::fprintf(stderr, "import did not add the 100 stations\n");
+                return 1;
+            }
         }
     auto line = [](const char* what, TTimes(&t)[2]) {
         const double without = t[0].Median(), with = t[1].Median();

@@ -251,12 +251,62 @@ TOriginTable TOriginTable::Parse(std::string_view text, std::string_view fileNam
     return Parse(std::move(copy), fileName, notes);
 }
 
+bool TOriginTable::ReadHeader(std::string_view header) {
+    std::vector<std::string_view> fields;
+    SplitTabs(header, fields);
+    FColumns.fill(-1);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int column = static_cast<int>(i);
+        if (SameColumnName(fields[i], kRegion))
+            FRegionColumn = column;
+        else if (SameColumnName(fields[i], kSubRegion))
+            FSubRegionColumn = column;
+        else if (SameColumnName(fields[i], kName))
+            FNameColumn = column;
+        else if (SameColumnName(fields[i], kLine))
+            FLineColumn = column;
+        else
+            for (int f = 0; f < ofCount; ++f)
+                if (SameColumnName(fields[i], OriginFieldNames[f]))
+                    FColumns[f] = column;
+    }
+    if (FRegionColumn < 0 || FSubRegionColumn < 0 || FNameColumn < 0)
+        return false;
+    FCurrentColumns = HasCurrentColumns(header);
+    FKeyFields = static_cast<size_t>(std::max({FRegionColumn, FSubRegionColumn, FNameColumn})) + 2;
+    return true;
+}
+
+std::string TOriginTable::LineKey(std::string_view line, std::vector<std::string_view>& fields,
+                                  std::string& key) const {
+    SplitTabs(line, fields, FKeyFields);
+    const std::string_view regionText = FieldAt(fields, FRegionColumn);
+    const std::string_view subRegionText = FieldAt(fields, FSubRegionColumn);
+    int32_t region = 0;
+    int32_t subRegion = 0;
+    if (!TryStrToInt(TrimControl(regionText), region))
+        return "region " + Quoted(regionText) + " is no number";
+    if (!TryStrToInt(TrimControl(subRegionText), subRegion))
+        return "sub-region " + Quoted(subRegionText) + " is no number";
+    const std::string_view name = FieldAt(fields, FNameColumn);
+    if (TrimControl(name).empty())
+        return "no name";
+    if (IsAscii(name) && name.find('\\') == std::string_view::npos)
+        PlaceKey(region, subRegion, name, key);
+    else
+        PlaceKey(region, subRegion, ReadAnsi(name), key);
+    return {};
+}
+
 TOriginTable TOriginTable::Parse(std::string&& text, std::string_view fileName,
                                  std::vector<std::string>* notes) {
     TOriginTable table;
-    auto note = [&](std::string message) {
+    // The first fault is kept, without what the reader does about it.
+    auto note = [&](std::string fault, const char* outcome) {
         if (notes)
-            notes->push_back(std::move(message));
+            notes->push_back(fault + outcome);
+        if (table.FFault.empty())
+            table.FFault = std::move(fault);
     };
     table.FText = std::move(text);
     std::string_view all(table.FText);
@@ -266,81 +316,78 @@ TOriginTable TOriginTable::Parse(std::string&& text, std::string_view fileName,
     std::string_view header;
     if (!lines.Next(header))
         return table;
-
-    std::vector<std::string_view> fields;
-    SplitTabs(header, fields);
-    table.FColumns.fill(-1);
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const int column = static_cast<int>(i);
-        if (SameColumnName(fields[i], kRegion))
-            table.FRegionColumn = column;
-        else if (SameColumnName(fields[i], kSubRegion))
-            table.FSubRegionColumn = column;
-        else if (SameColumnName(fields[i], kName))
-            table.FNameColumn = column;
-        else if (SameColumnName(fields[i], kLine))
-            table.FLineColumn = column;
-        else
-            for (int f = 0; f < ofCount; ++f)
-                if (SameColumnName(fields[i], OriginFieldNames[f]))
-                    table.FColumns[f] = column;
-    }
-    if (table.FRegionColumn < 0 || table.FSubRegionColumn < 0 || table.FNameColumn < 0) {
+    if (!table.ReadHeader(header)) {
         note(std::string(fileName) +
-             ": not an origin file (its first line names no region, sub-region and name "
-             "columns); its origins are not used");
+                 ", line 1: not an origin file (its first line names no region, sub-region and "
+                 "name columns)",
+             "; its origins are not used");
         return table;
     }
-    std::string headerLine = OriginHeaderLine();
-    headerLine.pop_back();
-    table.FCurrentColumns = header == headerLine;
 
+    std::vector<std::string_view> fields;
     std::string key;
     int64_t number = 1;
     // Only the key is read now: the other fields when an origin is asked for.
-    const size_t keyFields =
-        static_cast<size_t>(
-            std::max({table.FRegionColumn, table.FSubRegionColumn, table.FNameColumn})) +
-        2;
-    table.FEntries.reserve(all.size() / 128);
+    table.Reserve(all.size() / 96 + 16);
     for (std::string_view line; lines.Next(line);) {
         ++number;
         if (TrimControl(line).empty())
             continue;
-        SplitTabs(line, fields, keyFields);
-        const std::string_view regionText = FieldAt(fields, table.FRegionColumn);
-        const std::string_view subRegionText = FieldAt(fields, table.FSubRegionColumn);
-        int32_t region = 0;
-        int32_t subRegion = 0;
-        std::string problem;
-        if (!TryStrToInt(TrimControl(regionText), region))
-            problem = "region " + Quoted(regionText) + " is no number";
-        else if (!TryStrToInt(TrimControl(subRegionText), subRegion))
-            problem = "sub-region " + Quoted(subRegionText) + " is no number";
-        else if (static_cast<size_t>(table.FNameColumn) >= fields.size() ||
-                 TrimControl(fields[table.FNameColumn]).empty())
-            problem = "no name";
-        if (!problem.empty()) {
-            note(std::string(fileName) + ", line " + std::to_string(number) + ": " + problem +
+        if (const std::string problem = table.LineKey(line, fields, key); !problem.empty()) {
+            note(std::string(fileName) + ", line " + std::to_string(number) + ": " + problem,
                  "; skipped");
             continue;
         }
-        PlaceKey(region, subRegion, ReadAnsi(fields[table.FNameColumn]), key);
-        const size_t begin = static_cast<size_t>(line.data() - table.FText.data());
-        const int64_t earlier = table.IndexOf(key);
-        if (earlier >= 0) {
-            note(std::string(fileName) + ", line " + std::to_string(number) +
-                 ": a second origin of place " + Quoted(Unescape(fields[table.FNameColumn])) +
-                 "; it replaces the earlier one");
-            TEntry& entry = table.FEntries[static_cast<size_t>(earlier)];
-            entry.Begin = begin;
-            entry.End = begin + line.size();
-            entry.Origin = -1;
-            continue;
-        }
-        table.AddEntry(key, begin, begin + line.size());
+        // A later line of a place replaces an earlier one: an origin file grows by lines added
+        // at its end.
+        table.AddOrReplace(key, static_cast<size_t>(line.data() - table.FText.data()), line.size());
     }
     return table;
+}
+
+bool TOriginTable::HasCurrentColumns(std::string_view header) {
+    if (header.substr(0, 3) == "\xEF\xBB\xBF")
+        header.remove_prefix(3);
+    header = header.substr(0, header.find('\n'));
+    if (!header.empty() && header.back() == '\r')
+        header.remove_suffix(1);
+    const std::string current = OriginHeaderLine();
+    return header == std::string_view(current).substr(0, current.size() - 1);
+}
+
+void TOriginTable::Reserve(size_t entries) {
+    FEntries.reserve(entries);
+    FKeys.reserve(entries * 20);
+    IndexUpTo(FEntries.size(), entries);
+}
+
+void TOriginTable::AddOrReplace(std::string_view key, size_t begin, size_t length) {
+    const int64_t earlier = IndexOf(key);
+    if (earlier < 0) {
+        AddEntry(key, begin, begin + length);
+        return;
+    }
+    TEntry& entry = FEntries[static_cast<size_t>(earlier)];
+    const TEntry before = entry;
+    entry.Begin = begin;
+    entry.End = begin + length;
+    entry.Origin = -1;
+    entry.Resolved = false;
+    // Only a line of a revision is read whole now, and the line it follows then.
+    std::vector<std::string_view> fields;
+    SplitTabs(std::string_view(FText).substr(begin, length), fields);
+    if (Unescape(FieldAt(fields, FColumns[ofSource])) != "revision" ||
+        !FieldAt(fields, FColumns[ofStation]).empty())
+        return;
+    const std::string station = Load(before)[ofStation];
+    if (KeepsStation(Load(entry), station)) {
+        FOrigins[static_cast<size_t>(entry.Origin)][ofStation] = station;
+        entry.Resolved = true;
+    }
+}
+
+bool TOriginTable::KeepsStation(const TPlaceOrigin& origin, const std::string& station) {
+    return origin[ofSource] == "revision" && origin[ofStation].empty() && !station.empty();
 }
 
 void TOriginTable::AddEntry(std::string_view key, size_t begin, size_t end) {
@@ -354,10 +401,10 @@ void TOriginTable::AddEntry(std::string_view key, size_t begin, size_t end) {
     IndexUpTo(FEntries.size());
 }
 
-void TOriginTable::IndexUpTo(size_t entries) const {
-    if ((entries + 1) * 2 > FSlots.size()) {
+void TOriginTable::IndexUpTo(size_t entries, size_t room) const {
+    if ((std::max(entries, room) + 1) * 2 > FSlots.size()) {
         size_t size = std::max<size_t>(FSlots.size() * 2, 1024);
-        while ((entries + 1) * 2 > size)
+        while ((std::max(entries, room) + 1) * 2 > size)
             size *= 2;
         FSlots.assign(size, 0);
         FIndexed = 0;
@@ -383,21 +430,41 @@ int64_t TOriginTable::IndexOf(std::string_view key) const {
     return -1;
 }
 
-const TPlaceOrigin& TOriginTable::Load(const TEntry& entry) const {
-    if (entry.Origin >= 0)
-        return FOrigins[static_cast<size_t>(entry.Origin)];
+void TOriginTable::Read(const TEntry& entry, TPlaceOrigin& origin) const {
+    if (entry.Origin >= 0) {
+        origin = FOrigins[static_cast<size_t>(entry.Origin)];
+        return;
+    }
     std::vector<std::string_view> fields;
     SplitTabs(std::string_view(FText).substr(entry.Begin, entry.End - entry.Begin), fields);
-    TPlaceOrigin origin;
+    origin.Region = origin.SubRegion = 0;
     TryStrToInt(TrimControl(FieldAt(fields, FRegionColumn)), origin.Region);
     TryStrToInt(TrimControl(FieldAt(fields, FSubRegionColumn)), origin.SubRegion);
     origin.Name = ReadAnsi(FieldAt(fields, FNameColumn));
     for (int f = 0; f < ofCount; ++f)
         origin.Fields[f] = Unescape(FieldAt(fields, FColumns[f]));
     origin.Line = ReadAnsi(FieldAt(fields, FLineColumn));
+}
+
+const TPlaceOrigin& TOriginTable::Load(const TEntry& entry) const {
+    if (entry.Origin >= 0)
+        return FOrigins[static_cast<size_t>(entry.Origin)];
+    TPlaceOrigin origin;
+    Read(entry, origin);
     entry.Origin = static_cast<int64_t>(FOrigins.size());
     FOrigins.push_back(std::move(origin));
     return FOrigins.back();
+}
+
+bool TOriginTable::FindCopy(int32_t region, int32_t subRegion, std::string_view name,
+                            TPlaceOrigin& origin) const {
+    std::string key;
+    PlaceKey(region, subRegion, name, key);
+    const int64_t index = IndexOf(key);
+    if (index < 0)
+        return false;
+    Read(FEntries[static_cast<size_t>(index)], origin);
+    return true;
 }
 
 const TPlaceOrigin* TOriginTable::Find(int32_t region, int32_t subRegion,
@@ -421,6 +488,10 @@ void TOriginTable::Set(TPlaceOrigin origin) {
         index = static_cast<int64_t>(FEntries.size() - 1);
     }
     TEntry& entry = FEntries[static_cast<size_t>(index)];
+    if (entry.Changed || entry.Begin != entry.End) {
+        if (const std::string& station = Load(entry)[ofStation]; KeepsStation(origin, station))
+            origin[ofStation] = station;
+    }
     entry.Changed = true;
     entry.Origin = static_cast<int64_t>(FOrigins.size());
     FOrigins.push_back(std::move(origin));
@@ -459,18 +530,32 @@ std::vector<const TPlaceOrigin*> TOriginTable::All() const {
     return all;
 }
 
+std::string TOriginTable::Appended() const {
+    std::string out;
+    for (const TEntry& entry : FEntries)
+        if (entry.Changed)
+            AppendOriginLine(out, Load(entry));
+    return out;
+}
+
 std::string TOriginTable::Format(std::string_view source) const {
+    std::string out;
+    Format(source, [&out](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
+void TOriginTable::Format(std::string_view source,
+                          const std::function<void(std::string_view)>& put) const {
+    // Given away in pieces of some megabytes: a large file is never held whole a second time.
+    constexpr size_t kPiece = size_t(4) << 20;
     std::string out = OriginHeaderLine();
-    if (FEntries.empty())
-        return out;
-    out.reserve(out.size() + FText.size() + (FOrigins.size() + 16) * 160);
-    PreferHugePages(out.data(), out.capacity());
+    out.reserve(kPiece + (size_t(1) << 16));
     std::vector<bool> written(FEntries.size(), false);
     size_t next = 0; // the entry expected next: a file written by Format follows the source
     std::string key;
     // Byte 26 (Ctrl-Z) ends a source, as it does for the build.
     TLineSplitter lines(source.substr(0, source.find('\x1A')), TLineBreaks::CrOrLf);
-    for (std::string_view line; lines.Next(line);) {
+    for (std::string_view line; !FEntries.empty() && lines.Next(line);) {
         if (!SourceLineKey(line, key))
             continue;
         size_t index;
@@ -487,14 +572,18 @@ std::string TOriginTable::Format(std::string_view source) const {
             continue;
         written[index] = true;
         const TEntry& entry = FEntries[index];
-        if (!entry.Changed && FCurrentColumns) {
+        if (!entry.Changed && !entry.Resolved && FCurrentColumns) {
             out.append(FText, entry.Begin, entry.End - entry.Begin);
             out += '\n';
         } else {
             AppendOriginLine(out, Load(entry));
         }
+        if (out.size() >= kPiece) {
+            put(out);
+            out.clear();
+        }
     }
-    return out;
+    put(out);
 }
 
 } // namespace norvanta

@@ -4,11 +4,13 @@
 // them. It is UTF-8 and tab-separated, with a header line naming the columns (docs/ORIGIN-FILE.md
 // describes them).
 //
-// Reading is tolerant, so a hand-edited or older file never stops a writer: columns it does not
-// know are ignored, a missing column reads as empty, a line without a usable key is skipped with
-// a note, and a missing file simply means no origins. Writing is exact: every entry is written in
-// the order of the source's lines, an entry whose place the source no longer holds is dropped,
-// and an entry read and not changed is copied byte for byte.
+// Reading is tolerant, so a hand-edited or older file is read as far as it can be: columns it
+// does not know are ignored, a missing column reads as empty, a line without a usable key is
+// skipped with a note (Fault names the first), a later line of a place replaces an earlier one,
+// and a missing file simply means no origins. The file grows by lines added at its end
+// (Appended); written whole (Format), every entry is written in the order of the source's lines,
+// an entry whose place the source no longer holds is dropped, and an entry read and not changed
+// is copied byte for byte.
 #pragma once
 
 #include "data/PlaceSet.h"
@@ -91,6 +93,14 @@ public:
     // The same, keeping `text` instead of a copy of it.
     static TOriginTable Parse(std::string&& text, std::string_view fileName,
                               std::vector<std::string>* notes = nullptr);
+    // Whether the first line of `text` is the header of the current columns, so that lines
+    // AppendOriginLine writes may be added after the file's own.
+    static bool HasCurrentColumns(std::string_view text);
+
+    // The first line that could not be read, as its note says it ("FILE, line N: ..."); empty
+    // when every line could. A writer that writes the whole file refuses one that has such a
+    // line, which it would lose.
+    const std::string& Fault() const { return FFault; }
 
     // The bytes read, as they were.
     const std::string& Text() const { return FText; }
@@ -100,8 +110,15 @@ public:
     // The origin of the place (case of the name ignored); nullptr when it has none.
     const TPlaceOrigin* Find(int32_t region, int32_t subRegion, std::string_view name) const;
     const TPlaceOrigin* FindKey(std::string_view key) const;
+    // The same read into `origin` without being kept: Find keeps every origin it reads, which for
+    // a reader that visits each place once costs the memory of them all. False for none.
+    bool FindCopy(int32_t region, int32_t subRegion, std::string_view name,
+                  TPlaceOrigin& origin) const;
 
-    // Records the origin of a place, replacing the one its key had.
+    // Records the origin of a place, replacing the one its key had. An origin of source
+    // "revision" that names no station keeps the station of the one it replaces, as a line of
+    // the file does that follows an earlier line of its place: a merge need not read the file to
+    // keep it.
     void Set(TPlaceOrigin origin);
 
     // Calls `visit` with the key fields of every origin and its text of `field`, in the order of
@@ -114,10 +131,16 @@ public:
     // Every origin, in the order read and then set (those replaced by Set in their old place).
     std::vector<const TPlaceOrigin*> All() const;
 
+    // The lines of the origins set since the table was read (each place once, as last set), in
+    // the order they were first set, to be added at the end of the file (HasCurrentColumns).
+    std::string Appended() const;
+
     // The file's bytes for the places of `source` (the new Norvanta.csv's bytes): the header line,
     // then the origin of each place of the source that has one, in the order of the source's
     // lines, each once. Origins of places the source does not hold are left out.
     std::string Format(std::string_view source) const;
+    // The same bytes, given to `put` piece by piece.
+    void Format(std::string_view source, const std::function<void(std::string_view)>& put) const;
 
 private:
     struct TEntry {
@@ -130,17 +153,31 @@ private:
         // Index into FOrigins once the line is read into fields or the entry was set; -1 before.
         mutable int64_t Origin = -1;
         bool Changed = false;
+        bool Resolved = false; // kept the station of an earlier line: its line lacks it
     };
 
     std::string_view KeyOf(const TEntry& entry) const {
         return std::string_view(FKeys).substr(entry.KeyBegin, entry.KeyLength);
     }
     const TPlaceOrigin& Load(const TEntry& entry) const;
+    // The entry's origin read into `origin`, not kept.
+    void Read(const TEntry& entry, TPlaceOrigin& origin) const;
+    // Finds the key columns in the header line; false when it names none.
+    bool ReadHeader(std::string_view header);
+    // The key of a line in `key`, or why it has none.
+    std::string LineKey(std::string_view line, std::vector<std::string_view>& fields,
+                        std::string& key) const;
+    void Reserve(size_t entries);
+    void AddOrReplace(std::string_view key, size_t begin, size_t length);
+    // Whether `origin`, replacing an origin of `station`, keeps that station.
+    static bool KeepsStation(const TPlaceOrigin& origin, const std::string& station);
     int64_t IndexOf(std::string_view key) const;
     void AddEntry(std::string_view key, size_t begin, size_t end);
 
     std::string FText;
+    std::string FFault;
     bool FCurrentColumns = false;
+    size_t FKeyFields = 0; // the fields of a line split to read its key
     // Where each column of the file stands among a line's fields: -1 for one it lacks.
     int FRegionColumn = -1, FSubRegionColumn = -1, FNameColumn = -1, FLineColumn = -1;
     std::array<int, ofCount> FColumns{};
@@ -150,7 +187,8 @@ private:
     // Open addressing over FEntries (entry index + 1; 0 is free), built on first use.
     mutable std::vector<uint64_t> FSlots;
     mutable size_t FIndexed = 0; // entries FSlots holds
-    void IndexUpTo(size_t entries) const;
+    // Indexes the first `entries` entries, with room for `room` in all.
+    void IndexUpTo(size_t entries, size_t room = 0) const;
 };
 
 // Whether the place's line `current` (without its line break) differs from the line its origin

@@ -104,11 +104,16 @@ void TFolderRewrite::Watch(const std::string& name) {
     FReads.push_back(std::move(read));
 }
 
-bool TFolderRewrite::Existed(const std::string& name) const {
+const TFolderRewrite::TRead* TFolderRewrite::ReadOf(const std::string& name) const {
     for (const TRead& r : FReads)
         if (r.Name == name)
-            return r.Exists;
-    return false;
+            return &r;
+    return nullptr;
+}
+
+bool TFolderRewrite::Existed(const std::string& name) const {
+    const TRead* read = ReadOf(name);
+    return read && read->Exists;
 }
 
 bool TFolderRewrite::Changed(const TRead& read) const {
@@ -158,12 +163,21 @@ const TStagedFile& TFolderRewrite::StageFile(const std::string& name) {
 }
 
 int TFolderRewrite::TryStage(const std::string& name, std::string_view bytes) {
+    return TryStagePieces(
+        name, [bytes](const std::function<bool(std::string_view)>& add) { return add(bytes); });
+}
+
+int TFolderRewrite::TryStagePieces(
+    const std::string& name,
+    const std::function<bool(const std::function<bool(std::string_view)>& add)>& write) {
     struct stat old {};
     const bool exists = ::fstatat(FDir.Get(), name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
     if (const int err = AddStaged(name))
         return err;
     const int fd = FPending.back().File->Fd();
-    if (!WriteAll(fd, bytes) || (exists && ::fchmod(fd, old.st_mode & 07777) != 0)) {
+    errno = 0;
+    if (!write([fd](std::string_view piece) { return WriteAll(fd, piece); }) ||
+        (exists && ::fchmod(fd, old.st_mode & 07777) != 0)) {
         const int err = errno ? errno : EIO;
         FPending.pop_back(); // the staged file removes itself
         return err;
@@ -171,9 +185,52 @@ int TFolderRewrite::TryStage(const std::string& name, std::string_view bytes) {
     return 0;
 }
 
+void TFolderRewrite::StagePieces(
+    const std::string& name,
+    const std::function<void(const std::function<void(std::string_view)>& add)>& write) {
+    const int err =
+        TryStagePieces(name, [&write](const std::function<bool(std::string_view)>& add) {
+            // The first piece that cannot be written ends the file; the rest are passed over.
+            bool written = true;
+            int error = 0;
+            write([&](std::string_view piece) {
+                if (written && !add(piece)) {
+                    written = false;
+                    error = errno;
+                }
+            });
+            errno = error;
+            return written;
+        });
+    if (err)
+        throw EInOutError::FromErrno(err, FFolder + name);
+}
+
 void TFolderRewrite::Stage(const std::string& name, std::string_view bytes) {
     if (const int err = TryStage(name, bytes))
         throw EInOutError::FromErrno(err, FFolder + name);
+}
+
+bool TFolderRewrite::StageAppend(const std::string& name, std::string_view bytes) {
+    const TRead* read = ReadOf(name);
+    struct stat st {};
+    if (!read || !read->Exists ||
+        ::fstatat(FDir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+        return false;
+    if (const int err = Replaceable(FDir.Get(), name))
+        throw EInOutError::FromErrno(err, FFolder + name);
+    if (const int err = AddStaged(name))
+        throw EInOutError::FromErrno(err, FFolder + name);
+    TPending& pending = FPending.back();
+    pending.Append = true;
+    pending.Length = read->Size;
+    if (!WriteAll(pending.File->Fd(), bytes)) {
+        const int err = errno ? errno : EIO;
+        FPending.pop_back();
+        throw EInOutError::FromErrno(err, FFolder + name);
+    }
+    return true;
 }
 
 void TFolderRewrite::Keep(const std::string& name, const std::string& keptName,
@@ -234,11 +291,44 @@ void TFolderRewrite::Commit(size_t count) {
         if (FFlush && p.File && ::fsync(p.File->Fd()) != 0)
             throw EInOutError::FromErrno(errno, FFolder + p.Target);
     }
+    // The steps that add to a file are made apart from the renames; their staged files go once
+    // the set is in.
+    std::vector<TPending> added;
+    std::vector<TAppendStep> appends;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (!it->Append) {
+            ++it;
+            continue;
+        }
+        appends.push_back({it->Name, it->Target, static_cast<int64_t>(it->Length)});
+        added.push_back(std::move(*it));
+        it = pending.erase(it);
+    }
+    // A file added to is cut back to its length should the set fail after the step.
+    auto cutBack = [&](size_t steps) {
+        for (size_t i = 0; i < steps; ++i) {
+            const TUniqueFd fd(::openat(dir, appends[i].Target.c_str(),
+                                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (fd.Valid() && ::ftruncate(fd.Get(), static_cast<off_t>(appends[i].Length)) == 0 &&
+                FFlush)
+                ::fsync(fd.Get());
+        }
+    };
     std::vector<std::pair<std::string, std::string>> renames;
     for (const TPending& p : pending)
         renames.emplace_back(FFolder + p.Name, FFolder + p.Target);
-    if (const int err = RecordRenameSet(FFolder, renames, FFlush))
-        throw EInOutError::FromErrno(err, FFolder + pending.front().Target);
+    const std::string& first = pending.empty() ? appends.front().Target : pending.front().Target;
+    if (const int err = RecordRenameSet(FFolder, renames, FFlush, appends))
+        throw EInOutError::FromErrno(err, FFolder + first);
+    // The steps that add to a file come first: one that fails has replaced nothing yet.
+    for (size_t i = 0; i < appends.size(); ++i) {
+        if (const int err = ApplyAppend(dir, appends[i], FFlush)) {
+            cutBack(i);
+            ForgetRenameSet(FFolder);
+            throw EInOutError::FromErrno(err, FFolder + appends[i].Target);
+        }
+        TestStop("after-append");
+    }
 
     // Each target's old file keeps a second name until the set is in, so that a rename that
     // fails half-way can put the earlier ones back; a single rename is made whole or not at all.
@@ -265,6 +355,7 @@ void TFolderRewrite::Commit(size_t count) {
     }
     ForgetRenameSet(FFolder);
     if (error) {
+        cutBack(appends.size());
         for (size_t i = 0; i < done; ++i) {
             if (!existed[i])
                 ::unlinkat(dir, pending[i].Target.c_str(), 0);

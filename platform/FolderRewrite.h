@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,8 +65,23 @@ public:
     // Stages `bytes` as the new file `name`, written now beside it under a staged name with the
     // old file's permission bits. Raises EInOutError naming `name` when it cannot be written.
     void Stage(const std::string& name, std::string_view bytes);
+    // Stages the new file `name` as `write` makes it, piece by piece: `write` is called with a
+    // function that adds each piece to the file. For a file too large to be held whole twice.
+    // Raises EInOutError naming `name` when it cannot be written.
+    void
+    StagePieces(const std::string& name,
+                const std::function<void(const std::function<void(std::string_view)>& add)>& write);
     // Stage for a caller that words the failure itself: 0, or the errno with nothing staged.
     int TryStage(const std::string& name, std::string_view bytes);
+    // Stages `bytes` to be added at the end of the file `name` in the same set, the file keeping
+    // the bytes it had when it was read or watched (Read, Watch, which must come first): for a
+    // file that only grows, whose writer need not write it whole. Commit makes the step after the
+    // journal is recorded and cuts the file back should the set fail. False, with nothing staged,
+    // when the file is not one that can be added to in place (missing, a link, another user's, or
+    // one with a second name, such as a copy kept with `cp -l`, which would change with it):
+    // the caller stages the whole file instead. Raises EInOutError naming `name` when the bytes
+    // cannot be staged, and "File access denied" for a file that may not be written.
+    bool StageAppend(const std::string& name, std::string_view bytes);
     // A new, empty staged file for `name`, for the caller to fill through its descriptor or path.
     // The target is checked first: a folder or a read-only file in its place raises EInOutError
     // "File access denied" naming it, as does a staged file that cannot be made.
@@ -111,8 +127,15 @@ private:
         std::unique_ptr<TStagedFile> File; // none for a second name of an existing file
         std::string Name;                  // the staged name in the folder
         std::string LinkOf;                // a kept file: the file it is a second name of
+        bool Append = false;               // added at the end of the target (StageAppend) ...
+        off_t Length = 0;                  // ... which had this many bytes
     };
+    const TRead* ReadOf(const std::string& name) const;
 
+    // TryStage of the pieces `write` gives `add`, which says whether it could write them.
+    int TryStagePieces(
+        const std::string& name,
+        const std::function<bool(const std::function<bool(std::string_view)>& add)>& write);
     // Adds a new, empty staged file for `name` once its target is checked (Replaceable): 0, or
     // the errno with nothing staged.
     int AddStaged(const std::string& name);

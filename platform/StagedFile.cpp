@@ -4,6 +4,7 @@
 #include "platform/FileCopy.h"
 #include "platform/TestStop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -27,9 +28,18 @@ int OpenFolder(const std::string& folder) {
 }
 
 // The journal: the staged name and the target name of each rename, each ended by a NUL (a file
-// name holds no NUL), names relative to the folder.
-std::string JournalText(const std::vector<std::pair<std::string, std::string>>& renames) {
+// name holds no NUL), names relative to the folder; a step that adds to a file is its staged
+// name, an empty name, the target's name and its length in decimal digits, each ended by a NUL.
+std::string JournalText(const std::vector<std::pair<std::string, std::string>>& renames,
+                        const std::vector<TAppendStep>& appends) {
     std::string text;
+    for (const TAppendStep& a : appends) {
+        for (const std::string& field : {FileNameOf(a.Staged), std::string(), FileNameOf(a.Target),
+                                         std::to_string(a.Length)}) {
+            text += field;
+            text += '\0';
+        }
+    }
     for (const auto& [staged, target] : renames) {
         text += FileNameOf(staged);
         text += '\0';
@@ -146,15 +156,60 @@ bool IsStagedName(std::string_view name) {
     return digits > 0 && name.substr(digits, 1) == "." && PlainName(name);
 }
 
+int ApplyAppend(int dirFd, const TAppendStep& step, bool flush) {
+    const TUniqueFd from(
+        ::openat(dirFd, FileNameOf(step.Staged).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const TUniqueFd to(::openat(dirFd, FileNameOf(step.Target).c_str(),
+                                O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!from.Valid() || !to.Valid())
+        return errno;
+    struct stat st {};
+    if (::fstat(to.Get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return EPERM;
+    const off_t length = std::min<off_t>(st.st_size, static_cast<off_t>(step.Length));
+    int error = st.st_size == length || ::ftruncate(to.Get(), length) == 0 ? 0 : errno;
+    off_t at = length;
+    char buffer[1 << 16];
+    while (error == 0) {
+        const ssize_t n = ::read(from.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w = ::pwrite(to.Get(), buffer + done, static_cast<size_t>(n - done), at);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                error = w < 0 ? errno : EIO;
+            else {
+                done += w;
+                at += w;
+            }
+        }
+    }
+    if (error == 0 && flush && ::fsync(to.Get()) != 0)
+        error = errno;
+    if (error != 0 && ::ftruncate(to.Get(), length) == 0 && flush)
+        ::fsync(to.Get());
+    return error;
+}
+
 int RecordRenameSet(const std::string& folder,
-                    const std::vector<std::pair<std::string, std::string>>& renames, bool flush) {
-    // One rename needs no record: it is made whole or not at all.
-    if (renames.size() < 2)
+                    const std::vector<std::pair<std::string, std::string>>& renames, bool flush,
+                    const std::vector<TAppendStep>& appends) {
+    // One rename needs no record: it is made whole or not at all; adding to a file is not.
+    if (renames.size() < 2 && appends.empty())
         return 0;
     TStagedFile staged(folder + "/" + kJournal);
     if (staged.Error())
         return staged.Error();
-    if (!WriteAll(staged.Fd(), JournalText(renames)) || (flush && ::fsync(staged.Fd()) != 0))
+    if (!WriteAll(staged.Fd(), JournalText(renames, appends)) ||
+        (flush && ::fsync(staged.Fd()) != 0))
         return errno ? errno : EIO;
     const TUniqueFd dir(OpenFolder(folder));
     if (!dir.Valid())
@@ -232,14 +287,35 @@ bool FinishInterruptedSet(const std::string& folder) {
     }
 
     std::vector<std::pair<std::string, std::string>> pending;
+    std::vector<TAppendStep> appends;
     std::string_view rest = text;
-    while (refused.empty()) {
-        const size_t a = rest.find('\0');
-        const size_t b = a == std::string_view::npos ? a : rest.find('\0', a + 1);
-        if (b == std::string_view::npos)
-            break;
-        std::string staged(rest.substr(0, a)), target(rest.substr(a + 1, b - a - 1));
-        rest.remove_prefix(b + 1);
+    auto field = [&rest](std::string& out) {
+        const size_t end = rest.find('\0');
+        if (end == std::string_view::npos)
+            return false;
+        out.assign(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+        return true;
+    };
+    for (std::string staged, target; refused.empty() && field(staged) && field(target);) {
+        if (target.empty()) {
+            // A step adding to a file: its target and its length, digits only.
+            std::string length;
+            if (!field(target) || !field(length))
+                break;
+            TAppendStep step{staged, target, 0};
+            bool digits = !length.empty() && length.size() < 19;
+            for (char c : length) {
+                digits = digits && c >= '0' && c <= '9';
+                step.Length = step.Length * 10 + (c - '0');
+            }
+            if (!IsStagedName(staged) || !PlainName(target) || !digits) {
+                refused = "it adds \"" + staged + "\" to \"" + target + "\" at \"" + length + "\"";
+                break;
+            }
+            appends.push_back(std::move(step));
+            continue;
+        }
         // Only names of ours in this folder: a journal is no way to move files elsewhere.
         if (!IsStagedName(staged) || !PlainName(target)) {
             refused = "it names \"" + staged + "\" and \"" + target + "\"";
@@ -247,15 +323,27 @@ bool FinishInterruptedSet(const std::string& folder) {
         }
         pending.emplace_back(std::move(staged), std::move(target));
     }
-    for (size_t i = 0; refused.empty() && i < pending.size(); ++i) {
-        const std::string& staged = pending[i].first;
+    std::vector<std::string> staged;
+    for (const TAppendStep& a : appends)
+        staged.push_back(a.Staged);
+    for (const auto& p : pending)
+        staged.push_back(p.first);
+    for (size_t i = 0; refused.empty() && i < staged.size(); ++i) {
+        const std::string& name = staged[i];
         struct stat there {};
-        if (::fstatat(dir.Get(), staged.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(dir.Get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // renamed before the program ended
         if (!S_ISREG(there.st_mode) || there.st_uid != self)
-            refused = "\"" + staged + "\" is no staged file of this user";
-        else if (!StagedFileAbandoned(dir.Get(), staged.c_str()))
+            refused = "\"" + name + "\" is no staged file of this user";
+        else if (!StagedFileAbandoned(dir.Get(), name.c_str()))
             return false; // the set's program is still at work
+    }
+    for (const TAppendStep& a : appends) {
+        struct stat target {};
+        if (refused.empty() &&
+            ::fstatat(dir.Get(), a.Target.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!S_ISREG(target.st_mode) || target.st_uid != self))
+            refused = "\"" + a.Target + "\" is no file of this user to add to";
     }
     if (!refused.empty()) {
         const bool slash = !folder.empty() && folder.back() == '/';
@@ -264,8 +352,15 @@ bool FinishInterruptedSet(const std::string& folder) {
         ::unlinkat(dir.Get(), kJournal, 0);
         return false;
     }
-    for (const auto& [staged, target] : pending)
-        ::renameat(dir.Get(), staged.c_str(), dir.Get(), target.c_str());
+    // A step whose staged file is gone was made, and its set's renames begun, before the end.
+    for (const TAppendStep& a : appends) {
+        struct stat there {};
+        if (::fstatat(dir.Get(), a.Staged.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ApplyAppend(dir.Get(), a, true) == 0)
+            ::unlinkat(dir.Get(), a.Staged.c_str(), 0);
+    }
+    for (const auto& [name, target] : pending)
+        ::renameat(dir.Get(), name.c_str(), dir.Get(), target.c_str());
     ::fsync(dir.Get());
     ::unlinkat(dir.Get(), kJournal, 0);
     return true;

@@ -8,6 +8,7 @@
 
 #include "base/UniqueFd.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,23 @@ private:
     bool FPlaced = false;
 };
 
+// A step of a set that adds bytes at the end of a file instead of replacing it: the staged file
+// `Staged` holds the bytes, the file `Target` of the same folder had `Length` bytes before. Made
+// again from the start when a set is finished, it gives the same file whether or not it had been
+// made before: the target is first cut back to `Length`.
+struct TAppendStep {
+    std::string Staged;
+    std::string Target;
+    int64_t Length = 0;
+};
+
+// Adds the bytes of the staged file of `step` at the end of its target in the folder open as
+// `dirFd`, once the target is cut back to its length (a target shorter than that keeps its
+// bytes), and flushes the target to disk when `flush` says so. Only a regular file of the running
+// user is added to, never through a link. Returns 0 or the errno; on failure the target is cut
+// back to its length again.
+int ApplyAppend(int dirFd, const TAppendStep& step, bool flush);
+
 // Renames each staged file (first) over its target (second), every target in `folder`, as one
 // set: RecordRenameSet notes the set in the folder's journal, ApplyRenameSet makes the renames and
 // then removes the journal. A program that ends between the two, or during the renames, leaves
@@ -49,9 +67,12 @@ private:
 // the file system once after RecordRenameSet, staged files and journal together. Both return 0 or
 // the errno; ApplyRenameSet gives the index of the first rename that failed in `failed`, still
 // makes the renames after it, and leaves a staged file that could not be renamed to its owner.
+// A set may also hold steps that add to a file (`appends`): the journal records them with the
+// renames, and FinishInterruptedSet makes them before the renames; the caller makes them itself
+// (ApplyAppend) between RecordRenameSet and the renames.
 int RecordRenameSet(const std::string& folder,
                     const std::vector<std::pair<std::string, std::string>>& renames,
-                    bool flush = false);
+                    bool flush = false, const std::vector<TAppendStep>& appends = {});
 int ApplyRenameSet(const std::string& folder,
                    const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed);
 // Drops the record of a set that is given up before any rename.
@@ -60,8 +81,9 @@ void ForgetRenameSet(const std::string& folder);
 int RenameSet(const std::string& folder,
               const std::vector<std::pair<std::string, std::string>>& renames, size_t& failed);
 
-// Finishes a set of renames that a program ended in the middle of: every staged file the journal
-// of `folder` names that is still there and not locked by a running program is renamed over its
+// Finishes a set of renames that a program ended in the middle of: every step adding to a file
+// whose staged file is still there is made (ApplyAppend), then every staged file the journal of
+// `folder` names that is still there and not locked by a running program is renamed over its
 // target, then the journal is removed. Does nothing while the set's program still runs. Never
 // raises; returns whether a set was finished. A journal is followed only when it is our own: a
 // regular file of the running user whose every staged name is one of ours (IsStagedName) and

@@ -436,15 +436,20 @@ TEST_F(WeatherImport, EveryPlaceAddedHasItsOriginBesideTheSource) {
     EXPECT_EQ((*read.Find(3, 7, "oslo fornebu"))[ofDate], OriginDateToday());
 
     // Lines edited and removed by hand: the next import keeps the origins of the places still
-    // there as they were, and drops the origin of the place that is gone.
+    // there as they were and adds the new place's after them; the origin of the place that is
+    // gone is no place's (it goes when the file is next written whole).
+    const std::string written = TempHome::Read(FFolder + "Norvanta.origin");
     std::string edited = Source();
     edited.replace(edited.find(kOslo), kOslo.size(), "3,7,Renamed by hand,1,1,1,1,1,1,1,1,1,1,1");
     Source(edited);
     ImportWeatherFiles(settings, {Weather("bergen-2013.epw")});
     const std::vector<std::string> after = origins();
-    ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(after[0], fjord);
-    EXPECT_EQ(after[1].substr(0, 35), "Bergen Flesland|epw|bergen-2013.epw");
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], oslo);
+    EXPECT_EQ(after[1], fjord);
+    EXPECT_EQ(after[2].substr(0, 35), "Bergen Flesland|epw|bergen-2013.epw");
+    const std::string added = TempHome::Read(FFolder + "Norvanta.origin");
+    EXPECT_EQ(added.substr(0, written.size()), written) << "the lines there are not rewritten";
 
     // A dry run writes no origin either.
     const std::string before = TempHome::Read(FFolder + "Norvanta.origin");

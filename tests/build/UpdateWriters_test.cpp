@@ -1,13 +1,17 @@
 // norvanta-db update --apply as a user's disk meets it, through the real program: killed at any
 // moment, another writer or an editor at work in the same folder, a folder it may not write.
 // After each, the program folder holds the old set or the new set (source, origin file and
-// index together), never a mix, and the update's outcome is said.
+// index together), never a mix, and the update's outcome is said. The same for import and
+// merge, which add to the origin file instead of writing it whole, and for an origin file of
+// older columns or with a line that cannot be read.
 #include "DesignTables.h"
 #include "FolderSnapshot.h"
 #include "RunProgram.h"
 #include "Sanitizers.h"
 #include "TempHome.h"
 #include "WaitForLine.h"
+#include "data/OriginFile.h"
+#include "platform/FileCopy.h"
 #include "platform/StagedFile.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +42,29 @@ struct TFolder {
     TempHome Home;
     std::string Program = Home.Path("Quorvane/Norvanta/");
     std::string Table = Home.Path("design-2021.csv");
+
+    // The folder's origin file in the current columns, as import and merge add to it.
+    void CurrentOrigins() const {
+        const std::string source = TempHome::Read(Program + "Norvanta.csv");
+        Home.Write("Quorvane/Norvanta/Norvanta.origin",
+                   norvanta::TOriginTable::Parse(TempHome::Read(Program + "Norvanta.origin"), "o")
+                       .Format(source));
+    }
+    // norvanta-db import of a weather file into the folder.
+    std::vector<std::string> ImportArgs() const {
+        return {"import", "--program-folder",
+                Program,  "--region",
+                "Norway", "--sub-region",
+                "All",    std::string(NORVANTA_FIXTURES) + "/weather/oslo-2009.epw"};
+    }
+    // norvanta-db merge of a revision that changes P0 and adds a place.
+    std::vector<std::string> MergeArgs() const {
+        Home.Write("rev/MyRegions.idx", kIndex);
+        Home.Write("rev/MyLocations.csv",
+                   "3,1,P0,60.5,5.25,1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,7.5\r\n"
+                   "3,1,Revised,60.5,5.25,1,12,24.1,17.3,-8.1,6.2,27.9,-11.8,6.5\r\n");
+        return {"merge", "--program-folder", Program, Home.Path("rev/MyLocations.csv")};
+    }
 
     explicit TFolder(int count) {
         fs::create_directories(Program);
@@ -161,6 +189,107 @@ TEST(UpdateWriters, AKilledUpdateLeavesTheOldSetOrTheNewOne) {
         for (const auto& entry : fs::directory_iterator(g.Program))
             EXPECT_NE(entry.path().filename().string().rfind(".norvanta-", 0), 0u)
                 << "left behind: " << entry.path();
+    }
+}
+
+TEST(UpdateWriters, AKilledImportOrMergeLeavesTheOldSetOrTheNewOne) {
+    struct TWriter {
+        const char* Name;
+        std::vector<std::string> (TFolder::*Args)() const;
+        // The moments that matter: after the writer read its files (the old set stays), once
+        // it added to the origin file and between the renames (the set is finished).
+        std::vector<const char*> Stops;
+    };
+    // An import renames one file; a merge renames two (the source and its kept copy).
+    for (const TWriter& w :
+         {TWriter{"import", &TFolder::ImportArgs, {"import-read", "after-append"}},
+          TWriter{
+              "merge", &TFolder::MergeArgs, {"merge-read", "after-append", "between-renames"}}}) {
+        SCOPED_TRACE(w.Name);
+        auto folder = [&](int count) {
+            auto f = std::make_unique<TFolder>(count);
+            f->CurrentOrigins();
+            return f;
+        };
+        auto clean = folder(2000);
+        const TFolderSnapshot oldSet = clean->Set();
+        const TRun run = RunProgram(clean->Home, NORVANTA_DB, ((*clean).*w.Args)());
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const TFolderSnapshot newSet = clean->Set();
+        ASSERT_NE(newSet, oldSet);
+        // The origin file was added to, not written anew.
+        const std::string before = oldSet.at("Norvanta.origin"),
+                          after = newSet.at("Norvanta.origin");
+        EXPECT_EQ(after.substr(0, before.size()), before);
+
+        // Stopped at each, then killed.
+        for (const char* stop : w.Stops) {
+            auto g = folder(2000);
+            const pid_t pid = g->Start((*g.*w.Args)(), stop);
+            ASSERT_TRUE(WaitForStop(pid)) << stop;
+            Kill(pid);
+            norvanta::FinishInterruptedSet(g->Program.substr(0, g->Program.size() - 1));
+            EXPECT_EQ(g->Set(), stop == w.Stops.front() ? oldSet : newSet) << stop;
+        }
+
+        // And at random moments of a large one.
+        auto timed = folder(20000);
+        const TFolderSnapshot largeOld = timed->Set();
+        auto start = Clock::now();
+        ASSERT_EQ(RunProgram(timed->Home, NORVANTA_DB, (*timed.*w.Args)()).Status, 0);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const TFolderSnapshot largeNew = timed->Set();
+        std::mt19937 random(38);
+        std::uniform_real_distribution<double> moment(0.0, seconds * 1.2);
+        for (int kill = 0; kill < 8; ++kill) {
+            auto g = folder(20000);
+            const pid_t pid = g->Start((*g.*w.Args)());
+            std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+            Kill(pid);
+            // What the next program to write the folder does first.
+            norvanta::RemoveStaleCopies(g->Program.substr(0, g->Program.size() - 1));
+            const TFolderSnapshot left = g->Set();
+            EXPECT_TRUE(left == largeOld || left == largeNew) << "a mixed set after kill " << kill;
+            for (const auto& entry : fs::directory_iterator(g->Program))
+                EXPECT_NE(entry.path().filename().string().rfind(".norvanta-", 0), 0u)
+                    << "left behind: " << entry.path();
+        }
+    }
+}
+
+// An origin file of older columns still reads and is written in the current ones by the next
+// writer; one with a line that cannot be read stops every writer that would write it whole, naming
+// the file and the line, with nothing changed.
+TEST(UpdateWriters, AnOlderOriginFileReadsAndOneThatCannotBeReadIsNeverLost) {
+    TFolder f(3);
+    const std::vector<std::string> p1 = {"origin", "--program-folder", f.Program, "P1"};
+    const std::string p1Origin = "3,1,P1\n  edition: 2013\n  station: 100001\n  as imported\n";
+    TRun run = RunProgram(f.Home, NORVANTA_DB, p1);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, p1Origin);
+    run = RunProgram(f.Home, NORVANTA_DB, f.ImportArgs());
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string origin = TempHome::Read(f.Program + "Norvanta.origin");
+    EXPECT_TRUE(norvanta::TOriginTable::HasCurrentColumns(origin)) << origin;
+    EXPECT_EQ(RunProgram(f.Home, NORVANTA_DB, p1).Out, p1Origin);
+
+    const std::string bad = "region\tsub-region\tname\tedition\tstation\tline\n"
+                            "3\t1\tP0\t2013\t100000\t3,1,P0\n"
+                            "3\tone\tP1\t2013\t100001\t3,1,P1\n";
+    std::vector<std::string> import = f.ImportArgs();
+    import.back() = std::string(NORVANTA_FIXTURES) + "/weather/bergen-2013.epw";
+    for (const auto& args : {f.Args(), import, f.MergeArgs()}) {
+        SCOPED_TRACE(args[0]);
+        f.Home.Write("Quorvane/Norvanta/Norvanta.origin", bad);
+        const TFolderSnapshot before = SnapshotFolder(f.Program);
+        run = RunProgram(f.Home, NORVANTA_DB, args);
+        EXPECT_NE(run.Status, 0);
+        EXPECT_NE(
+            run.Err.find("Norvanta.origin, line 3: sub-region 'one' is no number; nothing was "
+                         "written: mend or remove that line and try again"),
+            std::string::npos)
+            << run.Err;
+        EXPECT_EQ(SnapshotFolder(f.Program), before);
     }
 }
 

@@ -171,20 +171,20 @@ TEST(OriginFile, AForeignOrHandEditedFileIsReadAsFarAsItCanBe) {
          {"o, line 4: region 'x' is no number; skipped",
           "o, line 5: sub-region '' is no number; skipped", "o, line 6: no name; skipped",
           "o, line 7: no name; skipped"}},
-        {"a second line of one place replaces the first",
+        {"a later line of one place replaces the earlier one",
          File({"region\tsub-region\tname\tedition", good, "1\t1\tOSLO\t2021"}),
          {"OSLO 2021"},
-         {"o, line 3: a second origin of place 'OSLO'; it replaces the earlier one"}},
+         {}},
         {"a first line that names no key columns",
          File({"place\tedition", "Oslo\t2013"}),
          {},
-         {"o: not an origin file (its first line names no region, sub-region and name columns); "
-          "its origins are not used"}},
+         {"o, line 1: not an origin file (its first line names no region, sub-region and name "
+          "columns); its origins are not used"}},
         {"a file that is not text",
          std::string("\0\x01\x02\xFF\n\x7F", 6),
          {},
-         {"o: not an origin file (its first line names no region, sub-region and name columns); "
-          "its origins are not used"}},
+         {"o, line 1: not an origin file (its first line names no region, sub-region and name "
+          "columns); its origins are not used"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> notes;
@@ -257,4 +257,77 @@ TEST(OriginFile, TheFileBesideASource) {
     };
     for (const auto& [source, origin] : cases)
         EXPECT_EQ(OriginFileName(source), origin) << source;
+}
+
+// The file grows by lines added at its end: a later line of a place replaces the earlier one,
+// and a revision that names no station keeps the station of the line it follows.
+TEST(OriginFile, LinesAddedAtTheEndReplaceTheEarlierOnes) {
+    TOriginTable table;
+    table.Set(Origin(6, 1, "PUDASJARVI", "2013"));
+    table.Set(Origin(6, 1, "OULU", "2013"));
+    const std::string text = Header() + table.Appended();
+    ASSERT_TRUE(TOriginTable::HasCurrentColumns(text));
+
+    // What a merge or an import sets, without reading the file.
+    TOriginTable set;
+    TPlaceOrigin revision = Origin(6, 1, "pudasjarvi", "");
+    revision[ofSource] = "revision";
+    revision[ofStation] = "";
+    set.Set(revision);
+    TPlaceOrigin other = Origin(6, 1, "Oulu", "2021");
+    other[ofStation] = "";
+    set.Set(other);
+    set.Set(Origin(6, 2, "KEMI", "2021"));
+    set.Set(Origin(6, 2, "KEMI", "2025"));
+    const std::string added = set.Appended();
+    // Each place set once, as last set, in the order first set.
+    std::vector<std::string> names;
+    const TOriginTable alone = TOriginTable::Parse(Header() + added, "o");
+    for (const TPlaceOrigin* o : alone.All())
+        names.push_back(o->Name + " " + (*o)[ofEdition] + " " + (*o)[ofStation]);
+    EXPECT_EQ(names, (std::vector<std::string>{"pudasjarvi  ", "Oulu 2021 ", "KEMI 2025 286700"}));
+
+    // The file read with the lines added, and the file read whole with the origins set into it.
+    TOriginTable read = TOriginTable::Parse(text, "o");
+    for (const TPlaceOrigin* o : set.All())
+        read.Set(*o);
+    struct TCase {
+        const char* What;
+        std::string Text;
+    };
+    for (const TCase& c : {TCase{"the table set in memory", ""}, TCase{"the file read", text}}) {
+        SCOPED_TRACE(c.What);
+        const TOriginTable after =
+            c.Text.empty() ? std::move(read) : TOriginTable::Parse(c.Text + added, "o");
+        ASSERT_EQ(after.Size(), 3u);
+        const TPlaceOrigin* p = after.Find(6, 1, "PUDASJARVI");
+        ASSERT_TRUE(p);
+        EXPECT_EQ((*p)[ofSource], "revision");
+        EXPECT_EQ((*p)[ofStation], "286700") << "a revision keeps the place's station";
+        EXPECT_EQ((*after.Find(6, 1, "OULU"))[ofStation], "") << "a table's own station stands";
+        EXPECT_EQ((*after.Find(6, 2, "KEMI"))[ofEdition], "2025");
+        // Written whole, the kept station is written out.
+        const std::string whole = after.Format("6,1,PUDASJARVI,1\r\n6,1,OULU,1\r\n6,2,KEMI,1\r\n");
+        EXPECT_EQ((*TOriginTable::Parse(whole, "o").Find(6, 1, "PUDASJARVI"))[ofStation], "286700");
+    }
+
+    // Only the current columns take lines of the current form.
+    EXPECT_TRUE(TOriginTable::HasCurrentColumns("\xEF\xBB\xBF" + Header()));
+    std::string crlf = Header();
+    crlf.insert(crlf.size() - 1, "\r");
+    EXPECT_TRUE(TOriginTable::HasCurrentColumns(crlf + "6\t1\tX\n"));
+    EXPECT_FALSE(TOriginTable::HasCurrentColumns("region\tsub-region\tname\tedition\tline\n"));
+    EXPECT_FALSE(TOriginTable::HasCurrentColumns(""));
+}
+
+TEST(OriginFile, TheFirstLineThatCannotBeReadIsTheFault) {
+    EXPECT_EQ(TOriginTable::Parse(File({"region\tsub-region\tname", "1\t1\tA"}), "o").Fault(), "");
+    EXPECT_EQ(
+        TOriginTable::Parse(File({"region\tsub-region\tname", "1\t1\tA", "1\tx\tB", "y\t1\tC"}),
+                            "Norvanta.origin")
+            .Fault(),
+        "Norvanta.origin, line 3: sub-region 'x' is no number");
+    EXPECT_EQ(TOriginTable::Parse(File({"place\tedition"}), "o").Fault(),
+              "o, line 1: not an origin file (its first line names no region, sub-region and "
+              "name columns)");
 }

@@ -25,6 +25,11 @@ std::string Journal(const std::vector<std::pair<std::string, std::string>>& rena
     return text;
 }
 
+// The journal's record of a step that adds the staged file's bytes to a file of `length` bytes.
+std::string AppendStep(const std::string& staged, const std::string& target, int length) {
+    return staged + '\0' + '\0' + target + '\0' + std::to_string(length) + '\0';
+}
+
 TEST(StagedFile, AnInterruptedSetIsFinishedOnlyFromFilesNobodyHolds) {
     struct TCase {
         const char* Name;
@@ -61,6 +66,49 @@ TEST(StagedFile, AnInterruptedSetIsFinishedOnlyFromFilesNobodyHolds) {
              // The staged file is abandoned all the same and goes; "x" is no name of ours.
              return TFolderSnapshot{{"x", "420 file:x"}};
          }},
+        {"killed while adding to a file: cut back to its length, added to, then the renames",
+         [](const TempHome& home) {
+             home.Write("f/a.wdb", "old a");
+             home.Write("f/o", "old\nhalf a li");
+             home.Write("f/.norvanta-copy-1.Aaaaaa", "new a");
+             home.Write("f/.norvanta-copy-1.Cccccc", "added\n");
+             home.Write("f/.norvanta-install", AppendStep(".norvanta-copy-1.Cccccc", "o", 4) +
+                                                   Journal({{".norvanta-copy-1.Aaaaaa", "a.wdb"}}));
+             return TFolderSnapshot{{"a.wdb", "420 file:new a"}, {"o", "420 file:old\nadded\n"}};
+         }},
+        {"killed after adding, during the renames: the bytes are added once",
+         [](const TempHome& home) {
+             home.Write("f/a.wdb", "new a");
+             home.Write("f/b.wdb", "old b");
+             home.Write("f/o", "old\nadded\n");
+             home.Write("f/.norvanta-copy-1.Bbbbbb", "new b");
+             home.Write("f/.norvanta-copy-1.Cccccc", "added\n");
+             home.Write("f/.norvanta-install", AppendStep(".norvanta-copy-1.Cccccc", "o", 4) +
+                                                   Journal({{".norvanta-copy-1.Aaaaaa", "a.wdb"},
+                                                            {".norvanta-copy-1.Bbbbbb", "b.wdb"}}));
+             return TFolderSnapshot{{"a.wdb", "420 file:new a"},
+                                    {"b.wdb", "420 file:new b"},
+                                    {"o", "420 file:old\nadded\n"}};
+         }},
+        {"a file to add to that is no file moves nothing",
+         [](const TempHome& home) {
+             fs::create_directories(home.Path("f/o"));
+             home.Write("f/.norvanta-copy-1.Aaaaaa", "new a");
+             home.Write("f/.norvanta-copy-1.Cccccc", "added\n");
+             home.Write("f/.norvanta-install", AppendStep(".norvanta-copy-1.Cccccc", "o", 0) +
+                                                   Journal({{".norvanta-copy-1.Aaaaaa", "a.wdb"}}));
+             return TFolderSnapshot{{"o", "493 folder"}};
+         }},
+        {"an added step whose length is no number moves nothing",
+         [](const TempHome& home) {
+             home.Write("f/o", "old\n");
+             home.Write("f/.norvanta-copy-1.Aaaaaa", "new a");
+             home.Write("f/.norvanta-copy-1.Cccccc", "added\n");
+             home.Write("f/.norvanta-install",
+                        AppendStep(".norvanta-copy-1.Cccccc", "o", 4).replace(27, 1, "x") +
+                            Journal({{".norvanta-copy-1.Aaaaaa", "a.wdb"}}));
+             return TFolderSnapshot{{"o", "420 file:old\n"}};
+         }},
         {"a journal cut short names only whole pairs",
          [](const TempHome& home) {
              home.Write("f/.norvanta-copy-1.Aaaaaa", "new a");
@@ -75,7 +123,8 @@ TEST(StagedFile, AnInterruptedSetIsFinishedOnlyFromFilesNobodyHolds) {
         ::umask(022);
         const TFolderSnapshot expected = c.State(home);
         for (const auto& entry : fs::directory_iterator(home.Path("f")))
-            fs::permissions(entry.path(), fs::perms(0644));
+            if (entry.is_regular_file())
+                fs::permissions(entry.path(), fs::perms(0644));
         RemoveStaleCopies(home.Path("f"));
         EXPECT_EQ(SnapshotFolder(home.Path("f")), expected);
         EXPECT_EQ(TempHome::Read(home.Path("outside")),
