@@ -130,19 +130,12 @@ public:
             std::vector<uint32_t> order = MapOrder(FPlaces);
             FPlaces.PutInOrder(order);
         }
-        std::vector<std::pair<double, double>> points;
-        ReserveLarge(points, FPlaces.Size());
-        points.resize(FPlaces.Size());
-        InParts(FPlaces.Size(), ThreadsForPlaces(FPlaces.Size()), [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                points[i] = Point(Place(i));
-        });
-        FIndex = TSpatialIndex(points);
-
-        FOnGlobe = static_cast<size_t>(
-            std::find_if(points.begin(), points.end(),
-                         [](const std::pair<double, double>& p) { return std::isnan(p.first); }) -
-            points.begin());
+        // Made from the places where they are: a copy of their points would be the largest
+        // thing the comparison holds while the index is made.
+        FIndex = TSpatialIndex(FPlaces.Size(), [this](size_t i) { return Point(Place(i)); });
+        FOnGlobe = 0;
+        while (FOnGlobe < FPlaces.Size() && OnGlobe(Place(FOnGlobe)))
+            ++FOnGlobe;
         FNearGroup.assign(FPlaces.Size(), false);
         FNearAny.assign(FPlaces.Size(), false);
     }

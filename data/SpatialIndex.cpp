@@ -18,7 +18,7 @@ constexpr double RadiansPerDegree = std::numbers::pi / 180.0;
 // Ranges this small are scanned rather than split further.
 constexpr std::size_t LeafSize = 16;
 // Fewer points are indexed on one thread: a second would cost more than it saves.
-constexpr std::size_t kTwoThreadsFrom = 50000;
+constexpr std::size_t kThreadsFrom = 50000;
 // The index of a node whose point has a coordinate that is not finite, while building.
 constexpr uint32_t NoPoint = UINT32_MAX;
 
@@ -140,18 +140,22 @@ struct TSpatialIndex::TSearch {
 };
 
 TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& points)
-    : FSize(points.size()) {
-    if (points.size() > UINT32_MAX) {
+    : TSpatialIndex(points.size(), [&points](std::size_t i) { return points[i]; }) {}
+
+TSpatialIndex::TSpatialIndex(std::size_t count,
+                             const std::function<std::pair<double, double>(std::size_t)>& pointAt)
+    : FSize(count) {
+    if (count > UINT32_MAX) {
         throw std::length_error("too many points for a spatial index");
     }
-    // A large index is built on two threads: the two halves of each loop over the points, and
-    // the two halves of the tree below its first split.
-    const unsigned threads = ThreadsFor(points.size(), kTwoThreadsFrom);
-    ReserveLarge(FNodes, points.size());
-    FNodes.resize(points.size());
-    InParts(points.size(), threads, [&](std::size_t begin, std::size_t end) {
+    // A large index is built on every usable core: the parts of each loop over the points, and
+    // the parts of the tree below its first splits.
+    const unsigned threads = count >= kThreadsFrom ? std::min(UsableCores(), 16u) : 1;
+    ReserveLarge(FNodes, count);
+    FNodes.resize(count);
+    InParts(count, threads, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const auto [latitude, longitude] = points[i];
+            const auto [latitude, longitude] = pointAt(i);
             if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
                 FNodes[i].Index = NoPoint;
                 continue;
@@ -173,15 +177,9 @@ TSpatialIndex::TSpatialIndex(const std::vector<std::pair<double, double>>& point
     ReserveLarge(FExact, FNodes.size());
     FExact.resize(FNodes.size());
     InParts(FNodes.size(), threads, [&](std::size_t begin, std::size_t end) {
-        // The points are read in tree order, at random: asking for a later one early hides most
-        // of the wait for memory.
-        constexpr std::size_t kAhead = 16;
         for (std::size_t k = begin; k < end; ++k) {
-            if (k + kAhead < end)
-                __builtin_prefetch(&points[FNodes[k + kAhead].Index]);
-            const auto [latitude, longitude] = points[FNodes[k].Index];
-            const double phi = latitude * RadiansPerDegree;
-            FExact[k] = {phi, std::cos(phi), longitude};
+            const auto [latitude, longitude] = pointAt(FNodes[k].Index);
+            FExact[k] = {latitude, longitude};
         }
     });
     MarkRuns(runs);
@@ -199,7 +197,7 @@ void TSpatialIndex::MarkRuns(const TRuns& runs) {
         const TExact& first = FExact[lo];
         const bool same =
             std::all_of(FExact.begin() + lo + 1, FExact.begin() + hi, [&first](const TExact& e) {
-                return e.Phi == first.Phi && e.Longitude == first.Longitude;
+                return e.Latitude == first.Latitude && e.Longitude == first.Longitude;
             });
         if (same) {
             // One distance for all: the first `count` by position are the answers.
@@ -349,8 +347,9 @@ void TSpatialIndex::Nearest(double latitude, double longitude, std::size_t count
             continue;
         }
         const TExact& exact = FExact[candidate.Position];
+        const double exactPhi = exact.Latitude * RadiansPerDegree;
         const double km =
-            HaversineKm(phi, cosPhi, longitude, exact.Phi, exact.CosPhi, exact.Longitude);
+            HaversineKm(phi, cosPhi, longitude, exactPhi, std::cos(exactPhi), exact.Longitude);
         if (km <= maxKm) {
             found.push_back({candidate.Index, km});
         }

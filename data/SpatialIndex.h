@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     // points: (latitude, longitude) in degrees; Index in results is the position in this vector.
     // A point with a coordinate that is not finite is never an answer.
     explicit TSpatialIndex(const std::vector<std::pair<double, double>>& points);
+    // The same for `count` points that pointAt(i) gives, for points kept elsewhere: no copy of
+    // them is made. pointAt is called from several threads at once, and only while building.
+    TSpatialIndex(std::size_t count,
+                  const std::function<std::pair<double, double>(std::size_t)>& pointAt);
 
     // The number of points given, those that are never an answer included.
     std::size_t Size() const;
@@ -90,11 +95,10 @@ private:
     std::vector<uint8_t> FAxes;
     static constexpr uint8_t SameRun = 3;
     static constexpr uint8_t ScanRun = 4;
-    // What the exact distance of a candidate needs, by position in FNodes: its latitude in
-    // radians, that latitude's cosine and its longitude in degrees.
+    // What the exact distance of a candidate needs, by position in FNodes: its coordinates as
+    // given, in degrees (the latitude's radians and cosine are worked out when asked).
     struct TExact {
-        double Phi;
-        double CosPhi;
+        double Latitude;
         double Longitude;
     };
     std::vector<TExact> FExact;
