@@ -153,20 +153,19 @@ public:
 
 private:
     void CompareWithNeighbours() {
-        // In the index's order, which keeps near places together, so that each search finds
-        // the tree and the neighbours' figures where the previous one left them. A large source
-        // is compared on every usable core, each thread taking the next run of that order as it
-        // gets done (parts of the map are denser than others), each with warnings of its own; the
-        // sort below puts them in line order.
-        const std::vector<size_t> order = FIndex.SpatialOrder();
+        // In map order, the order the places are kept in, which keeps near places together, so
+        // that each search finds the tree and the neighbours' figures where the previous one left
+        // them. A large source is compared on every usable core, each thread taking the next run
+        // of places as it gets done (parts of the map are denser than others), each with warnings
+        // of its own; the sort below puts them in line order.
         constexpr size_t kRun = 4096;
         std::atomic<size_t> next{0};
-        const unsigned threads = ThreadsForPlaces(order.size());
+        const size_t count = FPlaces.Size();
+        const unsigned threads = ThreadsForPlaces(count);
         std::vector<TWork> works(threads);
         const auto compareRuns = [&](TWork& work) {
-            for (size_t begin; (begin = next.fetch_add(kRun)) < order.size();)
-                Compare(order.data() + begin, order.data() + std::min(order.size(), begin + kRun),
-                        work);
+            for (size_t begin; (begin = next.fetch_add(kRun)) < count;)
+                Compare(begin, std::min(count, begin + kRun), work);
         };
         {
             std::vector<std::jthread> others;
@@ -194,15 +193,12 @@ private:
 
     // Compares the places [begin, end) with their neighbours; writes nothing but their own
     // entries of FNearGroup and FNearAny, and `work`.
-    void Compare(const size_t* begin, const size_t* end, TWork& work) {
+    void Compare(size_t begin, size_t end, TWork& work) {
         std::vector<TNeighbour>& near = work.Near;
-        // The places are read in the index's order, not quite the map's: each is asked for some
-        // places early.
-        constexpr ptrdiff_t kAhead = 8;
-        for (const size_t* place = begin; place != end; ++place) {
-            if (end - place > kAhead)
-                __builtin_prefetch(&Place(place[kAhead]));
-            const size_t i = *place;
+        for (size_t i = begin; i < end; ++i) {
+            // A place off the globe is not in the index and has no neighbours to be judged by.
+            if (!OnGlobe(Place(i)))
+                continue;
             Neighbours(i, near);
             // Three places close by settle that the place is not far from the rest, which
             // spares most places a search of their sub-region.
