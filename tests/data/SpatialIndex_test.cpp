@@ -8,6 +8,8 @@
 #include <numbers>
 #include <random>
 
+#include <sched.h>
+
 using namespace norvanta;
 
 namespace {
@@ -207,6 +209,90 @@ TEST(SpatialIndex, CrowdsAtOnePoint) {
                 ASSERT_EQ(actual[i].Km, expected[i].Km) << "answer " << i;
             }
         }
+}
+
+// Sets this thread's cores (which the index's threads take as theirs) for the life of the object.
+class TCores {
+public:
+    explicit TCores(int cores) {
+        sched_getaffinity(0, sizeof FSaved, &FSaved);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, set = 0; cpu < CPU_SETSIZE && set < cores; ++cpu)
+            if (CPU_ISSET(cpu, &FSaved)) {
+                CPU_SET(cpu, &some);
+                ++set;
+            }
+        sched_setaffinity(0, sizeof some, &some);
+    }
+    ~TCores() { sched_setaffinity(0, sizeof FSaved, &FSaved); }
+
+private:
+    cpu_set_t FSaved;
+};
+
+// An index large enough to be built on several threads, from a function over places kept
+// elsewhere (in single precision, some off the globe), answers exactly as one built on a single
+// core from a copy of the points: the same neighbours in the same order, ties included, at the
+// poles, across the date line and in crowds at one point.
+TEST(SpatialIndex, ALargeIndexFromAPointFunctionAnswersAsOneCoreDoes) {
+    std::mt19937 random(38);
+    struct TPlace {
+        float Latitude, Longitude;
+    };
+    std::vector<TPlace> places;
+    for (const auto& [latitude, lon] : RandomPoints(random, 120000))
+        places.push_back({static_cast<float>(latitude), static_cast<float>(lon)});
+    for (std::size_t i = 0; i < places.size(); i += 997)
+        places[i].Latitude = NAN;
+    // The poles exactly, the date line from both sides, and crowds of one point in both halves.
+    for (std::size_t i = 1; i < places.size(); i += 1009) {
+        places[i].Latitude = i % 2 ? 90.0f : -90.0f;
+        places[i + 1] = {places[i + 2].Latitude, 180.0f};
+        places[i + 3] = {places[i + 2].Latitude, -180.0f};
+    }
+    for (const std::size_t first : {std::size_t{5000}, places.size() - 4000})
+        for (std::size_t i = first; i < first + 3000; i += 10)
+            places[i] = {59.9f, 10.75f};
+    std::vector<std::pair<double, double>> points;
+    for (const TPlace& p : places)
+        points.push_back({p.Latitude, p.Longitude});
+
+    const TSpatialIndex onAll(places.size(), [&places](std::size_t i) {
+        return std::pair<double, double>(places[i].Latitude, places[i].Longitude);
+    });
+    const TSpatialIndex onOne = [&] {
+        const TCores one(1);
+        return TSpatialIndex(points);
+    }();
+    ASSERT_EQ(onAll.Size(), places.size());
+    std::vector<TNeighbour> all, one;
+    for (std::size_t q = 0; q < 4000; ++q) {
+        const auto [latitude, lon] =
+            q % 1000 == 1 ? points[5000] : points[(q * 7919 + q / 3) % points.size()];
+        const std::size_t count = q % 4 == 0 ? 40 : 9;
+        SCOPED_TRACE(testing::Message() << "query " << q << " at " << latitude << ", " << lon);
+        onAll.NearestRoughly(latitude, lon, count, 300, all);
+        onOne.NearestRoughly(latitude, lon, count, 300, one);
+        ASSERT_EQ(all.size(), one.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            ASSERT_EQ(all[i].Index, one[i].Index) << "answer " << i;
+            ASSERT_EQ(all[i].Km, one[i].Km) << "answer " << i;
+            // Points at one place tie, and the lower index goes first.
+            if (i > 0 && points[all[i].Index] == points[all[i - 1].Index]) {
+                ASSERT_LT(all[i - 1].Index, all[i].Index) << "answer " << i;
+            }
+        }
+        if (q % 40 == 0 || q % 1000 == 1) {
+            const auto expected = BruteForce(points, latitude, lon, count, 300);
+            onAll.Nearest(latitude, lon, count, 300, all);
+            ASSERT_EQ(all.size(), expected.size());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                ASSERT_EQ(all[i].Index, expected[i].Index) << "answer " << i;
+                ASSERT_EQ(all[i].Km, expected[i].Km) << "answer " << i;
+            }
+        }
+    }
 }
 
 TEST(SpatialIndex, AllPointsWhenAskedForMore) {
