@@ -133,9 +133,6 @@ public:
         // Made from the places where they are: a copy of their points would be the largest
         // thing the comparison holds while the index is made.
         FIndex = TSpatialIndex(FPlaces.Size(), [this](size_t i) { return Point(Place(i)); });
-        FOnGlobe = 0;
-        while (FOnGlobe < FPlaces.Size() && OnGlobe(Place(FOnGlobe)))
-            ++FOnGlobe;
         FNearGroup.assign(FPlaces.Size(), false);
         FNearAny.assign(FPlaces.Size(), false);
     }
@@ -391,9 +388,11 @@ private:
         std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> groups;
         std::vector<size_t>* group = nullptr;
         std::pair<int32_t, int32_t> last;
-        // The places on the globe come first in the map order, and places of one sub-region
-        // mostly one after the other.
-        for (size_t i = 0; i < FOnGlobe; ++i) {
+        // The places on the globe, those of one sub-region mostly one after the other in map
+        // order. (Those off it mostly come last, but the point 90, 180 sorts among them.)
+        for (size_t i = 0; i < FPlaces.Size(); ++i) {
+            if (!OnGlobe(Place(i)))
+                continue;
             const std::pair key(Place(i).RegionNumber, Place(i).SubRegionNumber);
             if (!group || key != last) {
                 group = &groups[key];
@@ -402,7 +401,7 @@ private:
             group->push_back(i);
         }
         // Each sub-region goes to the thread with the fewest places so far.
-        const unsigned threads = ThreadsForPlaces(FOnGlobe);
+        const unsigned threads = ThreadsForPlaces(FPlaces.Size());
         std::vector<std::vector<const std::vector<size_t>*>> shares(threads);
         std::vector<size_t> sharePlaces(threads, 0);
         for (const auto& [key, members] : groups) {
@@ -625,7 +624,6 @@ private:
     std::string_view Name(size_t i) const { return FPlaces.Name(i); }
 
     TCheckedPlaces FPlaces; // in map order
-    size_t FOnGlobe = 0;    // the places on the globe, which come first in map order
     const TNeighbourLimits& FLimits;
     TSpatialIndex FIndex;
     std::vector<TWarning> FWarnings;

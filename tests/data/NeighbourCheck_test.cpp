@@ -163,6 +163,26 @@ TEST(NeighbourCheck, TwoNamesAtOnePointOfASubRegion) {
                              "(line 1) in the same sub-region\n");
 }
 
+// Places off the globe (which the line check names) take part in no comparison: not judged by a
+// neighbour, not named for sharing a point, however they lie among the places on it. The point
+// 90, 180 sorts among them on the map and is still judged.
+TEST(NeighbourCheck, PlacesOffTheGlobeAreNotCompared) {
+    std::vector<TCheckedPlace> places = Valley();
+    for (const auto& [latitude, longitude] :
+         {std::pair(100.75, 10.75), std::pair(100.75, 10.75), std::pair(59.9, 190.0),
+          std::pair(59.9, 190.0), std::pair(double(NAN), 10.75)}) {
+        places.insert(places.begin() + 3,
+                      Place("Off " + std::to_string(places.size()), latitude, longitude));
+        places[3].Record.TimeZone = 9;
+    }
+    EXPECT_EQ(Check(places), "");
+    places.push_back(Place("North", 90, 180));
+    places.push_back(Place("Pole", 90, 180));
+    places[places.size() - 2].Record.TimeZone = places.back().Record.TimeZone = 12;
+    EXPECT_EQ(Check(places), "17: place 'Pole' has the coordinates 90, 180 of 'North' (line 16) in "
+                             "the same sub-region\n");
+}
+
 // A crowd at one point is named once, at the line of the first other name there, with the first
 // three of the others and how many more: the warnings grow with the points, not the places.
 TEST(NeighbourCheck, ACrowdAtOnePointIsNamedOnce) {
