@@ -293,6 +293,19 @@ struct TLineBatch {
         std::string Text;
     };
     std::vector<TMessage> Messages;
+
+    // Empty again, keeping the room of every list for the next batch: each new batch would
+    // otherwise take and first touch fresh memory.
+    void Clear() {
+        Text.clear();
+        Ends.clear();
+        Places.clear();
+        Keys.clear();
+        KeyEnds.clear();
+        KeyHashes.clear();
+        DuplicateAt.clear();
+        Messages.clear();
+    }
 };
 
 constexpr size_t kBatchLines = 8192;
@@ -436,6 +449,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
         std::future<void> Checked;
     };
     std::deque<TPending> pending;
+    std::vector<std::unique_ptr<TLineBatch>> spare; // taken, to be filled again
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     const TIndexNames* known = index ? &names : nullptr;
     const auto takeOldest = [&] {
@@ -443,6 +457,8 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
         pending.pop_front();
         oldest.Checked.get();
         take(*oldest.Batch);
+        oldest.Batch->Clear();
+        spare.push_back(std::move(oldest.Batch));
     };
     std::string line;
     // A failure to read ends the reading; the lines read before it are still checked and
@@ -450,7 +466,13 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     std::exception_ptr failure;
     size_t textBytes = 0; // of the longest run so far
     for (bool more = true; more;) {
-        auto batch = std::make_unique<TLineBatch>();
+        std::unique_ptr<TLineBatch> batch;
+        if (spare.empty()) {
+            batch = std::make_unique<TLineBatch>();
+        } else {
+            batch = std::move(spare.back());
+            spare.pop_back();
+        }
         batch->FirstLine = counts.Lines + 1;
         batch->Text.reserve(textBytes);
         batch->Ends.reserve(kBatchLines);
@@ -480,6 +502,7 @@ TCheckCounts CheckSource(TSourceReader& reader, const std::string& fileName,
     // The duplicate set, and what the threads of the line check kept of their memory, go back
     // to the system before the comparison takes its own.
     seen = TPlacePositions();
+    spare.clear();
     malloc_trim(0);
     CheckNeighbours(std::move(places), [&](int64_t line, std::string text) {
         ++counts.Warnings;

@@ -204,21 +204,26 @@ LongSource MakeLongSource(int lines, const std::vector<int>& errors,
 
 // The lines are checked in runs on several threads; what the check says must not depend on
 // where a run ends: the faults lie on and about multiples of every power of two from 4096, and
-// the first of two lines that name one place may lie in another run than the second.
+// the first of two lines that name one place may lie in another run than the second. A source of
+// more runs than are on their way at once has runs filled again after others were taken, which
+// keep nothing of what they held.
 TEST(SourceCheck, MessagesKeepLineOrderAcrossAManyThousandLines) {
-    std::vector<int> errors = {1, 29999, 30000};
-    std::vector<std::pair<int, int>> repeats = {{2, 3}, {5, 29998}};
-    for (int edge = 4096; edge < 30000; edge += 4096) {
-        errors.push_back(edge - 2);
-        repeats.push_back({edge - 1, edge});
-        repeats.push_back({edge - 500, edge + 1});
+    for (const int lines : {30000, 150000}) {
+        SCOPED_TRACE(testing::Message() << lines << " lines");
+        std::vector<int> errors = {1, lines - 1, lines};
+        std::vector<std::pair<int, int>> repeats = {{2, 3}, {5, lines - 2}};
+        for (int edge = 4096; edge < lines; edge += 4096) {
+            errors.push_back(edge - 2);
+            repeats.push_back({edge - 1, edge});
+            repeats.push_back({edge - 500, edge + 1});
+        }
+        const LongSource source = MakeLongSource(lines, errors, repeats);
+        TCheckCounts counts;
+        EXPECT_EQ(Check(source.Text, &kIndex, &counts), source.Messages);
+        EXPECT_EQ(counts.Lines, lines);
+        EXPECT_EQ(counts.Errors, static_cast<int64_t>(errors.size()));
+        EXPECT_EQ(counts.Warnings, static_cast<int64_t>(2 * repeats.size() * 2 + repeats.size()));
     }
-    const LongSource source = MakeLongSource(30000, errors, repeats);
-    TCheckCounts counts;
-    EXPECT_EQ(Check(source.Text, &kIndex, &counts), source.Messages);
-    EXPECT_EQ(counts.Lines, 30000);
-    EXPECT_EQ(counts.Errors, static_cast<int64_t>(errors.size()));
-    EXPECT_EQ(counts.Warnings, static_cast<int64_t>(2 * repeats.size() * 2 + repeats.size()));
 }
 
 // A stream that gives its text in small pieces and fails at a byte of it, as a disk that goes
