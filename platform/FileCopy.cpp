@@ -247,6 +247,27 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
             throw;
         }
     }
+    // The files a large set replaces keep a second name until the set is in, and go then on
+    // every usable core: the system frees a file's pages and blocks when its last name goes,
+    // which the renames would otherwise do one after the other.
+    std::vector<std::pair<TUniqueFd, std::vector<std::string>>> replaced;
+    for (size_t f = 0; f < folders.size(); ++f) {
+        if (renames[f].size() < 16)
+            continue;
+        TUniqueFd dir(::open(folders[f].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.Valid())
+            continue;
+        std::vector<std::string> names;
+        for (const auto& rename : renames[f]) {
+            struct stat st {};
+            std::string name;
+            const std::string target = FileNameOf(rename.second);
+            if (::fstatat(dir.Get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode) && LinkAsStaged(dir.Get(), target, name) == 0)
+                names.push_back(std::move(name));
+        }
+        replaced.emplace_back(std::move(dir), std::move(names));
+    }
     TCopyOutcome outcome;
     for (size_t f = 0; f < folders.size(); ++f) {
         size_t failed = 0;
@@ -260,6 +281,11 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
         if (err && outcome.Ok())
             outcome = {err, index[f][failed]};
     }
+    for (const auto& [dir, names] : replaced)
+        InParts(names.size(), UsableCores(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                ::unlinkat(dir.Get(), names[i].c_str(), 0);
+        });
     // Make the new names themselves durable; the copies already succeeded, so a refusal here
     // changes nothing for the caller.
     for (const auto& folder : folders)
