@@ -281,11 +281,14 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
         if (err && outcome.Ok())
             outcome = {err, index[f][failed]};
     }
-    for (const auto& [dir, names] : replaced)
-        InParts(names.size(), UsableCores(), [&](size_t begin, size_t end) {
+    for (const auto& folder : replaced) {
+        const int dir = folder.first.Get();
+        const std::vector<std::string>& names = folder.second;
+        InParts(names.size(), UsableCores(), [dir, &names](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
-                ::unlinkat(dir.Get(), names[i].c_str(), 0);
+                ::unlinkat(dir, names[i].c_str(), 0);
         });
+    }
     // Make the new names themselves durable; the copies already succeeded, so a refusal here
     // changes nothing for the caller.
     for (const auto& folder : folders)
