@@ -202,12 +202,14 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
         std::vector<std::optional<TStagedFile>> made(copies.size());
         std::vector<int> errors(copies.size());
         std::atomic<size_t> next{0};
-        InNumberedParts(
-            copies.size(), static_cast<unsigned>(std::min<size_t>(UsableCores(), copies.size())),
-            [&](unsigned, size_t, size_t) {
-                for (size_t i; (i = next++) < copies.size();)
-                    errors[i] = StageCopy(copies[i].first, copies[i].second, flushEach, made[i]);
-            });
+        InNumberedParts(copies.size(),
+                        static_cast<unsigned>(
+                            std::max<size_t>(1, std::min<size_t>(UsableCores(), copies.size()))),
+                        [&](unsigned, size_t, size_t) {
+                            for (size_t i; (i = next++) < copies.size();)
+                                errors[i] = StageCopy(copies[i].first, copies[i].second, flushEach,
+                                                      made[i]);
+                        });
         for (size_t i = 0; i < copies.size(); ++i)
             if (errors[i])
                 return {errors[i], i};

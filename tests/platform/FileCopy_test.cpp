@@ -178,6 +178,7 @@ TEST_F(FileCopyTest, ALargeBatchReportsItsFirstFailedCopyAndChangesNothing) {
     fs::remove(copies[30].second);
     fs::create_directories(copies[30].second);
     const auto before = Names(Home.Path("to"));
+    EXPECT_TRUE(CopyFilesReplace({}).Ok());
     for (int round = 0; round < 5; ++round) {
         const auto outcome = CopyFilesReplace(copies);
         EXPECT_EQ(outcome.Error, ENOENT);
