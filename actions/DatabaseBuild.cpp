@@ -15,6 +15,7 @@
 #include "suite/RegionIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -338,6 +339,23 @@ TRegionGroups GroupByRegion(const std::vector<int32_t>& numbers,
     return groups;
 }
 
+// Writes the records of group `group` into `file`, gathered into `piece`, and closes it.
+void FillRegion(TLocationFile& file, const TRegionGroups& groups, size_t group,
+                const TRecordBuffer& encoded, std::vector<unsigned char>& piece) {
+    piece.clear();
+    for (size_t k = groups.Start[group]; k < groups.Start[group + 1]; ++k) {
+        const unsigned char* r = encoded.Data() + size_t{groups.Records[k]} * kLocationRecordSize;
+        piece.insert(piece.end(), r, r + kLocationRecordSize);
+        if (piece.size() >= kWriteChunk) {
+            file.AppendEncoded(piece.data(), piece.size());
+            piece.clear();
+        }
+    }
+    file.AppendEncoded(piece.data(), piece.size());
+    piece.clear();
+    file.Close();
+}
+
 // Partitions the records into one database per region of the index and places every database
 // file of the build. A region that fails keeps the last build's files of the regions; +All.wdb is
 // placed all the same.
@@ -351,36 +369,53 @@ void WriteRegions(const TBuildSettings& settings, TCustomIniFile& regionIndex,
     const TRegionGroups groups = GroupByRegion(numbers, regionOf);
     regionOf = {};
 
-    // Gathered into one piece of a few hundred kilobytes at a time.
-    std::vector<unsigned char> piece;
-    piece.reserve(kWriteChunk + kLocationRecordSize);
+    // Each file is made in the index's order (a folder or a read-only file in the place of one
+    // stops the build there, after the files before it are written), then the files are filled
+    // on every usable core, each thread taking the next file not yet begun; a failure is that of
+    // the first file in the index's order that failed.
+    std::vector<TLocationFile> made;
+    std::vector<size_t> groupOf;
+    std::exception_ptr createError;
     try {
         size_t next = 0;
         for (const std::string& region : settings.RegionSections) {
             if (IsAllSection(region))
                 continue;
-            TLocationFile file = files.Create(RegionFileName(region));
-            const size_t group = groups.GroupOf.at(numbers[next++]);
-            for (size_t k = groups.Start[group]; k < groups.Start[group + 1]; ++k) {
-                const unsigned char* r =
-                    encoded.Data() + size_t{groups.Records[k]} * kLocationRecordSize;
-                piece.insert(piece.end(), r, r + kLocationRecordSize);
-                if (piece.size() >= kWriteChunk) {
-                    file.AppendEncoded(piece.data(), piece.size());
-                    piece.clear();
-                }
-            }
-            file.AppendEncoded(piece.data(), piece.size());
-            piece.clear();
-            file.Close();
+            made.push_back(files.Create(RegionFileName(region)));
+            groupOf.push_back(groups.GroupOf.at(numbers[next++]));
         }
     } catch (...) {
+        createError = std::current_exception();
+    }
+    std::vector<std::exception_ptr> errors(made.size());
+    std::atomic<size_t> next{0};
+    InNumberedParts(
+        made.size(),
+        static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(UsableCores(), made.size()))),
+        [&](unsigned, size_t, size_t) {
+            // Gathered into one piece of a few hundred kilobytes at a time.
+            std::vector<unsigned char> piece;
+            for (size_t i; (i = next++) < made.size();) {
+                try {
+                    piece.reserve(kWriteChunk + kLocationRecordSize);
+                    FillRegion(made[i], groups, groupOf[i], encoded, piece);
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                }
+            }
+        });
+    if (createError)
+        errors.push_back(createError);
+    for (const std::exception_ptr& error : errors) {
+        if (!error)
+            continue;
+        made.clear();
         try {
             files.Put(1);
         } catch (const Exception&) {
             // The region's own error is the one to report.
         }
-        throw;
+        std::rethrow_exception(error);
     }
     files.Put();
 }

@@ -1,14 +1,17 @@
 #include "platform/FileCopy.h"
 
+#include "base/Parallel.h"
 #include "base/Path.h"
 #include "base/UniqueFd.h"
 #include "platform/StagedFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -103,9 +106,9 @@ bool TemporaryName(std::string_view name) {
 }
 
 // Copies `source` into a new staged file beside `target`, flushed to disk when `flush` says so,
-// and adds it to `staged`; returns 0, or the errno with nothing left behind.
+// and puts it in `staged`; returns 0, or the errno with nothing left behind.
 int StageCopy(const std::string& source, const std::string& target, bool flush,
-              std::vector<TStagedFile>& staged) {
+              std::optional<TStagedFile>& staged) {
     // A read-only file in the shared folder is somebody's decision to keep it; a rename would
     // replace it all the same, so the copy refuses it as the system's copy does.
     struct stat old {};
@@ -132,7 +135,7 @@ int StageCopy(const std::string& source, const std::string& target, bool flush,
     if (::fchmod(out.Fd(), (st.st_mode & 0777) | S_IWUSR) != 0 ||
         !CopyContents(in.Get(), out.Fd()) || (flush && ::fsync(out.Fd()) != 0))
         return errno ? errno : EIO;
-    staged.push_back(std::move(out));
+    staged.emplace(std::move(out));
     return 0;
 }
 
@@ -192,9 +195,26 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
     staged.reserve(copies.size());
     // A single copy flushes its own file; a batch flushes the file system once for all of them.
     const bool flushEach = copies.size() == 1;
-    for (size_t i = 0; i < copies.size(); ++i) {
-        if (int err = StageCopy(copies[i].first, copies[i].second, flushEach, staged))
-            return {err, i};
+    {
+        // The copies are made on every usable core, each thread taking the next copy not yet
+        // begun, so that one large file does not hold up the rest; the first copy in the batch's
+        // order that failed is the one reported.
+        std::vector<std::optional<TStagedFile>> made(copies.size());
+        std::vector<int> errors(copies.size());
+        std::atomic<size_t> next{0};
+        InNumberedParts(copies.size(),
+                        static_cast<unsigned>(
+                            std::max<size_t>(1, std::min<size_t>(UsableCores(), copies.size()))),
+                        [&](unsigned, size_t, size_t) {
+                            for (size_t i; (i = next++) < copies.size();)
+                                errors[i] = StageCopy(copies[i].first, copies[i].second, flushEach,
+                                                      made[i]);
+                        });
+        for (size_t i = 0; i < copies.size(); ++i)
+            if (errors[i])
+                return {errors[i], i};
+        for (std::optional<TStagedFile>& file : made)
+            staged.push_back(std::move(*file));
     }
     // Each folder's targets are replaced as one set (see RecordRenameSet).
     std::vector<std::vector<std::pair<std::string, std::string>>> renames(folders.size());
@@ -229,6 +249,27 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
             throw;
         }
     }
+    // The files a large set replaces keep a second name until the set is in, and go then on
+    // every usable core: the system frees a file's pages and blocks when its last name goes,
+    // which the renames would otherwise do one after the other.
+    std::vector<std::pair<TUniqueFd, std::vector<std::string>>> replaced;
+    for (size_t f = 0; f < folders.size(); ++f) {
+        if (renames[f].size() < 16)
+            continue;
+        TUniqueFd dir(::open(folders[f].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.Valid())
+            continue;
+        std::vector<std::string> names;
+        for (const auto& rename : renames[f]) {
+            struct stat st {};
+            std::string name;
+            const std::string target = FileNameOf(rename.second);
+            if (::fstatat(dir.Get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode) && LinkAsStaged(dir.Get(), target, name) == 0)
+                names.push_back(std::move(name));
+        }
+        replaced.emplace_back(std::move(dir), std::move(names));
+    }
     TCopyOutcome outcome;
     for (size_t f = 0; f < folders.size(); ++f) {
         size_t failed = 0;
@@ -241,6 +282,14 @@ TCopyOutcome CopyFilesReplace(const std::vector<std::pair<std::string, std::stri
         // Only a target changed under our hands gets here: the checks of the staging passed.
         if (err && outcome.Ok())
             outcome = {err, index[f][failed]};
+    }
+    for (const auto& folder : replaced) {
+        const int dir = folder.first.Get();
+        const std::vector<std::string>& names = folder.second;
+        InParts(names.size(), UsableCores(), [dir, &names](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                ::unlinkat(dir, names[i].c_str(), 0);
+        });
     }
     // Make the new names themselves durable; the copies already succeeded, so a refusal here
     // changes nothing for the caller.

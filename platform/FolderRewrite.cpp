@@ -1,6 +1,7 @@
 #include "platform/FolderRewrite.h"
 
 #include "base/Hash.h"
+#include "base/Parallel.h"
 #include "base/Path.h"
 #include "platform/FileCopy.h"
 #include "platform/SaveFile.h"
@@ -364,9 +365,13 @@ void TFolderRewrite::Commit(size_t count) {
                 old[i].clear();
         }
     }
-    for (const std::string& name : old)
-        if (!name.empty())
-            ::unlinkat(dir, name.c_str(), 0);
+    // The old files go with their last names: the system frees their pages and blocks then, so a
+    // large set removes them on every usable core.
+    InParts(old.size(), old.size() < 16 ? 1 : UsableCores(), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            if (!old[i].empty())
+                ::unlinkat(dir, old[i].c_str(), 0);
+    });
     if (FFlush)
         ::fsync(dir);
     if (error)

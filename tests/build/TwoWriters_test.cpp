@@ -69,15 +69,23 @@ struct TChild {
     pid_t Pid = -1;
     std::string Out, Err;
 
+    // Whether it was last seen stopped at its test stop point.
+    mutable bool Stopped = false;
+
     // Waits for the program to stop itself at its test stop point; false when it ended instead.
     bool WaitForStop() const {
         int status = 0;
-        return ::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status);
+        Stopped = ::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status);
+        return Stopped;
     }
     // Lets it go on, also past later stops, and waits for its end; its exit status, -1 when
-    // killed.
+    // killed. A program that is running is sent nothing: a SIGCONT would also cancel the stop
+    // that LeakSanitizer's check at the end of a sanitizer build sends, and leave it waiting for
+    // ever.
     int Finish() const {
-        ::kill(Pid, SIGCONT);
+        if (Stopped)
+            ::kill(Pid, SIGCONT);
+        Stopped = false;
         int status = 0;
         while (::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status))
             ::kill(Pid, SIGCONT);

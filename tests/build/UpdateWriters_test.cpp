@@ -134,12 +134,19 @@ bool WaitForStop(pid_t pid) {
     return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
 }
 
+// Waits for the end of a program that is running; its exit status, -1 when killed. Nothing is
+// sent to it: a SIGCONT would also cancel the stop that LeakSanitizer's check at the end of a
+// sanitizer build sends, and leave it waiting for ever.
+int WaitForEnd(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Lets a program stopped at its test stop point go on and waits for its end.
 int Finish(pid_t pid) {
     ::kill(pid, SIGCONT);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status))
-        ::kill(pid, SIGCONT);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForEnd(pid);
 }
 
 void Kill(pid_t pid) {
@@ -306,7 +313,7 @@ TEST(UpdateWriters, AnotherWriterWaitsAndAnEditorsSaveIsKept) {
     EXPECT_EQ(WaitForLine(import, err),
               "norvanta-db: Another program is writing in \"" + f.Program + "\"; waiting...\n");
     EXPECT_EQ(Finish(update), 0);
-    EXPECT_EQ(Finish(import), 0);
+    EXPECT_EQ(WaitForEnd(import), 0);
     const std::string source = TempHome::Read(f.Program + "Norvanta.csv");
     EXPECT_NE(source.find("3,1,P0,60.5,5.25,1,12,25.5,18.5,-9.5,"), std::string::npos);
     EXPECT_NE(source.find("3,1,Oslo Fornebu,"), std::string::npos);

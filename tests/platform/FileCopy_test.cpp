@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using norvanta::CopyFileReplace;
@@ -162,6 +163,30 @@ TEST_F(FileCopyTest, ABatchReplacesEveryTargetOrNone) {
     EXPECT_TRUE(CopyFilesReplace({{a, ta}, {b, tb}}).Ok());
     EXPECT_EQ(TempHome::Read(ta), "new a");
     EXPECT_EQ(TempHome::Read(tb), "new b");
+}
+
+// The copies of a large batch are made side by side: the failure reported is still the first in
+// the batch's order, and nothing is changed or left behind, whichever copy failed first in time.
+TEST_F(FileCopyTest, ALargeBatchReportsItsFirstFailedCopyAndChangesNothing) {
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = std::to_string(i);
+        copies.emplace_back(Home.Write("from/" + name, std::string(100000, 'n')),
+                            Home.Write("to/" + name, "old " + name));
+    }
+    fs::remove(copies[7].first);
+    fs::remove(copies[30].second);
+    fs::create_directories(copies[30].second);
+    const auto before = Names(Home.Path("to"));
+    EXPECT_TRUE(CopyFilesReplace({}).Ok());
+    for (int round = 0; round < 5; ++round) {
+        const auto outcome = CopyFilesReplace(copies);
+        EXPECT_EQ(outcome.Error, ENOENT);
+        EXPECT_EQ(outcome.Failed, 7u);
+        EXPECT_EQ(Names(Home.Path("to")), before);
+        for (int i : {0, 8, 39})
+            EXPECT_EQ(TempHome::Read(copies[i].second), "old " + std::to_string(i));
+    }
 }
 
 // A staged file is abandoned when its lock can be taken, whatever process number its name
