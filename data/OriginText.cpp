@@ -5,6 +5,7 @@ namespace norvanta {
 std::string OriginSourceText(const TPlaceOrigin& o) {
     std::string text = o[ofSource] == "revision" ? "revision from " + o[ofFile]
                        : o[ofSource] == "hours"  ? "computed from the hours of " + o[ofFile]
+                       : o[ofFile].empty()       ? o[ofSource]
                                                  : o[ofSource] + " " + o[ofFile];
     if (!o[ofEdition].empty())
         text += ", edition " + o[ofEdition];

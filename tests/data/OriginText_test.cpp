@@ -37,6 +37,10 @@ TEST(OriginText, EachKindOfSourceAndTheState) {
     hours[ofClimateZone] = "6A";
     hours.Line = "1,1,Oslo,1";
     const TPlaceOrigin table = Table2021();
+    TPlaceOrigin unnamed;
+    unnamed[ofSource] = "epw";
+    unnamed[ofEdition] = "2009";
+    unnamed.Line = "1,1,Oslo,1";
     struct Case {
         const TPlaceOrigin* origin;
         std::string current, summary, details;
@@ -54,6 +58,8 @@ TEST(OriginText, EachKindOfSourceAndTheState) {
          "From computed from the hours of oslo.epw, zone 6A; edited by hand since",
          "  source: computed from the hours of oslo.epw (1 year, 8760 hours)\n  climate zone: "
          "6A\n  edited by hand since\n"},
+        {&unnamed, "1,1,Oslo,1", "From epw, edition 2009; as imported",
+         "  source: epw\n  edition: 2009\n  as imported\n"},
         {nullptr, "1,1,Oslo,1", "No known origin", "  no known origin\n"},
     };
     for (const Case& c : cases) {
