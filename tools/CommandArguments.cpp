@@ -31,19 +31,19 @@ EUsage Refused(const std::string& arg, bool last) {
 
 } // namespace
 
-TArguments ParseArguments(int argc, char** argv, const std::vector<TOptionSpec>& options) {
+TArguments ParseArguments(int argc, char** argv, const std::vector<TOptionRule>& options) {
     // "+": operands are never moved behind the options (they are taken here, in their order);
     // ":": a missing value is told apart from an unknown option. getopt says nothing itself.
     std::string shortOptions = "+:h", letters;
     std::vector<option> longOptions;
     for (size_t i = 0; i < options.size(); ++i) {
-        const TOptionSpec& spec = options[i];
-        longOptions.push_back({spec.Name, spec.Flag ? no_argument : required_argument, nullptr,
+        const TOptionRule& rule = options[i];
+        longOptions.push_back({rule.Name, rule.Flag ? no_argument : required_argument, nullptr,
                                kFirstOption + static_cast<int>(i)});
-        if (spec.Letter != 0) {
-            letters += spec.Letter;
-            shortOptions += spec.Letter;
-            if (!spec.Flag)
+        if (rule.Letter != 0) {
+            letters += rule.Letter;
+            shortOptions += rule.Letter;
+            if (!rule.Flag)
                 shortOptions += ':';
         }
     }
@@ -82,17 +82,17 @@ TArguments ParseArguments(int argc, char** argv, const std::vector<TOptionSpec>&
             result.Help = true;
             continue;
         }
-        const TOptionSpec* spec = nullptr;
+        const TOptionRule* rule = nullptr;
         if (code >= kFirstOption)
-            spec = &options[static_cast<size_t>(code - kFirstOption)];
+            rule = &options[static_cast<size_t>(code - kFirstOption)];
         else
-            for (const TOptionSpec& letter : options)
+            for (const TOptionRule& letter : options)
                 if (letter.Letter == code)
-                    spec = &letter;
-        if (spec->Flag)
-            result.Flags.push_back(spec->Name);
+                    rule = &letter;
+        if (rule->Flag)
+            result.Flags.push_back(rule->Name);
         else
-            result.Options[spec->Name] = optarg;
+            result.Options[rule->Name] = optarg;
     }
     return result;
 }

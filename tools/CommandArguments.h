@@ -25,7 +25,7 @@ class EUsage : public Exception {
 
 // An option of a command: "--NAME VALUE", or "--NAME" alone for a flag. A Letter gives it a
 // one-letter form too, for an option that names a file ("-o FILE").
-struct TOptionSpec {
+struct TOptionRule {
     const char* Name;
     bool Flag = false;
     char Letter = 0;
@@ -43,6 +43,6 @@ struct TArguments {
 // a flag given a value), "option --NAME needs a value" when the last argument is an option
 // without its value (or a name the command does not take as a flag), and "-L needs a file name"
 // for a letter option without its file.
-TArguments ParseArguments(int argc, char** argv, const std::vector<TOptionSpec>& options);
+TArguments ParseArguments(int argc, char** argv, const std::vector<TOptionRule>& options);
 
 } // namespace norvanta

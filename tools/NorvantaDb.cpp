@@ -1225,7 +1225,7 @@ constexpr bool kFlag = true;
 struct TCommand {
     const char* Name;
     const char* Usage;
-    std::vector<TOptionSpec> Options;
+    std::vector<TOptionRule> Options;
     std::function<int(const TArguments&)> Run;
     // The status of a failure: 2 where 1 says something else, as diff's "they differ".
     int Trouble = 1;
