@@ -4,6 +4,7 @@
 // them into a second folder and flushing the file system once, as the build's install does.
 // Usage: build-bench PLACES [RUNS]. Prints the medians, best times, their ratio and the build's
 // peak memory. Run each size in its own process so the peak is its own.
+#include "BenchTiming.h"
 #include "SourceGenerator.h"
 
 #include "actions/DatabaseBuild.h"
@@ -85,11 +86,6 @@ void Floor(const fs::path& source, const std::vector<std::pair<std::string, std:
     const int dir = ::open(shared.c_str(), O_RDONLY | O_DIRECTORY);
     Check(dir >= 0 && ::syncfs(dir) == 0, "syncfs");
     ::close(dir);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

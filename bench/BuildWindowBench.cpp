@@ -3,6 +3,7 @@
 // of its ticks is measured, against the longest gap of the same timer while the window idles for
 // as long. Usage: build-window-bench PLACES [RUNS]. Runs offscreen unless QT_QPA_PLATFORM says
 // otherwise; prints each run and the medians.
+#include "BenchTiming.h"
 #include "SourceGenerator.h"
 
 #include "app/Main.h"
@@ -55,11 +56,6 @@ template <class Done> TGaps MeasureGaps(Done done) {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return gaps;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // memory a process has used and freed before costs far less the second time. Usage:
 // check-bench [LINES] [RUNS] [plausible|random]; prints best and median wall times and the counts
 // of both sources, or of the one named.
+#include "BenchTiming.h"
 #include "SourceGenerator.h"
 
 #include "actions/SourceCheck.h"
@@ -132,11 +133,6 @@ int64_t PlainRangeCheck(const std::string& source) {
         outside += r.PlaceName.size() > kPlaceNameMax;
     }
     return outside;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // replaced by new places): both files read, compared, and the differences formatted as the
 // companion prints them. The reading of both files alone is timed as the floor. Usage:
 // diff-bench [PLACES] [RUNS]; prints best and median wall times and the counts.
+#include "BenchTiming.h"
 #include "SourceGenerator.h"
 
 #include "actions/DatabaseDiff.h"
@@ -52,10 +53,6 @@ std::string Changed(const std::string& source) {
         out += text;
     }
     return out;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace

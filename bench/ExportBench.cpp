@@ -2,6 +2,7 @@
 // and into a file with -o, with an origin for every place, as the command runs (one process a
 // run, wall-clock time). Works in a temporary folder, which it removes, or in the folder named
 // as its argument, which it keeps.
+#include "BenchTiming.h"
 #include "SourceGenerator.h"
 #include "actions/PlaceLookup.h"
 #include "data/LocationFile.h"
@@ -53,11 +54,6 @@ double Run(const std::vector<std::string>& args, const char* out) {
         std::exit(1);
     }
     return seconds;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Times finding places among a million: reading +All.wdb into the find line's catalogue (both
 // indexes), the answer to each keystroke of typed names and points, and norvanta-db find and
 // nearest against dump of the same database to /dev/null. Works in a temporary folder.
+#include "BenchTiming.h"
 #include "data/LocationFile.h"
 #include "data/PointText.h"
 #include "suite/PlaceCatalogue.h"
@@ -35,11 +36,6 @@ double CpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Names of one to three words of two to four syllables, some with Windows-1252 accents: words

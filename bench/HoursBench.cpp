@@ -3,6 +3,7 @@
 // time of reading their bytes.
 //
 //   hours-bench FILE.epw    (a real weather file of one year; each copy gets its own station)
+#include "BenchTiming.h"
 #include "actions/WeatherImport.h"
 #include "data/HourlyRecords.h"
 #include "data/HoursDesign.h"
@@ -18,19 +19,6 @@
 
 using namespace norvanta;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {

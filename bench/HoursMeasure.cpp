@@ -5,6 +5,7 @@
 // computed climate zone agrees with the published one.
 //
 //   hours-measure [--zones ZONES.tsv] FILE.epw...
+#include "BenchTiming.h"
 #include "data/HourlyRecords.h"
 #include "data/HoursDesign.h"
 #include "data/WeatherFile.h"
@@ -42,11 +43,6 @@ TStation StationOf(std::string_view text) {
         s.Elevation = std::atof(fields[9].c_str());
     }
     return s;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // in the same run, reads the same files and writes a source of the same size atomically, keeping
 // the previous one; the ratio is printed. Usage: merge-bench [PLACES] [REVISIONS] [RUNS];
 // prints best and median wall times and the counts.
+#include "BenchTiming.h"
 #include "SourceGenerator.h"
 
 #include "actions/RevisionMerge.h"
@@ -57,10 +58,6 @@ std::string PlausibleLine(std::string line) {
     const size_t end = line.find(',', begin);
     return line.replace(begin, end - begin,
                         std::to_string(std::stoi(line.substr(begin, end - begin)) / 10));
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace

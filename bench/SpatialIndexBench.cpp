@@ -1,5 +1,6 @@
 // Times the nearest-place index over a million points spread over the sphere: the build, the
 // nearest 10 of random points, and checks a sample of answers against comparing every point.
+#include "BenchTiming.h"
 #include "data/SpatialIndex.h"
 
 #include <algorithm>
@@ -23,11 +24,6 @@ double CpuMilliseconds() {
 
 double Milliseconds(double start) {
     return CpuMilliseconds() - start;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //   startup-bench PROGRAM YARDSTICK [RUNS]        (RUNS: 10 by default)
 //
 // Each program first runs once unmeasured, so that both start from a warm disk cache.
+#include "BenchTiming.h"
 #include <X11/Xlib.h>
 
 #include <dirent.h>
@@ -94,12 +95,6 @@ TStart TimeStart(Display* display, const std::string& program) {
     XSync(display, False);
     ::usleep(200 * 1000);
     return mapped ? result : TStart{};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

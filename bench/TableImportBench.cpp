@@ -3,6 +3,7 @@
 // the floor of reading the table once. The table is read at run time from the path given; it is
 // never part of the project.
 // Usage: table-import-bench TABLE.csv [RUNS]; prints best and median wall times.
+#include "BenchTiming.h"
 #include "actions/WeatherImport.h"
 #include "platform/SaveFile.h"
 
@@ -16,14 +17,6 @@
 
 using namespace norvanta;
 namespace fs = std::filesystem;
-
-namespace {
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {

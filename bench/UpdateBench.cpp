@@ -12,6 +12,7 @@
 // and the origin file is dropped from the file cache, as a folder written long before holds them.
 //
 // Usage: update-bench [PLACES] [RUNS]; prints best and median wall times.
+#include "BenchTiming.h"
 #include "SourceGenerator.h"
 
 #include "DesignTables.h"
@@ -39,10 +40,6 @@ namespace {
 
 constexpr int kRegions = 250, kSubRegions = 8;
 constexpr int kStations = 9237, kFound = 7000;
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
