@@ -7,6 +7,7 @@
 #include "RunProgram.h"
 #include "Sanitizers.h"
 #include "TempHome.h"
+#include "TestStops.h"
 #include "WaitForLine.h"
 #include "actions/DatabaseBuild.h"
 
@@ -73,28 +74,15 @@ struct TChild {
     mutable bool Stopped = false;
 
     // Waits for the program to stop itself at its test stop point; false when it ended instead.
-    bool WaitForStop() const {
-        int status = 0;
-        Stopped = ::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status);
-        return Stopped;
-    }
+    bool WaitForStop() const { return Stopped = ::WaitForStop(Pid); }
     // Lets it go on, also past later stops, and waits for its end; its exit status, -1 when
-    // killed. A program that is running is sent nothing: a SIGCONT would also cancel the stop
-    // that LeakSanitizer's check at the end of a sanitizer build sends, and leave it waiting for
-    // ever.
+    // killed.
     int Finish() const {
-        if (Stopped)
-            ::kill(Pid, SIGCONT);
+        const bool stopped = Stopped;
         Stopped = false;
-        int status = 0;
-        while (::waitpid(Pid, &status, WUNTRACED) == Pid && WIFSTOPPED(status))
-            ::kill(Pid, SIGCONT);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return stopped ? ::Finish(Pid) : WaitForEnd(Pid);
     }
-    void Kill() const {
-        ::kill(Pid, SIGKILL);
-        ::waitpid(Pid, nullptr, 0);
-    }
+    void Kill() const { ::Kill(Pid); }
     // Its first line on standard error (or what it wrote before it ended).
     std::string ErrorLine() const { return WaitForLine(Pid, Err); }
 };

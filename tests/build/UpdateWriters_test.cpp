@@ -9,6 +9,7 @@
 #include "RunProgram.h"
 #include "Sanitizers.h"
 #include "TempHome.h"
+#include "TestStops.h"
 #include "WaitForLine.h"
 #include "data/OriginFile.h"
 #include "platform/FileCopy.h"
@@ -128,31 +129,6 @@ struct TFolder {
         return pid;
     }
 };
-
-bool WaitForStop(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
-}
-
-// Waits for the end of a program that is running; its exit status, -1 when killed. Nothing is
-// sent to it: a SIGCONT would also cancel the stop that LeakSanitizer's check at the end of a
-// sanitizer build sends, and leave it waiting for ever.
-int WaitForEnd(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Lets a program stopped at its test stop point go on and waits for its end.
-int Finish(pid_t pid) {
-    ::kill(pid, SIGCONT);
-    return WaitForEnd(pid);
-}
-
-void Kill(pid_t pid) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
 
 TEST(UpdateWriters, AKilledUpdateLeavesTheOldSetOrTheNewOne) {
     TFolder f(20000);
